@@ -1,0 +1,25 @@
+# Pinewick: `make run` starts it, `make test` runs every test. Both install what they need.
+PRESET ?= linux
+BUILD  := build/$(PRESET)
+JOBS   ?= $(shell nproc)
+
+.PHONY: deps build test run bench clean
+
+deps:
+	@bash tools/install-deps.sh
+
+build: deps
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@bash tools/run.sh $(BUILD)
+
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do $$b; done
+
+clean:
+	rm -rf build

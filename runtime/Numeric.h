@@ -1,0 +1,19 @@
+#pragma once
+// Whole-number arithmetic used throughout the program: rounding to the nearest
+// whole number with halves to the even neighbour, the integer division a \ b that
+// rounds both operands first and truncates the quotient, and the rule for reading
+// a number from text. Results that must fit 32 bits are clamped, never wrapped.
+#include <cstdint>
+#include <string_view>
+
+namespace pw {
+
+double RoundHalfEven(double v);                 // 2.5 -> 2, 3.5 -> 4, -2.5 -> -2
+std::int32_t ToInt32(double v);                 // RoundHalfEven, clamped to int32 (NaN -> 0)
+std::int32_t IntDiv(double a, double b);        // a \ b; b rounding to 0 gives 0
+// The number at the start of text: blanks skipped, optional sign, digits, optional
+// fraction and exponent; reading stops where the number cannot go on; 0 when none.
+double NumericValue(std::string_view text);
+std::int32_t NumericInt(std::string_view text);  // NumericValue, rounded half-even, clamped
+
+}  // namespace pw

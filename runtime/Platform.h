@@ -1,0 +1,158 @@
+#pragma once
+// The one seam between Pinewick and the operating system. Everything here works
+// in pixels and screen coordinates; the runtime converts to and from twips.
+// Three implementations: platform/win32, platform/x11 and platform/sim.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/Region.h"
+#include "runtime/Surface.h"
+
+namespace pw {
+
+using WindowId = std::uint32_t;  // 0 is no window
+using TimerId = std::uint32_t;   // 0 is no timer
+
+struct Point {
+    int x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+enum class WindowKind {
+    Canvas,  // borderless shaped top-level window, not in the task bar (tree, toolbox, backdrop)
+    Flake,   // a tiny borderless top-level window filled with its background colour
+    Hidden,  // never shown; owns the pop-up menus
+};
+
+// Mouse buttons as the forms number them.
+enum MouseButton { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
+
+struct MenuItemModel {
+    int id = -1;  // reported when chosen; -1 for separators and submenu headers
+    std::string caption;  // UTF-8
+    bool separator = false;
+    bool checked = false;
+    bool enabled = true;
+    std::vector<MenuItemModel> children;  // not empty: this item opens a submenu
+};
+
+struct MenuModel {
+    std::string name;  // the menu's own name ("mpop", "mpop2"), for tests and tools
+    std::vector<MenuItemModel> items;
+};
+
+enum class MessageButtons { Ok, YesNo };  // YesNo: Yes is the default button
+enum class MessageAnswer { Ok, Yes, No };
+
+// A fixed dialog described by its controls; positions and sizes in twips of the
+// client area, as the dialog was designed (the backend scales them to pixels).
+struct DialogControl {
+    enum class Kind { Image, Label, Line, Button };
+    Kind kind = Kind::Label;
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;  // Line: from (x, y) to (x + width, y + height)
+    std::string text;                         // Label and Button
+    std::string fontName;                     // Label: preferred face, UTF-8
+    double fontPoints = 9.0;
+    bool bold = false;
+    bool japaneseCharset = false;
+    std::uint32_t colour = 0;  // Line colour, 0x00RRGGBB; kDefaultColour: the system's
+    int lineWidthPixels = 1;
+    bool isDefault = false;    // Button: the default button
+    const Surface* image = nullptr;  // Image
+};
+constexpr std::uint32_t kDefaultColour = 0xFF000000u;
+
+struct DialogModel {
+    std::string name;   // form name, e.g. "frm_Version"
+    std::string title;  // UTF-8
+    int clientWidth = 0, clientHeight = 0;  // twips
+    const Surface* icon = nullptr;
+    std::vector<DialogControl> controls;
+};
+
+// What the backend reports to the program. All calls come on the one UI thread.
+class PlatformClient {
+public:
+    virtual ~PlatformClient() = default;
+    // A mouse button went down on one of the program's windows (inside its shape).
+    virtual void mouseDown(WindowId window, int button, Point screen) = 0;
+    virtual void timerTick(TimerId timer) = 0;
+    // The desktop asks the program to close (log off, shutdown, a close request).
+    virtual void closeRequested() = 0;
+    // Called before the backend blocks waiting for events (main loop, modal loops)
+    // and at the start of doEvents(): the program hands over window images it changed.
+    virtual void flush() = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual void setClient(PlatformClient* client) = 0;
+
+    // --- windows (pixels, screen coordinates) ---
+    virtual WindowId createWindow(const std::string& formName, WindowKind kind) = 0;
+    virtual void destroyWindow(WindowId window) = 0;
+    virtual void setWindowRect(WindowId window, int x, int y, int width, int height) = 0;
+    virtual void setWindowVisible(WindowId window, bool visible) = 0;
+    // Above every window that is not itself topmost, kept there, and shown; place and size kept.
+    virtual void makeTopmost(WindowId window) = 0;
+    // The window's visible and clickable area becomes exactly `shape` (window-relative
+    // pixels); nullptr: the whole window rectangle. False when the system refused.
+    // The runtime calls this only when the shape differs from the current one.
+    virtual bool setWindowShape(WindowId window, const Region* shape) = 0;
+    // The window's persistent image (window-relative pixels; outside its content box
+    // every pixel is its background colour). The runtime calls this only when the
+    // image differs from the one presented last; the backend repaints from it on expose.
+    virtual void presentImage(WindowId window, const Surface& image) = 0;
+
+    // --- input ---
+    virtual Point cursorPos() = 0;
+    // The modal move: the window follows the pointer, with its contents, until the
+    // left button is released. Returns the window's final top-left corner.
+    virtual Point dragWindow(WindowId window) = 0;
+
+    // --- modal user interface; each keeps handling events while open ---
+    // A pop-up menu at `at`; returns the id of the chosen item, or -1 when dismissed.
+    virtual int popupMenu(WindowId owner, const MenuModel& menu, Point at) = 0;
+    virtual MessageAnswer messageBox(const std::string& text, const std::string& title,
+                                     MessageButtons buttons) = 0;
+    virtual void showDialog(const DialogModel& dialog) = 0;  // returns when closed
+
+    // --- time and the loop ---
+    virtual TimerId createTimer() = 0;
+    virtual void setTimer(TimerId timer, int intervalMs, bool enabled) = 0;
+    virtual void destroyTimer(TimerId timer) = 0;
+    virtual void doEvents() = 0;      // process the pending events once, then return
+    virtual void sleep(int ms) = 0;
+    virtual void run() = 0;           // the main loop; returns only through endProgram()
+    virtual double secondsSinceMidnight() = 0;  // for reseeding the random source
+    virtual std::string todayMMDD() = 0;        // local date, month and day, two digits each
+    virtual std::string commandLine() = 0;      // everything after the program's name
+
+    // --- screen ---
+    virtual int screenWidth() = 0;
+    virtual int screenHeight() = 0;
+    virtual int workAreaHeight() = 0;  // bottom of the primary work area, from the screen's top
+    virtual int twipsPerPixelX() = 0;
+    virtual int twipsPerPixelY() = 0;
+
+    // --- process ---
+    virtual std::string exeFolder() = 0;  // without a trailing separator unless it is a root
+    virtual std::string exeName() = 0;    // file name without extension
+    [[noreturn]] virtual void endProgram() = 0;
+
+    // --- the settings file ---
+    // Folder that holds "<exeName>.ini" (the executable's folder, or a per-user one).
+    virtual std::string settingsFolder() = 0;
+    virtual char pathSeparator() = 0;
+    // Profile strings. A missing file, section or key reads as "". Backends without
+    // profile functions of their own use runtime/Ini (IniFile).
+    virtual std::string readProfileString(const std::string& path, const std::string& section,
+                                          const std::string& key) = 0;
+    virtual bool writeProfileString(const std::string& path, const std::string& section,
+                                    const std::string& key, const std::string& value) = 0;
+};
+
+}  // namespace pw

@@ -1,0 +1,54 @@
+#pragma once
+// A region: a union of pixel rectangles kept in the canonical y-x banded form
+// that GDI uses, so that its rectangle list after any operation is the list the
+// platform itself would report:
+//   - rectangles are grouped into bands (equal top and bottom), bands sorted top
+//     to bottom and never overlapping;
+//   - within a band, rectangles are sorted left to right and neither overlap nor
+//     touch (touching spans are one span);
+//   - two vertically adjacent bands (one's bottom is the other's top) never have
+//     identical span lists: such bands are one band;
+//   - no empty rectangle is stored.
+// Coordinates: a rectangle covers left <= x < right, top <= y < bottom.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pw {
+
+struct Rect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    std::int32_t width() const { return right - left; }
+    std::int32_t height() const { return bottom - top; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// What a combination produced, with GDI's numbering (NULLREGION, SIMPLEREGION, COMPLEXREGION).
+enum class RegionKind { Error = 0, Null = 1, Simple = 2, Complex = 3 };
+
+class Region {
+public:
+    Region() = default;
+    // The union of any rectangles, in any order, overlapping or not (ExtCreateRegion).
+    static Region fromRects(std::span<const Rect> rects);
+    static Region fromRect(const Rect& r);
+
+    void offset(int dx, int dy);                  // OffsetRgn
+    RegionKind unite(const Region& other);        // this = this | other (CombineRgn RGN_OR)
+    RegionKind intersect(const Region& other);    // this = this & other (CombineRgn RGN_AND)
+    RegionKind kind() const;
+
+    bool contains(int x, int y) const;            // PtInRegion
+    Rect bounds() const;                          // GetRgnBox; {0,0,0,0} when empty
+    bool empty() const { return rects_.empty(); }
+    const std::vector<Rect>& rects() const { return rects_; }
+    void clear() { rects_.clear(); }
+
+    friend bool operator==(const Region&, const Region&) = default;
+
+private:
+    std::vector<Rect> rects_;
+};
+
+}  // namespace pw

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Pinewick need, only those missing.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ make python3 pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev libxext-dev libxft-dev libfontconfig-dev
+  xvfb xdotool x11-utils imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
