@@ -275,7 +275,7 @@ def colour_name(c):
 def report(pictures, icon):
     """Prints each picture beside its reference row; returns the number of differences."""
     differences = 0
-    print(f"{'#':>2} {"file":<24} {'size':>8} {'backgr.':<8} {'rects':>9} "
+    print(f"{'#':>2} {'file':<24} {'size':>8} {'backgr.':<8} {'rects':>9} "
           f"{'bounding box':<18} {'reference box':<18}")
     for i, p in enumerate(pictures):
         ref = REFERENCE[i]
@@ -294,7 +294,7 @@ def report(pictures, icon):
         differences += len(marks)
         size = f"{p['width']}x{p['height']}"
         count = f"{n}/{ref['count']}"
-        print(f"{i:02d} {p["file"]:<24} {size:>8} {colour_name(bg):<8} {count:>9} "
+        print(f"{i:02d} {p['file']:<24} {size:>8} {colour_name(bg):<8} {count:>9} "
               f"{str(box):<18} {str(ref['box']):<18} {'DIFFERS: ' + ', '.join(marks) if marks else 'ok'}")
     for group in COPY_GROUPS:
         first = pictures[group[0]]["pixels"]
