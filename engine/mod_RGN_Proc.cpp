@@ -1,0 +1,243 @@
+#include "engine/mod_RGN_Proc.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "engine/frm_RGN_Picture.h"
+#include "engine/mod_RGN_UserFunction.h"
+#include "runtime/Numeric.h"
+
+namespace pw::mod_RGN_Proc {
+
+RegionTableEntry RegionTable[rgn_data::kPictureCount];
+bool RegionTableLoaded = false;
+
+namespace {
+
+constexpr const char* kRegionFailure = "It failed in reading of region data.";
+constexpr const char* kShapeFailure = "It failed in plastic surgery of a window.";
+
+// The canvas state of each canvas window: the region accumulated since the last
+// present (none: nothing drawn yet) and the drawing mode given to BeginCanvas.
+struct CanvasState {
+    std::optional<Region> region;
+    int mode = 0;
+};
+std::map<const Form*, CanvasState> g_canvas;
+
+[[noreturn]] void Fatal(const char* message) {
+    MsgBox(message, MessageButtons::Ok);
+    End();
+}
+
+// A picture number as an index, or -1 when it names no picture (compared by value,
+// so 3.5 names none).
+int PictureNumber(double picture) {
+    if (!(picture >= 0 && picture < rgn_data::kPictureCount) || picture != std::floor(picture)) return -1;
+    return int(picture);
+}
+
+// Picture sizes in pixels; the twips are these times 15 whatever the display.
+constexpr int kPictureSize[rgn_data::kPictureCount][2] = {
+    {10, 8},  {11, 12}, {11, 10}, {13, 7},  {13, 7},  {7, 5},   {7, 5},   {7, 5},   {15, 22},
+    {15, 22}, {13, 13}, {13, 13}, {13, 13}, {8, 8},   {8, 8},   {8, 8},   {8, 8},   {11, 14},
+    {11, 14}, {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},
+    {45, 68}, {45, 68}, {11, 15}, {45, 68}, {45, 68}, {22, 20}, {121, 91}};
+
+PictureBox& WorkPicture(Form& window) {
+    PictureBox* buffer = window.AddPictureBox("WorkPicture");
+    if (!buffer) buffer = window.FindControl("WorkPicture");  // made by an earlier BeginCanvas
+    return *buffer;
+}
+
+void PaintClipped(Drawable& target, int picture, int x, int y, const Region& clip) {
+    const rgn_data::PictureBits& bits = frm_RGN_Picture::pPicture(picture);
+    target.SelectClipRgn(&clip);
+    target.PaintPicture(bits.pixels, bits.width, bits.height, x, y);
+    target.SelectClipRgn(nullptr);
+}
+
+}  // namespace
+
+void ResetEngine() {
+    RegionTableLoaded = false;
+    for (auto& e : RegionTable) e = RegionTableEntry{};
+    g_canvas.clear();
+}
+
+void LoadRegionTable() {
+    for (int i = 0; i < rgn_data::kPictureCount; ++i) {
+        const rgn_data::PictureRegion& src = rgn_data::kRegions[i];
+        RegionTable[i].header = src.header;
+        for (std::uint32_t r = 0; r < src.header.nCount && r < std::uint32_t(rgn_data::kMaxRects); ++r)
+            RegionTable[i].rects[r] = src.rects[r];
+    }
+}
+
+Region RegionFromTable(double picture, double x, double y) {
+    const int index = PictureNumber(picture);
+    if (index < 0) Fatal(kRegionFailure);
+    const RegionTableEntry& entry = RegionTable[index];
+    if (entry.header.dwSize != sizeof(rgn_data::RgnHeader) || entry.header.nCount > std::uint32_t(rgn_data::kMaxRects))
+        Fatal(kRegionFailure);
+    static_assert(sizeof(rgn_data::RgnRect) == sizeof(Rect));
+    Region region = Region::fromRects(
+        std::span<const Rect>(reinterpret_cast<const Rect*>(entry.rects), entry.header.nCount));
+    if (x != 0 || y != 0) region.offset(IntDiv(x, Screen::TwipsPerPixelX()), IntDiv(y, Screen::TwipsPerPixelY()));
+    return region;
+}
+
+void BeginCanvas(Form& window, int mode) {
+    if (!RegionTableLoaded) {
+        LoadRegionTable();
+        RegionTableLoaded = true;
+    }
+    window.Tag = "0," + std::to_string(mode);
+    g_canvas[&window] = CanvasState{std::nullopt, mode};
+
+    const double width = Screen::Width();
+    const double height = mod_RGN_UserFunction::WorkAreaHeight();
+    window.Move(0, 0, width, height);
+    window.AutoRedraw = true;
+    window.Cls();
+
+    PictureBox& buffer = WorkPicture(window);
+    buffer.BorderStyle = 0;
+    buffer.AutoRedraw = true;
+    buffer.Width = width;
+    buffer.Height = height;
+    buffer.Left = -buffer.Width;
+    buffer.Appearance = 0;
+    buffer.SizeImageToControl();
+    buffer.SetBackColor(0);
+    buffer.Visible = true;
+    buffer.Container = &window;
+    buffer.Cls();
+}
+
+void DrawPicture(double picture, Form& window, double x, double y) {
+    CanvasState& state = g_canvas[&window];
+    Region region = RegionFromTable(picture, x, y);
+    PictureBox& buffer = WorkPicture(window);
+    // The first picture of a composition starts from a clean buffer.
+    if (!state.region) buffer.Cls();
+    // The placed region is also the clip: the same rectangles at the same place.
+    PaintClipped(buffer, PictureNumber(picture), IntDiv(x, Screen::TwipsPerPixelX()),
+                 IntDiv(y, Screen::TwipsPerPixelY()), region);
+    if (state.region)
+        state.region->unite(region);
+    else
+        state.region = std::move(region);
+}
+
+void PresentCanvas(Form& window) {
+    CanvasState& state = g_canvas[&window];
+    const Rect box = state.region ? state.region->bounds() : Rect{};
+    window.SetWindowRgn(std::move(state.region));  // a refused shape is simply dropped
+    window.Cls();
+    if (!box.empty()) window.BitBlt(WorkPicture(window), box);
+    state.region.reset();
+    DoEvents();
+}
+
+std::int32_t CursorX() {
+    return ToInt32(double(Runtime::get().platform().cursorPos().x) * Screen::TwipsPerPixelX());
+}
+
+std::int32_t CursorY() {
+    return ToInt32(double(Runtime::get().platform().cursorPos().y) * Screen::TwipsPerPixelY());
+}
+
+bool HitTestPicture(double picture, Form& window, double x, double y) {
+    const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    Region region = RegionFromTable(picture, 0, 0);
+    region.offset(IntDiv(x, tx), IntDiv(y, ty));
+    return region.contains(IntDiv(CursorX() - window.Left(), tx), IntDiv(CursorY() - window.Top(), ty));
+}
+
+bool ShapesOverlap(const Form& first, const Form& second) {
+    Region a = first.GetWindowRgn().value_or(Region());
+    Region b = second.GetWindowRgn().value_or(Region());
+    b.offset(IntDiv(second.Left() - first.Left(), Screen::TwipsPerPixelX()),
+             IntDiv(second.Top() - first.Top(), Screen::TwipsPerPixelY()));
+    // A single-rectangle overlap does not count.
+    return a.intersect(b) == RegionKind::Complex;
+}
+
+void DragWindow(Form& window) { window.DragWithPointer(); }
+
+void Wait(double milliseconds) {
+    DoEvents();
+    SleepMs(ToInt32(milliseconds));
+}
+
+void UnloadAll(const std::string& name) {
+    for (Form* form : Runtime::get().openForms())
+        if (form->Name() != name) form->Unload();
+}
+
+void ShapeWindowToPicture(double picture, Form& window) {
+    if (!RegionTableLoaded) {
+        LoadRegionTable();
+        RegionTableLoaded = true;
+    }
+    if (!window.AutoRedraw) window.AutoRedraw = true;
+    SizeWindowToPicture(picture, window);
+    ApplyPictureRegion(picture, window);
+    window.Cls();
+    PaintOntoWindow(picture, window);
+}
+
+void SizeWindowToPicture(double picture, Form& window) {
+    const std::int32_t width = PictureWidth(picture), height = PictureHeight(picture);
+    if (width == 0 || height == 0) return;  // no such picture: the size stays
+    window.SetHeight(std::int16_t(height));
+    window.SetWidth(std::int16_t(width));
+}
+
+void ApplyPictureRegion(double picture, Form& window) {
+    if (!window.SetWindowRgn(RegionFromTable(picture, 0, 0))) Fatal(kShapeFailure);
+}
+
+void PaintOntoWindow(double picture, Form& window) {
+    PaintClipped(window, PictureNumber(picture), 0, 0, RegionFromTable(picture, 0, 0));
+}
+
+std::int32_t PictureWidth(double picture) {
+    const int n = PictureNumber(picture);
+    return n < 0 ? 0 : kPictureSize[n][0] * 15;
+}
+
+std::int32_t PictureHeight(double picture) {
+    const int n = PictureNumber(picture);
+    return n < 0 ? 0 : kPictureSize[n][1] * 15;
+}
+
+std::string SettingsPath() {
+    Platform& p = Runtime::get().platform();
+    std::string path = p.settingsFolder();
+    if (path.empty() || path.back() != p.pathSeparator()) path += p.pathSeparator();
+    return path + App::EXEName() + ".ini";
+}
+
+std::string ReadSetting(const std::string& section, const std::string& key) {
+    std::string value = Runtime::get().platform().readProfileString(SettingsPath(), section, key);
+    // The read buffer holds 510 characters and a terminating NUL.
+    if (value.size() > 510) value.resize(510);
+    if (const auto nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
+    const auto first = value.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return value.substr(first, value.find_last_not_of(' ') - first + 1);
+}
+
+void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+    Runtime::get().platform().writeProfileString(SettingsPath(), section, key, value);
+}
+
+const Region* CanvasRegionOf(const Form& window) {
+    auto it = g_canvas.find(&window);
+    return it != g_canvas.end() && it->second.region ? &*it->second.region : nullptr;
+}
+
+}  // namespace pw::mod_RGN_Proc

@@ -1,0 +1,176 @@
+#pragma once
+// The seam simulated in memory: a virtual screen with windows in z-order, a
+// virtual clock that drives the timers, and a scripted user. Tests run the real
+// program on it and read what a user would see off the virtual screen.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "runtime/Platform.h"
+
+namespace pw::sim {
+
+// Thrown by endProgram(): the program ended at once.
+struct ProgramEnded {};
+
+struct SimConfig {
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    int workAreaHeight = 738;
+    int twipsPerPixel = 15;
+    std::string commandLine;
+    std::string today = "0601";  // a day outside December unless a test says otherwise
+    std::string settingsFolder;  // must be set to a writable folder
+    std::string exeName = "pinewick";
+    std::uint32_t desktopColour = 0x336699;
+};
+
+struct SimWindow {
+    WindowId id = 0;
+    std::string name;
+    WindowKind kind = WindowKind::Canvas;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+    bool topmost = false;
+    std::optional<Region> shape;  // window-relative
+    Surface image;
+    bool contains(int sx, int sy) const;  // a screen point inside the shape (or rectangle)
+};
+
+// One scripted answer to a pop-up menu: the captions to follow (a submenu's caption,
+// then the item's), or empty to dismiss. While the menu is open, holdMs of virtual
+// time pass with events handled, as when a user looks at a menu.
+struct MenuChoice {
+    std::vector<std::string> path;
+    int holdMs = 0;
+};
+
+struct ShownMessage {
+    std::string text, title;
+    MessageButtons buttons;
+};
+
+class SimPlatform final : public Platform {
+public:
+    explicit SimPlatform(SimConfig config);
+    ~SimPlatform() override;
+
+    // --- Platform ---
+    void setClient(PlatformClient* client) override { client_ = client; }
+    WindowId createWindow(const std::string& formName, WindowKind kind) override;
+    void destroyWindow(WindowId window) override;
+    void setWindowRect(WindowId window, int x, int y, int width, int height) override;
+    void setWindowVisible(WindowId window, bool visible) override;
+    void makeTopmost(WindowId window) override;
+    bool setWindowShape(WindowId window, const Region* shape) override;
+    void presentImage(WindowId window, const Surface& image) override;
+    Point cursorPos() override { return cursor_; }
+    Point dragWindow(WindowId window) override;
+    int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title,
+                             MessageButtons buttons) override;
+    void showDialog(const DialogModel& dialog) override;
+    TimerId createTimer() override;
+    void setTimer(TimerId timer, int intervalMs, bool enabled) override;
+    void destroyTimer(TimerId timer) override;
+    void doEvents() override;
+    void sleep(int ms) override;
+    void run() override;
+    double secondsSinceMidnight() override;
+    std::string todayMMDD() override { return config_.today; }
+    std::string commandLine() override { return config_.commandLine; }
+    int screenWidth() override { return config_.screenWidth; }
+    int screenHeight() override { return config_.screenHeight; }
+    int workAreaHeight() override { return config_.workAreaHeight; }
+    int twipsPerPixelX() override { return config_.twipsPerPixel; }
+    int twipsPerPixelY() override { return config_.twipsPerPixel; }
+    std::string exeFolder() override { return config_.settingsFolder; }
+    std::string exeName() override { return config_.exeName; }
+    [[noreturn]] void endProgram() override;
+    std::string settingsFolder() override { return config_.settingsFolder; }
+    char pathSeparator() override { return '/'; }
+    std::string readProfileString(const std::string& path, const std::string& section,
+                                  const std::string& key) override;
+    bool writeProfileString(const std::string& path, const std::string& section,
+                            const std::string& key, const std::string& value) override;
+
+    // --- the scripted user ---
+    // Moves the pointer to (x, y) and presses a button there: the press goes to the
+    // topmost visible window whose shape holds the point (none: the desktop).
+    // Returns the name of the window pressed, "" for the desktop.
+    std::string press(int x, int y, int button = kLeftButton);
+    void movePointer(int x, int y) { cursor_ = {x, y}; }
+    void queueMenuChoice(MenuChoice choice) { menuScript_.push_back(std::move(choice)); }
+    void queueMenuChoice(std::vector<std::string> path) { menuScript_.push_back({std::move(path), 0}); }
+    void queueMessageAnswer(MessageAnswer answer) { messageScript_.push_back(answer); }
+    // The pointer path of the next modal move: the button was pressed at the current
+    // pointer position, the pointer visits each point, then the button is released.
+    void queueDrag(std::vector<Point> path) { dragScript_.push_back(std::move(path)); }
+    // Lets virtual time pass as the main loop would, firing timers when due.
+    void advance(int ms);
+
+    // --- what a test can look at ---
+    std::uint64_t now() const { return nowMs_; }
+    const SimConfig& config() const { return config_; }
+    const SimWindow* window(WindowId id) const;
+    // Every window of a form name (flakes share one), in creation order.
+    std::vector<const SimWindow*> windowsNamed(const std::string& name) const;
+    const SimWindow* windowNamed(const std::string& name) const;  // the first, or null
+    std::vector<WindowId> zOrder() const;  // bottom to top, topmost windows last
+    std::string windowAt(int x, int y) const;  // name of the window a press there reaches
+    Surface screenshot() const;
+    bool saveScreenshot(const std::string& path) const;  // .png or .ppm by extension
+    std::size_t liveWindows() const { return windows_.size(); }
+    std::size_t liveTimers() const { return timers_.size(); }
+    std::size_t enabledTimers() const;
+    const std::vector<MenuModel>& menusShown() const { return menusShown_; }
+    const std::vector<ShownMessage>& messagesShown() const { return messagesShown_; }
+    const std::vector<DialogModel>& dialogsShown() const { return dialogsShown_; }
+    std::uint64_t shapeCalls() const { return shapeCalls_; }
+    std::uint64_t imageCalls() const { return imageCalls_; }
+    bool ended() const { return ended_; }
+    // A menu choice, message answer or drag scripted but never used.
+    bool scriptsLeft() const {
+        return !menuScript_.empty() || !messageScript_.empty() || !dragScript_.empty();
+    }
+
+private:
+    struct SimTimer {
+        int interval = 0;
+        bool enabled = false;
+        std::uint64_t due = 0;
+        bool running = false;
+    };
+    SimWindow& win(WindowId id);
+    void raise(WindowId id);
+    bool fireDueTimers();  // one pass; true when any timer ran
+    void pass(int ms);     // time passing inside a modal loop, events handled
+
+    SimConfig config_;
+    PlatformClient* client_ = nullptr;
+    std::map<WindowId, SimWindow> windows_;
+    std::vector<WindowId> order_;  // bottom to top
+    std::map<TimerId, SimTimer> timers_;
+    WindowId nextWindow_ = 1;
+    TimerId nextTimer_ = 1;
+    std::uint64_t nowMs_ = 0;
+    Point cursor_;
+    std::deque<MenuChoice> menuScript_;
+    std::deque<MessageAnswer> messageScript_;
+    std::deque<std::vector<Point>> dragScript_;
+    std::vector<MenuModel> menusShown_;
+    std::vector<ShownMessage> messagesShown_;
+    std::vector<DialogModel> dialogsShown_;
+    std::uint64_t shapeCalls_ = 0, imageCalls_ = 0;
+    bool ended_ = false;
+};
+
+// Image files of a surface, for looking at a test's screen.
+bool SavePng(const Surface& surface, const std::string& path);
+bool SavePpm(const Surface& surface, const std::string& path);
+
+}  // namespace pw::sim

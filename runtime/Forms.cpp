@@ -1,0 +1,332 @@
+#include "runtime/Forms.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "runtime/Numeric.h"
+#include "runtime/Random.h"
+
+namespace pw {
+
+// --- Drawable ------------------------------------------------------------------
+
+void Drawable::SetBackColor(std::uint32_t rgb) {
+    // As with a persistent image, a new background colour clears the image to it.
+    image_.clear(rgb);
+    imageChanged();
+}
+
+void Drawable::Cls() {
+    image_.clear();
+    imageChanged();
+}
+
+void Drawable::SelectClipRgn(const Region* clip) {
+    if (clip)
+        clip_ = *clip;
+    else
+        clip_.reset();
+}
+
+void Drawable::PaintPicture(const std::uint32_t* pixels, int width, int height, int x, int y) {
+    image_.paint(pixels, width, height, x, y, clip_ ? &*clip_ : nullptr);
+    imageChanged();
+}
+
+void Drawable::BitBlt(const Drawable& src, const Rect& r) {
+    image_.copyRect(src.image_, r);
+    imageChanged();
+}
+
+void PictureBox::SizeImageToControl() {
+    image_.setSize(IntDiv(Width, Screen::TwipsPerPixelX()), IntDiv(Height, Screen::TwipsPerPixelY()));
+}
+
+// --- Timer ---------------------------------------------------------------------
+
+Timer::~Timer() { detach(); }
+
+void Timer::SetInterval(int ms) {
+    interval_ = ms;
+    sync();
+}
+
+void Timer::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    sync();
+}
+
+void Timer::attach() { sync(); }
+
+void Timer::detach() {
+    if (id_ != 0 && Runtime::get().installed()) {
+        Runtime::get().platform().destroyTimer(id_);
+        Runtime::get().timerDestroyed(this);
+    }
+    id_ = 0;
+}
+
+void Timer::sync() {
+    if (!owner_.IsLoaded() || !Runtime::get().installed()) return;
+    Platform& p = Runtime::get().platform();
+    if (id_ == 0) {
+        id_ = p.createTimer();
+        Runtime::get().timerCreated(this);
+    }
+    p.setTimer(id_, interval_, enabled_ && interval_ > 0);
+}
+
+// --- Form ----------------------------------------------------------------------
+
+Form::Form(std::string name, WindowKind kind) : name_(std::move(name)), kind_(kind) {}
+
+Form::~Form() {
+    for (Timer* t : timers_) t->detach();
+    if (window_ != 0 && Runtime::get().installed()) {
+        Runtime::get().platform().destroyWindow(window_);
+        Runtime::get().formUnloaded(this);
+    }
+}
+
+void Form::ensureLoaded() {
+    if (!IsLoaded()) Load();
+}
+
+void Form::Load() {
+    if (IsLoaded()) return;
+    Platform& p = Runtime::get().platform();
+    window_ = p.createWindow(name_, kind_);
+    p.setWindowRect(window_, x_, y_, w_, h_);
+    image_.setSize(w_, h_);
+    Runtime::get().formLoaded(this);
+    for (Timer* t : timers_) t->attach();
+    OnLoad();
+}
+
+void Form::Unload() {
+    if (!IsLoaded()) return;
+    bool cancel = false;
+    OnQueryUnload(cancel);
+    if (cancel || !IsLoaded()) return;
+    for (Timer* t : timers_) t->detach();
+    Runtime::get().platform().destroyWindow(window_);
+    Runtime::get().formUnloaded(this);
+    window_ = 0;
+    visible_ = false;
+    shape_.reset();
+    presented_ = Surface();
+    controls_.clear();
+}
+
+double Form::Left() const { return double(x_) * Screen::TwipsPerPixelX(); }
+double Form::Top() const { return double(y_) * Screen::TwipsPerPixelY(); }
+double Form::Width() const { return double(w_) * Screen::TwipsPerPixelX(); }
+double Form::Height() const { return double(h_) * Screen::TwipsPerPixelY(); }
+
+void Form::SetLeft(double twips) { Move(twips, Top()); }
+void Form::SetTop(double twips) { Move(Left(), twips); }
+void Form::SetWidth(double twips) { Move(Left(), Top(), twips, Height()); }
+void Form::SetHeight(double twips) { Move(Left(), Top(), Width(), twips); }
+
+void Form::Move(double left, double top) { Move(left, top, Width(), Height()); }
+
+void Form::Move(double left, double top, double width, double height) {
+    ensureLoaded();
+    const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    const int x = IntDiv(left, tx), y = IntDiv(top, ty);
+    const int w = std::max(0, IntDiv(width, tx)), h = std::max(0, IntDiv(height, ty));
+    if (x == x_ && y == y_ && w == w_ && h == h_) return;
+    const bool resized = w != w_ || h != h_;
+    x_ = x, y_ = y, w_ = w, h_ = h;
+    if (resized) {
+        image_.setSize(w_, h_);
+        imageChanged();
+    }
+    applyRect();
+}
+
+void Form::applyRect() {
+    if (IsLoaded()) Runtime::get().platform().setWindowRect(window_, x_, y_, w_, h_);
+}
+
+void Form::SetVisible(bool visible) {
+    ensureLoaded();
+    if (visible == visible_) return;
+    if (visible) flushImage();  // never show a stale image first
+    visible_ = visible;
+    Runtime::get().platform().setWindowVisible(window_, visible);
+}
+
+void Form::MakeTopmost() {
+    ensureLoaded();
+    flushImage();
+    visible_ = true;
+    Runtime::get().platform().makeTopmost(window_);
+}
+
+bool Form::SetWindowRgn(std::optional<Region> shape) {
+    ensureLoaded();
+    if (shape == shape_) return true;  // nothing new for the window system
+    const bool ok = Runtime::get().platform().setWindowShape(window_, shape ? &*shape : nullptr);
+    if (ok) shape_ = std::move(shape);
+    return ok;
+}
+
+PictureBox* Form::AddPictureBox(const std::string& name) {
+    if (FindControl(name)) return nullptr;
+    controls_.push_back(std::make_unique<PictureBox>(name));
+    controls_.back()->Container = this;
+    return controls_.back().get();
+}
+
+PictureBox* Form::FindControl(const std::string& name) {
+    for (auto& c : controls_)
+        if (c->Name() == name) return c.get();
+    return nullptr;
+}
+
+namespace {
+
+void BuildMenu(const MenuItem& item, std::vector<MenuItemModel>& out, std::vector<MenuItem*>& flat) {
+    for (MenuItem* child : item.Items) {
+        if (!child->Visible) continue;
+        MenuItemModel m;
+        m.caption = child->Caption;
+        m.separator = child->IsSeparator();
+        m.checked = child->Checked;
+        m.enabled = child->Enabled;
+        if (!child->Items.empty()) {
+            BuildMenu(*child, m.children, flat);
+        } else if (!m.separator) {
+            m.id = int(flat.size());
+            flat.push_back(child);
+        }
+        out.push_back(std::move(m));
+    }
+}
+
+}  // namespace
+
+void Form::PopupMenu(MenuItem& menu) {
+    ensureLoaded();
+    MenuModel model;
+    model.name = menu.Name;
+    std::vector<MenuItem*> flat;
+    BuildMenu(menu, model.items, flat);
+    Platform& p = Runtime::get().platform();
+    Runtime::get().flush();
+    const int chosen = p.popupMenu(window_, model, p.cursorPos());
+    // The command runs here, before the caller goes on.
+    if (chosen >= 0 && chosen < int(flat.size()) && flat[chosen]->Click) flat[chosen]->Click();
+}
+
+void Form::DragWithPointer() {
+    ensureLoaded();
+    Runtime::get().flush();
+    const Point p = Runtime::get().platform().dragWindow(window_);
+    x_ = p.x, y_ = p.y;
+}
+
+void Form::registerTimer(Timer* t) {
+    timers_.push_back(t);
+    if (IsLoaded()) t->attach();
+}
+
+void Form::unregisterTimer(Timer* t) {
+    t->detach();
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
+}
+
+void Form::flushImage() {
+    if (!imageDirty_ || !IsLoaded()) return;
+    imageDirty_ = false;
+    if (image_.sameImage(presented_)) return;  // unchanged: nothing to send
+    presented_ = image_;
+    Runtime::get().platform().presentImage(window_, image_);
+}
+
+// --- Runtime -------------------------------------------------------------------
+
+Runtime& Runtime::get() {
+    static Runtime runtime;
+    return runtime;
+}
+
+void Runtime::install(Platform& platform) {
+    platform_ = &platform;
+    forms_.clear();
+    timers_.clear();
+    onCloseRequested = nullptr;
+    platform.setClient(this);
+    ResetRandom();
+}
+
+Platform& Runtime::platform() { return *platform_; }
+
+void Runtime::mouseDown(WindowId window, int button, Point screen) {
+    for (Form* f : forms_) {
+        if (f->hwnd() != window) continue;
+        const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+        const Rect r = f->pixelRect();
+        f->OnMouseDown(button, 0, double(screen.x - r.left) * tx, double(screen.y - r.top) * ty);
+        return;
+    }
+}
+
+void Runtime::timerTick(TimerId timer) {
+    for (Timer* t : timers_) {
+        if (t->id() == timer) {
+            if (t->Enabled() && t->Tick) t->Tick();
+            return;
+        }
+    }
+}
+
+void Runtime::closeRequested() {
+    if (onCloseRequested) onCloseRequested();
+}
+
+void Runtime::flush() {
+    // A handler may unload forms while we walk; walk a copy.
+    for (Form* f : std::vector<Form*>(forms_)) f->flushImage();
+}
+
+void Runtime::formLoaded(Form* form) { forms_.push_back(form); }
+
+void Runtime::formUnloaded(Form* form) {
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+}
+
+void Runtime::timerCreated(Timer* timer) { timers_.push_back(timer); }
+
+void Runtime::timerDestroyed(Timer* timer) {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+}
+
+// --- Screen, App and the rest ----------------------------------------------------
+
+namespace Screen {
+double Width() { return double(Runtime::get().platform().screenWidth()) * TwipsPerPixelX(); }
+double Height() { return double(Runtime::get().platform().screenHeight()) * TwipsPerPixelY(); }
+int TwipsPerPixelX() { return Runtime::get().platform().twipsPerPixelX(); }
+int TwipsPerPixelY() { return Runtime::get().platform().twipsPerPixelY(); }
+}  // namespace Screen
+
+namespace App {
+std::string Path() { return Runtime::get().platform().exeFolder(); }
+std::string EXEName() { return Runtime::get().platform().exeName(); }
+std::string Title() { return "PWK"; }
+}  // namespace App
+
+std::string Command() { return Runtime::get().platform().commandLine(); }
+std::string TodayMMDD() { return Runtime::get().platform().todayMMDD(); }
+void DoEvents() { Runtime::get().platform().doEvents(); }
+void SleepMs(int ms) { Runtime::get().platform().sleep(ms); }
+void End() { Runtime::get().platform().endProgram(); }
+
+MessageAnswer MsgBox(const std::string& text, MessageButtons buttons, const std::string& title) {
+    Runtime::get().flush();
+    return Runtime::get().platform().messageBox(text, title, buttons);
+}
+
+}  // namespace pw

@@ -1,0 +1,237 @@
+#pragma once
+// The portable form facility Pinewick is written against: forms with positions in
+// twips, a persistent image, a per-window shape, named picture-box controls,
+// timers, menus with check marks, the screen, the application, message boxes and
+// the event yield. It talks to the operating system only through Platform.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/Platform.h"
+#include "runtime/Region.h"
+#include "runtime/Surface.h"
+
+namespace pw {
+
+class Form;
+
+// Something that keeps a persistent image and can be painted on: a form or a
+// picture box. Coordinates in pixels; the engine converts from twips.
+class Drawable {
+public:
+    virtual ~Drawable() = default;
+    Surface& image() { return image_; }
+    const Surface& image() const { return image_; }
+    std::uint32_t BackColor() const { return image_.background(); }
+    void SetBackColor(std::uint32_t rgb);
+    void Cls();
+    // SelectClipRgn: later paints are limited to the region (a copy is kept); nullptr lifts it.
+    void SelectClipRgn(const Region* clip);
+    // PaintPicture with SRCCOPY at (x, y) pixels, at the picture's own size, within the clip.
+    void PaintPicture(const std::uint32_t* pixels, int width, int height, int x, int y);
+    // BitBlt SRCCOPY of rectangle r from src's image onto the same place of this image.
+    void BitBlt(const Drawable& src, const Rect& r);
+
+protected:
+    virtual void imageChanged() {}
+    Surface image_;
+    std::optional<Region> clip_;
+};
+
+class PictureBox : public Drawable {
+public:
+    explicit PictureBox(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    // Geometry in twips, relative to the container.
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+    int BorderStyle = 1;
+    int Appearance = 1;
+    bool AutoRedraw = false;
+    bool Visible = true;
+    Form* Container = nullptr;
+    // Re-sizes the image to Width x Height (twips) at the current twips per pixel.
+    void SizeImageToControl();
+
+private:
+    std::string name_;
+};
+
+class Timer {
+public:
+    explicit Timer(Form& owner) : owner_(owner) {}
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+    int Interval() const { return interval_; }
+    void SetInterval(int ms);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    std::function<void()> Tick;
+
+    // Backend plumbing, used by the runtime.
+    void attach();   // creates the platform timer once the owner has a window
+    void detach();   // the owner is unloaded
+    TimerId id() const { return id_; }
+
+private:
+    void sync();
+    Form& owner_;
+    int interval_ = 0;
+    bool enabled_ = false;
+    TimerId id_ = 0;
+};
+
+class MenuItem {
+public:
+    MenuItem(std::string name, std::string caption, int index = -1)
+        : Name(std::move(name)), Caption(std::move(caption)), Index(index) {}
+    std::string Name;
+    std::string Caption;  // "-" is a separator
+    int Index;            // element of a control array, -1 when not one
+    bool Checked = false;
+    bool Enabled = true;
+    bool Visible = true;
+    std::vector<MenuItem*> Items;  // submenu
+    std::function<void()> Click;
+    bool IsSeparator() const { return Caption == "-"; }
+};
+
+class Form : public Drawable {
+public:
+    Form(std::string name, WindowKind kind);
+    ~Form() override;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const std::string& Name() const { return name_; }
+    WindowKind kind() const { return kind_; }
+    WindowId hwnd() const { return window_; }
+
+    // Loading creates the window (hidden) and runs the Load handler once.
+    void Load();
+    // QueryUnload may cancel; otherwise the window and its timers go away.
+    void Unload();
+    bool IsLoaded() const { return window_ != 0; }
+
+    // Geometry in twips; the window keeps whole pixels (twips \ twips per pixel),
+    // so a value read back is the pixel position times the twips per pixel.
+    double Left() const;
+    double Top() const;
+    double Width() const;
+    double Height() const;
+    void SetLeft(double twips);
+    void SetTop(double twips);
+    void SetWidth(double twips);
+    void SetHeight(double twips);
+    void Move(double left, double top);
+    void Move(double left, double top, double width, double height);
+    // The same in pixels, for the engine.
+    Rect pixelRect() const { return {x_, y_, x_ + w_, y_ + h_}; }
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    void MakeTopmost();  // above every non-topmost window, shown; place and size kept
+
+    std::string Tag;
+    bool AutoRedraw = true;
+
+    // The window's shape (window-relative pixels); none: the whole rectangle.
+    // The platform is told only when the shape changes. False when the system refused.
+    bool SetWindowRgn(std::optional<Region> shape);
+    const std::optional<Region>& GetWindowRgn() const { return shape_; }
+
+    // Controls added at run time. AddPictureBox fails (returns null) when a control of
+    // that name exists already.
+    PictureBox* AddPictureBox(const std::string& name);
+    PictureBox* FindControl(const std::string& name);
+
+    // Pop-up menu at the pointer; the chosen item's Click runs before this returns.
+    void PopupMenu(MenuItem& menu);
+    // The modal move of the window by the user; the window's place is updated.
+    void DragWithPointer();
+
+    // Handlers.
+    virtual void OnLoad() {}
+    virtual void OnMouseDown(int /*button*/, int /*shift*/, double /*x*/, double /*y*/) {}
+    virtual void OnQueryUnload(bool& /*cancel*/) {}
+
+    // Runtime plumbing.
+    void registerTimer(Timer* t);
+    void unregisterTimer(Timer* t);
+    void flushImage();
+
+protected:
+    void imageChanged() override { imageDirty_ = true; }
+
+private:
+    void ensureLoaded();
+    void applyRect();
+
+    std::string name_;
+    WindowKind kind_;
+    WindowId window_ = 0;
+    int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+    bool visible_ = false;
+    std::optional<Region> shape_;
+    bool imageDirty_ = false;
+    Surface presented_;
+    std::vector<std::unique_ptr<PictureBox>> controls_;
+    std::vector<Timer*> timers_;
+};
+
+// The runtime: the installed backend and the open forms.
+class Runtime final : public PlatformClient {
+public:
+    static Runtime& get();
+    // Installs a backend and forgets every form and timer of an earlier run.
+    void install(Platform& platform);
+    Platform& platform();
+    bool installed() const { return platform_ != nullptr; }
+
+    void mouseDown(WindowId window, int button, Point screen) override;
+    void timerTick(TimerId timer) override;
+    void closeRequested() override;
+    void flush() override;
+
+    void formLoaded(Form* form);
+    void formUnloaded(Form* form);
+    std::vector<Form*> openForms() const { return forms_; }
+    void timerCreated(Timer* timer);
+    void timerDestroyed(Timer* timer);
+    // What a close request from the desktop does (the program unloads its menu form).
+    std::function<void()> onCloseRequested;
+
+private:
+    Platform* platform_ = nullptr;
+    std::vector<Form*> forms_;
+    std::vector<Timer*> timers_;
+};
+
+// The screen, in twips; read anew at every call.
+namespace Screen {
+double Width();
+double Height();
+int TwipsPerPixelX();
+int TwipsPerPixelY();
+}  // namespace Screen
+
+namespace App {
+std::string Path();     // the executable's folder
+std::string EXEName();  // the executable's name without extension
+std::string Title();
+}  // namespace App
+
+std::string Command();       // the command-line text after the program's name
+std::string TodayMMDD();     // today's local date as "MMDD"
+void DoEvents();
+void SleepMs(int ms);
+[[noreturn]] void End();
+MessageAnswer MsgBox(const std::string& text, MessageButtons buttons,
+                     const std::string& title = App::Title());
+
+}  // namespace pw

@@ -1,0 +1,125 @@
+// The press handler of the tree, the menus and the commands behind them.
+#include <string>
+
+#include "engine/mod_RGN_UserFunction.h"
+#include "runtime/Numeric.h"
+#include "runtime/Random.h"
+#include "scene/Scene.h"
+#include "settings/Settings.h"
+#include "snow/Snow.h"
+
+namespace pw {
+
+using namespace mod_RGN_UserFunction;
+
+frmMenuForm::frmMenuForm() : Form("frmMenu", WindowKind::Hidden) {
+    mpop.Items = {&mkazarituke, &mFree, &mtype, &sep0000, &mver, &sep001, &mend};
+    mtype.Items = {&mt0, &mt1};
+    mpop2.Items = {&mnainai, &sep00000, &mClose};
+    mkazarituke.Click = DecorateCommand;
+    mFree.Click = FreePlacementCommand;
+    mt0.Click = [] { TypeCommand(0); };
+    mt1.Click = [] { TypeCommand(1); };
+    mver.Click = VersionCommand;
+    mend.Click = ExitCommand;
+    mnainai.Click = TidyCommand;
+    mClose.Click = CloseToolboxCommand;
+}
+
+void frmMenuForm::OnQueryUnload(bool&) {
+    // Unloading the menu form, for whatever reason, ends the program.
+    UnloadAll(Name());
+    End();
+}
+
+void frmTreeForm::OnMouseDown(int button, int, double, double) {
+    PauseAnimation();
+    if (button == kRightButton) PopupMenu(frmBOX().Visible() ? frmMenu().mpop2 : frmMenu().mpop);
+    if (button == kLeftButton) {
+        if (frmBOX().Visible())
+            MoveKazari();
+        else
+            MoveTree();
+    }
+    if (!frmBOX().Visible()) ResumeAnimation();
+}
+
+void DecorateCommand() {
+    SceneStateRecord& s = SceneState();
+    for (DecorationSlot& slot : DecorationTable()) slot.BlinkElapsed = slot.BlinkPhase = 0;
+
+    const std::int32_t w = ToInt32(Screen::Width()), h = ToInt32(Screen::Height());
+    s.BoxX = s.SceneX < w / 2 ? s.SceneX + PictureWidth(27) : s.SceneX - PictureWidth(33);
+    s.BoxY = s.SceneY < h / 2 ? s.SceneY + PictureHeight(27) : s.SceneY - PictureHeight(33);
+
+    RedrawTree();
+    RedrawBox();
+    frmBOX().Show();
+}
+
+void CloseToolboxCommand() {
+    frmBOX().Hide();
+    frmDummy().Hide();
+    if (IsTreeScene())
+        SaveTreeScene();
+    else
+        SaveWreathScene();
+    ResumeAnimation();
+}
+
+void TidyCommand() {
+    const MessageAnswer answer = MsgBox("ツリーにある飾りを全て箱に戻しますか？", MessageButtons::YesNo);
+    if (answer == MessageAnswer::Yes) {
+        for (DecorationSlot& slot : DecorationTable()) {
+            slot.OffsetX = PixelsToTwipsX(10) +
+                           PixelsToTwipsX(TwipsToPixelsX(Rnd() * (PictureWidth(33) - PixelsToTwipsX(30))));
+            slot.OffsetY = PixelsToTwipsY(10) +
+                           PixelsToTwipsY(TwipsToPixelsY(Rnd() * (PictureHeight(33) - PixelsToTwipsY(30))));
+            slot.InBox = true;
+        }
+    }
+    RedrawTree();
+    RedrawBox();
+}
+
+void TypeCommand(int index) {
+    SceneStateRecord& s = SceneState();
+    frmMenuForm& menu = frmMenu();
+    if (index == 1 && menu.mt(0).Checked) {
+        menu.mt(0).Checked = false;
+        menu.mt(1).Checked = true;
+        WriteSetting("ItemTree", "X", std::to_string(s.SceneX));
+        WriteSetting("ItemTree", "Y", std::to_string(s.SceneY));
+        LoadWreathScene();
+    } else if (index == 0 && menu.mt(1).Checked) {
+        menu.mt(0).Checked = true;
+        menu.mt(1).Checked = false;
+        WriteSetting("ItemTree", "X2", std::to_string(s.SceneX));
+        WriteSetting("ItemTree", "Y2", std::to_string(s.SceneY));
+        LoadTreeScene();
+    }
+    for (DecorationSlot& slot : DecorationTable()) {
+        slot.BlinkElapsed = slot.BlinkPhase = 0;
+        ApplyBlinkPeriodRule(slot);
+    }
+    RedrawTree();
+}
+
+void VersionCommand() { ShowVersionDialog(); }
+
+void ExitCommand() {
+    const SceneStateRecord& s = SceneState();
+    if (IsTreeScene()) {
+        WriteSetting("ItemTree", "TYPE", "Tree");
+        WriteSetting("ItemTree", "X", std::to_string(s.SceneX));
+        WriteSetting("ItemTree", "Y", std::to_string(s.SceneY));
+    } else {
+        WriteSetting("ItemTree", "TYPE", "Lease");
+        WriteSetting("ItemTree", "X2", std::to_string(s.SceneX));
+        WriteSetting("ItemTree", "Y2", std::to_string(s.SceneY));
+    }
+    WriteSetting("ItemTree", "FREE", frmMenu().mFree.Checked ? "ON" : "OFF");
+    frmMenu().Unload();
+}
+
+}  // namespace pw

@@ -1,0 +1,123 @@
+// The settings file: the scene type, both scenes' places, free placement, and the
+// 32 ornament slots of each scene side by side.
+#include "settings/Settings.h"
+
+#include <string>
+
+#include "engine/mod_RGN_UserFunction.h"
+#include "runtime/Numeric.h"
+#include "runtime/Random.h"
+#include "scene/Scene.h"
+
+namespace pw {
+
+using namespace mod_RGN_UserFunction;
+
+namespace {
+
+constexpr const char* kMain = "ItemTree";
+
+std::string SlotSection(int slot) { return "Item" + std::to_string(slot + 1); }
+
+// One scene type's keys; the wreath's carry a 2.
+struct SceneKeys {
+    bool wreath;
+    std::string key(const char* base) const { return wreath ? std::string(base) + "2" : std::string(base); }
+};
+
+// A random whole-pixel place inside the toolbox picture.
+std::int32_t ScatterX() {
+    return PixelsToTwipsX(10) + PixelsToTwipsX(TwipsToPixelsX(Rnd() * (PictureWidth(33) - PixelsToTwipsX(30))));
+}
+std::int32_t ScatterY() {
+    return PixelsToTwipsY(10) + PixelsToTwipsY(TwipsToPixelsY(Rnd() * (PictureHeight(33) - PixelsToTwipsY(30))));
+}
+
+void LoadScene(SceneKeys k) {
+    SceneStateRecord& s = SceneState();
+    frmMenuForm& menu = frmMenu();
+
+    s.ScenePicture = k.wreath ? 30 : 27;
+    if (s.TodayMMDD == "1224" || s.TodayMMDD == "1225") s.ScenePicture = k.wreath ? 31 : 28;
+
+    s.SceneX = NumericInt(ReadSetting(kMain, k.key("X")));
+    s.SceneY = NumericInt(ReadSetting(kMain, k.key("Y")));
+    menu.mFree.Checked = ReadSetting(kMain, "FREE") == "ON";
+
+    const std::int32_t resting = k.wreath ? PixelsToTwipsY(8) : WorkAreaHeight() - PictureHeight(27);
+    if (s.SceneY != resting && !menu.mFree.Checked) {
+        s.SceneX = ToInt32(Screen::Width() - PictureWidth(27) - PixelsToTwipsX(180));
+        s.SceneY = resting;
+    }
+
+    const std::string& layout = k.wreath ? s.DefaultLayoutWreath : s.DefaultLayoutTree;
+    for (int i = 0; i < kSlotCount; ++i) {
+        DecorationSlot& slot = DecorationTable()[i];
+        const std::string section = SlotSection(i);
+        slot.OffsetX = NumericInt(ReadSetting(section, k.key("X")));
+        slot.OffsetY = NumericInt(ReadSetting(section, k.key("Y")));
+
+        const std::int32_t layoutPicture = NumericInt(layout.substr(std::size_t(2 * i), 2));
+        const std::string type = ReadSetting(section, k.wreath ? "Type2" : "Type");
+        slot.Picture = type.empty() ? layoutPicture : NumericInt(type);
+        // A number that names no picture would end the program at every start.
+        if (slot.Picture < 0 || slot.Picture > 33) slot.Picture = layoutPicture;
+
+        const std::string inBox = ReadSetting(section, k.key("INBOX"));
+        if (inBox == "True" || inBox.empty()) {
+            slot.InBox = true;
+            if (slot.OffsetX == 0 && slot.OffsetY == 0) {
+                slot.OffsetX = ScatterX();
+                slot.OffsetY = ScatterY();
+            }
+        } else {
+            slot.InBox = false;
+            if (!k.wreath && s.LegacyPositions) {
+                // Older files kept screen positions of the ornaments on the tree.
+                slot.OffsetX = ToInt32(double(slot.OffsetX) - s.SceneX);
+                slot.OffsetY = ToInt32(double(slot.OffsetY) - s.SceneY);
+            }
+        }
+    }
+}
+
+void SaveScene(SceneKeys k) {
+    const SceneStateRecord& s = SceneState();
+    WriteSetting(kMain, "INBOX", "False");
+    WriteSetting(kMain, "TYPE", k.wreath ? "Lease" : "Tree");
+    WriteSetting(kMain, k.key("X"), std::to_string(s.SceneX));
+    WriteSetting(kMain, k.key("Y"), std::to_string(s.SceneY));
+    for (int i = 0; i < kSlotCount; ++i) {
+        const DecorationSlot& slot = DecorationTable()[i];
+        const std::string section = SlotSection(i);
+        WriteSetting(section, k.key("INBOX"), slot.InBox ? "True" : "False");
+        WriteSetting(section, k.wreath ? "Type2" : "Type", std::to_string(slot.Picture));
+        WriteSetting(section, k.key("X"), std::to_string(slot.OffsetX));
+        WriteSetting(section, k.key("Y"), std::to_string(slot.OffsetY));
+    }
+}
+
+}  // namespace
+
+void LoadSettings() {
+    SceneStateRecord& s = SceneState();
+    frmMenuForm& menu = frmMenu();
+    menu.Load();
+    s.LegacyPositions = ReadSetting(kMain, "X").empty() && !ReadSetting("Item1", "X").empty();
+
+    const std::string type = ReadSetting(kMain, "TYPE");
+    const bool tree = type == "Tree" || type.empty();
+    menu.mt(0).Checked = tree;
+    menu.mt(1).Checked = !tree;
+    if (tree)
+        LoadTreeScene();
+    else
+        LoadWreathScene();
+}
+
+void LoadTreeScene() { LoadScene({false}); }
+void LoadWreathScene() { LoadScene({true}); }
+void SaveTreeScene() { SaveScene({false}); }
+void SaveWreathScene() { SaveScene({true}); }
+
+}  // namespace pw

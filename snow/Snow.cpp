@@ -1,0 +1,113 @@
+// Snowfall: each flake is a tiny window of its own with its own 100 ms timer.
+#include "snow/Snow.h"
+
+#include <cmath>
+
+#include "engine/mod_RGN_UserFunction.h"
+#include "runtime/Random.h"
+
+namespace pw {
+
+using namespace mod_RGN_UserFunction;
+
+namespace {
+
+int FlakeSize() { return int(5 * Rnd()) == 1 ? 2 : 1; }  // one flake in five is 2 pixels square
+
+std::uint32_t Grey(int c) { return std::uint32_t(c) << 16 | std::uint32_t(c) << 8 | std::uint32_t(c); }
+
+}  // namespace
+
+frmSNOW::frmSNOW() : Form("frmSNOW", WindowKind::Flake), Timer1(*this) {
+    registerTimer(&Timer1);
+    Timer1.SetInterval(100);
+    Timer1.SetEnabled(true);
+    Timer1.Tick = [this] {
+        if (!Visible()) Show();
+        StepFlake(*this);
+    };
+    SetBackColor(0xFFFFFF);
+}
+
+SnowArea CurrentSnowArea() {
+    const SceneStateRecord& s = SceneState();
+    return {double(s.SceneX) - PixelsToTwipsX(6), double(s.SceneX) + PictureWidth(27) + PixelsToTwipsX(6),
+            double(s.SceneY) - PixelsToTwipsY(6), double(s.SceneY) + PictureHeight(27)};
+}
+
+void CreateSnowFlakes(float& count) {
+    ProgramState& p = Program();
+    p.SceneState.SnowFlakes.clear();
+    for (int i = 1; i <= count; ++i) {
+        p.flakeForms.push_back(std::make_unique<frmSNOW>());
+        frmSNOW& flake = *p.flakeForms.back();
+        SeedFlake(flake);
+        flake.Show();
+        MakeTopmost(flake);
+        p.SceneState.SnowFlakes.push_back(&flake);
+    }
+}
+
+void SeedFlake(frmSNOW& flake) {
+    Randomize();
+    const int s = PixelsToTwipsY(FlakeSize());
+    const double r1 = Rnd(), r2 = Rnd();
+    const SnowArea a = CurrentSnowArea();
+    flake.Move(a.L + std::floor(r1 * (PictureWidth(27) + PixelsToTwipsX(6))),
+               a.T + std::floor(r2 * (PictureHeight(27) + PixelsToTwipsY(6))), s, s);
+    const int c = 200 + int(55 * Rnd());
+    flake.SetBackColor(Grey(c));
+    flake.xPos = flake.Left();
+    flake.yPos = flake.Top();
+    flake.xi = float(std::floor(100 * Rnd()) / 1000);
+    flake.xie = float(std::floor(36 * Rnd() + 18));
+    flake.xis = flake.xie - std::floor(18 * Rnd());
+}
+
+void StepFlake(frmSNOW& flake) {
+    Randomize();
+    const double h = flake.Height(), w = flake.Width();
+    const SnowArea a = CurrentSnowArea();
+
+    flake.xis += flake.xi;
+    if (flake.xis > flake.xie) {
+        flake.xi = float(std::floor(100 * Rnd() + 30) / 10000);
+        flake.xie = float(std::floor(36 * Rnd() + 18));
+        flake.xis = flake.xie - std::floor(18 * Rnd());
+    }
+    flake.xPos += std::floor(30 * Rnd() + 20) * std::cos(flake.xis);
+    flake.yPos += PixelsToTwipsY(1);
+
+    if (flake.yPos + h > a.B) {
+        // Start again at the top, anywhere across the scene, on a whole twip.
+        flake.xPos = a.L + std::floor(Rnd() * (PictureWidth(27) + PixelsToTwipsX(6)));
+        flake.yPos = a.T;
+        const int s = PixelsToTwipsY(FlakeSize());
+        flake.SetHeight(s);
+        flake.SetWidth(s);
+    }
+    if (flake.xPos + w > a.R) flake.xPos = a.L;
+    if (flake.xPos < a.L) flake.xPos = a.R;
+
+    flake.Move(flake.xPos, flake.yPos);
+    DoEvents();
+}
+
+void PauseAnimation() {
+    frmTree().Timer1.SetEnabled(false);
+    for (frmSNOW* flake : SceneState().SnowFlakes) {
+        flake->Timer1.SetEnabled(false);
+        flake->Hide();
+    }
+}
+
+void ResumeAnimation() {
+    frmTree().Timer1.SetEnabled(true);
+    for (frmSNOW* flake : SceneState().SnowFlakes) {
+        flake->Timer1.SetEnabled(true);
+        flake->Show();
+        SeedFlake(*flake);
+    }
+}
+
+}  // namespace pw
