@@ -78,6 +78,7 @@ void SimPlatform::makeTopmost(WindowId window) {
 bool SimPlatform::setWindowShape(WindowId window, const Region* shape) {
     ++shapeCalls_;
     SimWindow& w = win(window);
+    if (refuseShapes_) return false;
     if (shape)
         w.shape = *shape;
     else

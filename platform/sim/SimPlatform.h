@@ -110,6 +110,8 @@ public:
     // The pointer path of the next modal move: the button was pressed at the current
     // pointer position, the pointer visits each point, then the button is released.
     void queueDrag(std::vector<Point> path) { dragScript_.push_back(std::move(path)); }
+    // From now on the window system refuses every new window shape (a failing SetWindowRgn).
+    void refuseShapes(bool refuse) { refuseShapes_ = refuse; }
     // Lets virtual time pass as the main loop would, firing timers when due.
     void advance(int ms);
 
@@ -167,6 +169,7 @@ private:
     std::vector<DialogModel> dialogsShown_;
     std::uint64_t shapeCalls_ = 0, imageCalls_ = 0;
     bool ended_ = false;
+    bool refuseShapes_ = false;
 };
 
 // Image files of a surface, for looking at a test's screen.

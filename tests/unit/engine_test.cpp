@@ -1,0 +1,393 @@
+// The shaped-window engine on the simulated backend, without the scene.
+#include <gtest/gtest.h>
+
+#include "engine/mod_RGN_Proc.h"
+#include "engine/mod_RGN_UserFunction.h"
+#include "tests/support/Harness.h"
+
+namespace pw::test {
+namespace {
+
+using namespace mod_RGN_UserFunction;
+namespace P = mod_RGN_Proc;
+
+class Engine : public ::testing::Test {
+protected:
+    explicit Engine(int twipsPerPixel = 15) {
+        sim::SimConfig config;
+        config.twipsPerPixel = twipsPerPixel;
+        config.workAreaHeight = 738;
+        config.settingsFolder = dir.path();
+        sim = std::make_unique<sim::SimPlatform>(config);
+        Runtime::get().install(*sim);
+        P::ResetEngine();
+    }
+    // The engine's windows; forms are destroyed before the platform.
+    Form& form(const std::string& name) {
+        forms.push_back(std::make_unique<Form>(name, WindowKind::Canvas));
+        return *forms.back();
+    }
+    const sim::SimWindow& simWindow(const Form& f) { return *sim->window(f.hwnd()); }
+    void TearDown() override { forms.clear(); }
+
+    TempDir dir;
+    std::unique_ptr<sim::SimPlatform> sim;
+    std::vector<std::unique_ptr<Form>> forms;
+};
+
+class EngineAt12 : public Engine {
+protected:
+    EngineAt12() : Engine(12) {}
+};
+
+Region At(int picture, int dx, int dy) {
+    Region r = P::RegionFromTable(picture, 0, 0);
+    r.offset(dx, dy);
+    return r;
+}
+
+TEST_F(Engine, UnitConversionsAndPictureSizes) {
+    EXPECT_EQ(TwipsToPixelsX(-20), -1);
+    EXPECT_EQ(TwipsToPixelsX(14), 0);
+    EXPECT_EQ(TwipsToPixelsX(22.5), 1);
+    EXPECT_EQ(TwipsToPixelsY(30), 2);
+    EXPECT_EQ(PixelsToTwipsX(30), 450);
+    EXPECT_EQ(PixelsToTwipsY(2.5), 38);  // 37.5 rounds to the even 38
+    EXPECT_EQ(WorkAreaHeight(), 738 * 15);
+    struct Case {
+        double picture;
+        int width, height;
+    } cases[] = {{0, 150, 120}, {3, 195, 105}, {8, 225, 330}, {19, 90, 90}, {26, 90, 90}, {27, 675, 1020},
+                 {31, 675, 1020}, {32, 330, 300}, {33, 1815, 1365}, {34, 0, 0}, {-1, 0, 0}, {3.5, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PictureWidth(c.picture), c.width) << c.picture;
+        EXPECT_EQ(PictureHeight(c.picture), c.height) << c.picture;
+    }
+}
+
+TEST_F(EngineAt12, ConversionsReadTheCurrentPixelSize) {
+    EXPECT_EQ(PixelsToTwipsX(30), 360);
+    EXPECT_EQ(TwipsToPixelsX(150), 12);
+    EXPECT_EQ(PictureWidth(33), 1815);  // the table is in 15ths whatever the display
+    EXPECT_EQ(WorkAreaHeight(), 738 * 12);
+}
+
+TEST_F(Engine, RegionFromTablePlacesByWholePixels) {
+    P::LoadRegionTable();
+    const Region bell = P::RegionFromTable(0, 0, 0);
+    EXPECT_EQ(bell.bounds(), (Rect{1, 1, 9, 7}));
+    EXPECT_FALSE(bell.contains(0, 0));
+    EXPECT_FALSE(bell.contains(9, 7));
+    EXPECT_EQ(P::RegionFromTable(33, 150, 300).rects(), (std::vector<Rect>{{11, 21, 130, 110}}));
+    struct Case {
+        double x;
+        int dx;
+    } cases[] = {{14, 0}, {-20, -1}, {22.5, 1}, {15, 1}, {-15, -1}, {37.5, 2}};
+    for (const Case& c : cases) EXPECT_EQ(P::RegionFromTable(0, c.x, 0).bounds().left, 1 + c.dx) << c.x;
+
+    const auto before = P::RegionTable[30].header.nCount;
+    P::LoadRegionTable();
+    EXPECT_EQ(P::RegionTable[30].header.nCount, before);
+    EXPECT_EQ(P::RegionTable[30].header.nRgnSize, 16 * before);
+}
+
+TEST_F(Engine, BeginCanvasMakesAScreenWideCanvasWithOneBuffer) {
+    Form& w = form("frmTest");
+    w.Move(3000, 3000, 600, 600);
+    BeginCanvas(w, 1);
+    EXPECT_TRUE(P::RegionTableLoaded);
+    EXPECT_EQ(w.Left(), 0);
+    EXPECT_EQ(w.Top(), 0);
+    EXPECT_EQ(w.Width(), 1024 * 15);
+    EXPECT_EQ(w.Height(), 738 * 15);
+    EXPECT_EQ(w.Tag, "0,1");
+    PictureBox* buffer = w.FindControl("WorkPicture");
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->Left, -1024 * 15);
+    EXPECT_EQ(buffer->Width, 1024 * 15);
+    EXPECT_EQ(buffer->image().width(), 1024);
+    EXPECT_EQ(buffer->image().height(), 738);
+    EXPECT_TRUE(buffer->image().content().empty());
+
+    BeginCanvas(w, 1);
+    EXPECT_EQ(w.FindControl("WorkPicture"), buffer);
+    EXPECT_EQ(w.AddPictureBox("WorkPicture"), nullptr);  // still exactly one
+}
+
+TEST_F(Engine, CompositionShapesTheWindowToTheUnionOfItsPictures) {
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    w.MakeTopmost();
+    DrawPicture(27, w, 0, 0);
+    DrawPicture(0, w, 300, 600);
+    PresentCanvas(w);
+
+    Region expected = At(27, 0, 0);
+    expected.unite(At(0, 20, 40));
+    ASSERT_TRUE(simWindow(w).shape);
+    EXPECT_EQ(*simWindow(w).shape, expected);
+    EXPECT_EQ(P::CanvasRegionOf(w), nullptr);  // the window owns it now
+
+    const Surface screen = sim->screenshot();
+    const Region bell = At(0, 20, 40), tree = At(27, 0, 0);
+    int bellPixels = 0, treePixels = 0;
+    for (int y = 0; y < 68; ++y)
+        for (int x = 0; x < 45; ++x) {
+            if (bell.contains(x, y)) {
+                EXPECT_EQ(screen.pixel(x, y), PicturePixel(0, x - 20, y - 40)) << x << "," << y;
+                ++bellPixels;
+            } else if (tree.contains(x, y)) {
+                EXPECT_EQ(screen.pixel(x, y), PicturePixel(27, x, y)) << x << "," << y;
+                ++treePixels;
+            } else {
+                EXPECT_EQ(screen.pixel(x, y), sim->config().desktopColour) << x << "," << y;
+            }
+        }
+    EXPECT_GT(bellPixels, 20);
+    EXPECT_GT(treePixels, 500);
+    // The bell's background pixel (20, 40) is not the window's unless the tree covers it.
+    EXPECT_EQ(sim->windowAt(20, 40) == "frmTest", tree.contains(20, 40));
+}
+
+TEST_F(Engine, NextCompositionStartsFromACleanBufferWithoutBeginCanvas) {
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    w.MakeTopmost();
+    DrawPicture(33, w, 0, 0);
+    PresentCanvas(w);
+    DrawPicture(19, w, 3000, 3000);
+    PresentCanvas(w);
+    EXPECT_EQ(*simWindow(w).shape, At(19, 200, 200));
+    EXPECT_EQ(simWindow(w).image.pixel(60, 45), w.BackColor());  // no toolbox pixel is left
+    EXPECT_EQ(simWindow(w).image.pixel(202, 201), PicturePixel(19, 2, 1));
+    EXPECT_EQ(w.Tag, "0,1");
+}
+
+TEST_F(Engine, PresentingNothingLeavesTheWholeRectangleCleared) {
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    DrawPicture(0, w, 0, 0);
+    PresentCanvas(w);
+    BeginCanvas(w, 1);
+    PresentCanvas(w);
+    EXPECT_FALSE(simWindow(w).shape);
+    EXPECT_TRUE(simWindow(w).image.content().empty());
+    EXPECT_EQ(simWindow(w).image.background(), w.BackColor());
+}
+
+TEST_F(Engine, UnchangedShapeAndImageAreNotSentAgain) {
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    w.MakeTopmost();
+    auto compose = [&] {
+        DrawPicture(27, w, 300, 300);
+        DrawPicture(20, w, 600, 600);
+        PresentCanvas(w);
+    };
+    compose();
+    const auto shapes = sim->shapeCalls(), images = sim->imageCalls();
+    for (int i = 0; i < 5; ++i) compose();
+    EXPECT_EQ(sim->shapeCalls(), shapes);
+    EXPECT_EQ(sim->imageCalls(), images);
+    DrawPicture(27, w, 300, 300);
+    DrawPicture(19, w, 600, 600);  // the light goes out: same shape, new image
+    PresentCanvas(w);
+    EXPECT_EQ(sim->shapeCalls(), shapes);
+    EXPECT_EQ(sim->imageCalls(), images + 1);
+}
+
+TEST_F(Engine, RefusedShapeKeepsTheOldOneAndStillCopiesThePixels) {
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    w.MakeTopmost();
+    DrawPicture(33, w, 0, 0);
+    PresentCanvas(w);
+    sim->refuseShapes(true);
+    DrawPicture(0, w, 0, 0);
+    PresentCanvas(w);
+    EXPECT_EQ(*simWindow(w).shape, At(33, 0, 0));
+    EXPECT_EQ(simWindow(w).image.pixel(4, 1), PicturePixel(0, 4, 1));
+    EXPECT_EQ(simWindow(w).image.pixel(60, 45), w.BackColor());
+    EXPECT_FALSE(sim->ended());
+}
+
+TEST_F(Engine, MakeTopmostShowsAHiddenWindowInPlace) {
+    Form& w = form("frmTest");
+    Form& other = form("frmOther");
+    w.Move(1500, 1500, 300, 300);
+    other.Move(1500, 1500, 300, 300);
+    other.Show();
+    MakeTopmost(w);
+    EXPECT_TRUE(simWindow(w).visible);
+    EXPECT_EQ(simWindow(w).x, 100);
+    EXPECT_EQ(simWindow(w).width, 20);
+    EXPECT_EQ(sim->windowAt(105, 105), "frmTest");
+    other.Hide();
+    other.Show();  // a non-topmost window never rises above a topmost one
+    EXPECT_EQ(sim->windowAt(105, 105), "frmTest");
+}
+
+TEST_F(Engine, HitTestFollowsThePictureShape) {
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    struct Case {
+        double x, y;
+        Point pointer;
+        bool hit;
+    } cases[] = {{0, 0, {4, 1}, true},      {0, 0, {0, 0}, false},      {0, 0, {6, 1}, false},
+                 {0, 0, {5, 1}, true},      {300, 600, {24, 41}, true}, {300, 600, {20, 40}, false},
+                 {300, 600, {26, 41}, false}, {300, 600, {21, 46}, true}};
+    for (const Case& c : cases) {
+        sim->movePointer(c.pointer.x, c.pointer.y);
+        EXPECT_EQ(HitTestPicture(0, w, c.x, c.y), c.hit) << c.x << "," << c.y << " at " << c.pointer.x << "," << c.pointer.y;
+    }
+    sim->movePointer(7, 9);
+    EXPECT_EQ(CursorX(), 105);
+    EXPECT_EQ(CursorY(), 135);
+}
+
+TEST_F(Engine, ShapesOverlapOnlyWhenTheIntersectionIsComplex) {
+    P::LoadRegionTable();
+    Form& a = form("frmA");
+    Form& b = form("frmB");
+    a.Move(0, 0, 3000, 3000);
+    b.Move(0, 0, 3000, 3000);
+    a.SetWindowRgn(Region::fromRect({0, 0, 121, 91}));
+
+    b.SetWindowRgn(At(19, 0, 0));
+    b.Move(30 * 15, 30 * 15);  // the light lies wholly inside the box
+    EXPECT_TRUE(ShapesOverlap(a, b));
+    EXPECT_TRUE(ShapesOverlap(b, a));
+
+    b.Move(200 * 15, 200 * 15);  // apart
+    EXPECT_FALSE(ShapesOverlap(a, b));
+
+    b.SetWindowRgn(Region::fromRects(std::vector<Rect>{{0, 0, 10, 10}, {20, 0, 30, 10}}));
+    b.Move(-25 * 15, 0);  // only the right square meets the box: one rectangle
+    EXPECT_FALSE(ShapesOverlap(a, b));
+    b.Move(-5 * 15, 0);  // both meet it, at different places: complex
+    EXPECT_TRUE(ShapesOverlap(a, b));
+
+    Form& bare = form("frmBare");
+    bare.Move(0, 0, 3000, 3000);
+    EXPECT_FALSE(ShapesOverlap(a, bare));
+    EXPECT_FALSE(ShapesOverlap(bare, a));
+}
+
+TEST_F(Engine, ShapeWindowToPictureMakesTheWindowOnePicture) {
+    Form& w = form("frmTest");
+    w.Move(3000, 1500, 6000, 6000);
+    w.Show();
+    ShapeWindowToPicture(0, w);
+    EXPECT_EQ(w.Width(), 150);
+    EXPECT_EQ(w.Height(), 120);
+    EXPECT_EQ(w.Left(), 3000);
+    EXPECT_EQ(w.Top(), 1500);
+    ASSERT_TRUE(simWindow(w).shape);
+    EXPECT_EQ(simWindow(w).shape->bounds(), (Rect{1, 1, 9, 7}));
+    DoEvents();
+    EXPECT_EQ(sim->screenshot().pixel(200 + 4, 100 + 1), PicturePixel(0, 4, 1));
+    EXPECT_EQ(sim->windowAt(200, 100), "");  // the bell's background is not the window's
+
+    BeginCanvas(w, 1);  // a canvas again, with its one buffer
+    EXPECT_EQ(w.Left(), 0);
+    EXPECT_EQ(w.Width(), 1024 * 15);
+    EXPECT_NE(w.FindControl("WorkPicture"), nullptr);
+}
+
+TEST_F(EngineAt12, ShapedWindowTakesItsSizeFromTheTable) {
+    Form& w = form("frmTest");
+    ShapeWindowToPicture(0, w);
+    EXPECT_EQ(simWindow(w).width, 12);  // 150 twips at 12 per pixel
+    EXPECT_EQ(simWindow(w).height, 10);
+    EXPECT_EQ(simWindow(w).shape->bounds(), (Rect{1, 1, 9, 7}));
+}
+
+TEST_F(Engine, PictureNumbersOutsideTheSetEndTheProgram) {
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    for (double picture : {34.0, -1.0, 2.5}) {
+        EXPECT_THROW(DrawPicture(picture, w, 0, 0), sim::ProgramEnded) << picture;
+        ASSERT_FALSE(sim->messagesShown().empty());
+        EXPECT_EQ(sim->messagesShown().back().text, "It failed in reading of region data.");
+        EXPECT_EQ(sim->messagesShown().back().buttons, MessageButtons::Ok);
+    }
+    EXPECT_THROW(HitTestPicture(34, w, 0, 0), sim::ProgramEnded);
+}
+
+TEST_F(Engine, RefusedSingleShapeEndsTheProgramBeforePainting) {
+    Form& w = form("frmTest");
+    sim->refuseShapes(true);
+    EXPECT_THROW(ShapeWindowToPicture(0, w), sim::ProgramEnded);
+    ASSERT_EQ(sim->messagesShown().size(), 1u);
+    EXPECT_EQ(sim->messagesShown()[0].text, "It failed in plastic surgery of a window.");
+    EXPECT_EQ(w.image().pixel(4, 1), w.BackColor());
+}
+
+TEST_F(Engine, WaitRunsPendingEventsThenSleeps) {
+    Form& w = form("frmTest");
+    Timer timer(w);
+    w.registerTimer(&timer);
+    int ticks = 0;
+    timer.Tick = [&] { ++ticks; };
+    timer.SetInterval(20);
+    timer.SetEnabled(true);
+    w.Load();
+    sim->sleep(25);  // the timer is due now
+    const auto before = sim->now();
+    P::Wait(50);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(sim->now(), before + 50);
+    w.unregisterTimer(&timer);
+}
+
+TEST_F(Engine, UnloadAllLeavesOnlyTheNamedForm) {
+    Form& a = form("frmA");
+    Form& b = form("frmKeep");
+    Form& c = form("frmC");
+    a.Load(), b.Load(), c.Load();
+    UnloadAll("frmKeep");
+    EXPECT_FALSE(a.IsLoaded());
+    EXPECT_TRUE(b.IsLoaded());
+    EXPECT_FALSE(c.IsLoaded());
+    EXPECT_EQ(sim->liveWindows(), 1u);
+}
+
+TEST_F(Engine, DragWindowLeavesTheWindowWhereThePointerLetGo) {
+    Form& w = form("frmTest");
+    w.Move(1500, 1500, 300, 300);
+    w.Show();
+    sim->movePointer(105, 105);
+    sim->queueDrag({{120, 110}, {300, 50}});
+    DragWindow(w);
+    EXPECT_EQ(w.Left(), (100 + 195) * 15);
+    EXPECT_EQ(w.Top(), (100 - 55) * 15);
+}
+
+TEST_F(Engine, SettingsLiveBesideTheProgramUnderItsName) {
+    EXPECT_EQ(P::SettingsPath(), dir.path() + "/pinewick.ini");
+    EXPECT_EQ(ReadSetting("ItemTree", "X"), "");  // no file yet
+    WriteSetting("ItemTree", "X", "  12  ");
+    WriteSetting("ItemTree", "Words", "two words");
+    WriteSetting("ItemTree", "Long", std::string(600, 'a'));
+    EXPECT_EQ(ReadSetting("ItemTree", "X"), "12");
+    EXPECT_EQ(ReadSetting("itemtree", "words"), "two words");
+    EXPECT_EQ(ReadSetting("ItemTree", "Long"), std::string(510, 'a'));
+    EXPECT_EQ(ReadSetting("ItemTree", "Missing"), "");
+    EXPECT_EQ(ReadSetting("Nowhere", "X"), "");
+}
+
+TEST(EngineSettingsPath, RootFolderGetsOneSeparator) {
+    sim::SimConfig config;
+    config.settingsFolder = "/";
+    sim::SimPlatform sim(config);
+    Runtime::get().install(sim);
+    EXPECT_EQ(P::SettingsPath(), "/pinewick.ini");
+    config.settingsFolder = "/tmp/a/";
+    sim::SimPlatform other(config);
+    Runtime::get().install(other);
+    EXPECT_EQ(P::SettingsPath(), "/tmp/a/pinewick.ini");
+}
+
+}  // namespace
+}  // namespace pw::test
