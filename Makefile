@@ -16,7 +16,7 @@ test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 run: build
-	@bash tools/run.sh $(BUILD)
+	@bash tools/run.sh $(BUILD) $(ARGS)
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
