@@ -1,0 +1,81 @@
+#pragma once
+// What the X11 backend's pieces (windows, menus, dialogs, text) share: the display
+// connection, the visual, the atoms we use, pixel conversion, and the event pump
+// that every modal loop runs on. Internal to platform/x11.
+//
+// NOTE(x11): Xlib defines macros such as Complex and a global typedef Region; our own
+// headers come first so that they are parsed before those exist.
+#include "runtime/Platform.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pw::x11 {
+
+struct Atoms {
+    Atom wmProtocols, wmDeleteWindow, utf8String, netWmName, netWorkarea, netWmWindowType,
+        netWmWindowTypeDialog, netWmWindowTypePopupMenu, netWmState, netWmStateSkipTaskbar,
+        netWmStateModal, netWmIcon, motifWmHints, resourceManager, menuItems;
+};
+
+// How a 0x00RRGGBB colour becomes a pixel value of the default visual.
+struct PixelFormat {
+    bool direct = false;  // 24-bit TrueColor, 32 bits per pixel in host order: copy as is
+    int rShift = 16, gShift = 8, bShift = 0;
+    int rBits = 8, gBits = 8, bBits = 8;
+    unsigned long pixel(std::uint32_t rgb) const;
+};
+
+struct XContext {
+    Display* dpy = nullptr;
+    int screen = 0;
+    Window root = 0;
+    Visual* visual = nullptr;
+    Colormap colormap = 0;
+    int depth = 24;
+    PixelFormat format;
+    Atoms atoms{};
+    double dpi = 96.0;  // from Xft.dpi
+    // Open menu windows, lowest first: kept above the topmost windows when those are raised again.
+    std::vector<Window> popups;
+    // Open message boxes and dialogs.
+    std::vector<Window> dialogs;
+
+    int screenWidth() const { return DisplayWidth(dpy, screen); }
+    int screenHeight() const { return DisplayHeight(dpy, screen); }
+    // Length in pixels of a design measured at 96 dpi.
+    int scaled(double px96) const { return static_cast<int>(px96 * dpi / 96.0 + 0.5); }
+
+    // A ZPixmap image of w x h pixels over `data` (converted from 0x00RRGGBB rows), which
+    // the caller keeps alive; destroy with DestroyImage.
+    XImage* makeImage(std::vector<char>& data, const std::uint32_t* const* rows, int w, int h) const;
+    static void DestroyImage(XImage* image);
+
+    void setUtf8Property(Window w, Atom property, const std::string& value) const;
+    void setTitle(Window w, const std::string& title) const;
+    void setClass(Window w, const std::string& formName) const;
+};
+
+// The modal loops of menus and dialogs run on the platform's pump: it hands every
+// event to `filter` first (true: consumed) and dispatches the rest as the main loop
+// does, except that presses on the program's windows are dropped while modal.
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    // Hands the program its pending images, waits until an event arrives or a timer
+    // is due (at most maxWaitMs; -1 none), then handles what is pending once.
+    virtual void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs = -1) = 0;
+    // Raises the topmost windows again in their order, then the open popups above them.
+    virtual void restack() = 0;
+};
+
+// Tries an active grab a few times: another client may hold it for a moment.
+bool GrabPointerRetrying(Display* dpy, Window w, unsigned int mask, Bool ownerEvents);
+bool GrabKeyboardRetrying(Display* dpy, Window w);
+
+}  // namespace pw::x11

@@ -1,0 +1,196 @@
+#include "platform/x11/XText.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace pw::x11 {
+
+namespace {
+
+XftFont* OpenMatch(const XContext& x, const FontRequest& request, bool langOnly) {
+    FcPattern* pattern = FcPatternCreate();
+    if (!langOnly) {
+        for (const std::string& family : request.families) {
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        }
+    }
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, request.pixelSize);
+    FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    if (request.japanese || langOnly) {
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    }
+    FcResult result;
+    FcPattern* match = XftFontMatch(x.dpy, x.screen, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return nullptr;
+    return XftFontOpenPattern(x.dpy, match);  // takes the pattern
+}
+
+std::string FamilyOf(XftFont* font) {
+    FcChar8* family = nullptr;
+    if (font && FcPatternGetString(font->pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
+        return reinterpret_cast<const char*>(family);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::uint32_t NextCodepoint(const std::string& s, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    int extra = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) { ++i; return c; }
+    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+    else { ++i; return 0xFFFD; }
+    if (i + extra >= s.size()) { i = s.size(); return 0xFFFD; }
+    for (int k = 1; k <= extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) { i += k; return 0xFFFD; }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    i += extra + 1;
+    return cp;
+}
+
+Font::Font(const XContext& x, const FontRequest& request) : x_(x) {
+    font_ = OpenMatch(x, request, false);
+    if (!font_) font_ = XftFontOpenName(x.dpy, x.screen, "sans");
+    if (!font_) font_ = XftFontOpenName(x.dpy, x.screen, "fixed");
+    family_ = FamilyOf(font_);
+}
+
+Font::~Font() {
+    if (font_) XftFontClose(x_.dpy, font_);
+}
+
+int Font::textWidth(const std::string& utf8) const {
+    if (utf8.empty()) return 0;
+    XGlyphInfo info;
+    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
+                       static_cast<int>(utf8.size()), &info);
+    return info.xOff;
+}
+
+bool Font::covers(std::uint32_t codepoint) const { return XftCharExists(x_.dpy, font_, codepoint); }
+
+void Font::draw(XftDraw* draw, const XftColor* colour, int x, int baseline,
+                const std::string& utf8) const {
+    if (utf8.empty()) return;
+    XftDrawStringUtf8(draw, colour, font_, x, baseline,
+                      reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()));
+}
+
+std::unique_ptr<Font> OpenUiFont(const XContext& x, double points) {
+    FontRequest request;
+    request.families = {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic", "VL PGothic", "Takao PGothic",
+                        "sans-serif"};
+    request.pixelSize = points * x.dpi / 72.0;
+    request.japanese = true;
+    auto font = std::make_unique<Font>(x, request);
+    constexpr std::uint32_t kKatakanaTsu = 0x30C4, kKanjiShu = 0x7A2E;
+    if (font->covers(kKatakanaTsu) && font->covers(kKanjiShu)) return font;
+    // NOTE(x11): none of the faces we know is installed; ask fontconfig for any Japanese face.
+    FontRequest anyJapanese = request;
+    anyJapanese.families.clear();
+    auto fallback = std::make_unique<Font>(x, anyJapanese);
+    if (fallback->covers(kKatakanaTsu)) return fallback;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        std::fprintf(stderr,
+                     "pinewick: no font with Japanese glyphs found (using \"%s\"); the menus will show "
+                     "boxes. Install fonts-ipafont-gothic or fonts-noto-cjk.\n",
+                     font->family().c_str());
+    }
+    return font;
+}
+
+std::vector<std::string> FamiliesForFace(const std::string& face, bool japanese) {
+    struct Alias {
+        const char* windowsName;
+        std::vector<std::string> families;
+    };
+    // Windows faces and their nearest free counterparts (metric-compatible where one exists).
+    static const std::vector<Alias> kAliases = {
+        {"ＭＳ Ｐ明朝", {"IPAPMincho", "IPAMincho", "Noto Serif CJK JP", "serif"}},
+        {"MS PMincho", {"IPAPMincho", "IPAMincho", "Noto Serif CJK JP", "serif"}},
+        {"ＭＳ 明朝", {"IPAMincho", "IPAPMincho", "Noto Serif CJK JP", "serif"}},
+        {"MS Mincho", {"IPAMincho", "IPAPMincho", "Noto Serif CJK JP", "serif"}},
+        {"ＭＳ Ｐゴシック", {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "sans-serif"}},
+        {"MS PGothic", {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "sans-serif"}},
+        {"ＭＳ ゴシック", {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "sans-serif"}},
+        {"MS Gothic", {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "sans-serif"}},
+        {"MS UI Gothic", {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "sans-serif"}},
+        {"Times New Roman", {"Liberation Serif", "Tinos", "Nimbus Roman", "DejaVu Serif", "serif"}},
+        {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans", "sans-serif"}},
+        {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans", "sans-serif"}},
+        {"Courier New", {"Liberation Mono", "Cousine", "DejaVu Sans Mono", "monospace"}},
+    };
+    std::vector<std::string> families;
+    if (!face.empty()) families.push_back(face);
+    for (const Alias& alias : kAliases) {
+        if (face == alias.windowsName) {
+            families.insert(families.end(), alias.families.begin(), alias.families.end());
+            return families;
+        }
+    }
+    if (japanese) {
+        families.insert(families.end(), {"IPAPGothic", "Noto Sans CJK JP", "sans-serif"});
+    } else {
+        families.push_back("sans-serif");
+    }
+    return families;
+}
+
+Colour::Colour(const XContext& x, std::uint32_t rgb) : x_(x) {
+    XRenderColor value;
+    value.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 0x101);
+    value.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 0x101);
+    value.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
+    value.alpha = 0xFFFF;
+    XftColorAllocValue(x.dpy, x.visual, x.colormap, &value, &colour_);
+}
+
+Colour::~Colour() { XftColorFree(x_.dpy, x_.visual, x_.colormap, &colour_); }
+
+std::vector<std::string> WrapText(const Font& font, const std::string& text, int maxWidth) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string paragraph = text.substr(start, end - start);
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+        // Greedy fill; `lastBreak` is the byte offset after the last break opportunity.
+        while (font.textWidth(paragraph) > maxWidth && !paragraph.empty()) {
+            std::size_t i = 0, lastBreak = 0, fitEnd = 0;
+            std::uint32_t prev = 0;
+            while (i < paragraph.size()) {
+                const std::size_t at = i;
+                const std::uint32_t cp = NextCodepoint(paragraph, i);
+                if (at > 0 && (prev == ' ' || cp >= 0x2E80 || prev >= 0x2E80)) lastBreak = at;
+                if (font.textWidth(paragraph.substr(0, i)) > maxWidth) break;
+                fitEnd = i;
+                prev = cp;
+            }
+            std::size_t cut = lastBreak > 0 ? lastBreak : fitEnd;
+            if (cut == 0) cut = i;  // not even one character fits: take it anyway
+            std::string line = paragraph.substr(0, cut);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            lines.push_back(line);
+            paragraph.erase(0, cut);
+            while (!paragraph.empty() && paragraph.front() == ' ') paragraph.erase(0, 1);
+        }
+        lines.push_back(paragraph);
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace pw::x11

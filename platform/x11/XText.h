@@ -1,0 +1,74 @@
+#pragma once
+// Text for the menus and dialogs: Xft fonts found through fontconfig, colours, and
+// line wrapping. Internal to platform/x11.
+#include "platform/x11/XContext.h"
+
+#include <X11/Xft/Xft.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pw::x11 {
+
+struct FontRequest {
+    std::vector<std::string> families;  // in order of preference
+    double pixelSize = 13.0;
+    bool bold = false;
+    bool japanese = false;  // prefer faces that cover Japanese
+};
+
+class Font {
+public:
+    Font(const XContext& x, const FontRequest& request);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    XftFont* xft() const { return font_; }
+    int ascent() const { return font_->ascent; }
+    int descent() const { return font_->descent; }
+    int height() const { return font_->ascent + font_->descent; }
+    int textWidth(const std::string& utf8) const;
+    bool covers(std::uint32_t codepoint) const;
+    void draw(XftDraw* draw, const XftColor* colour, int x, int baseline, const std::string& utf8) const;
+    const std::string& family() const { return family_; }
+
+private:
+    const XContext& x_;
+    XftFont* font_ = nullptr;
+    std::string family_;
+};
+
+// The face of the menus, buttons and message boxes: one that has Japanese glyphs
+// (Noto Sans CJK JP or IPA Gothic), else whatever fontconfig knows for Japanese,
+// else its default sans face with a warning on stderr.
+std::unique_ptr<Font> OpenUiFont(const XContext& x, double points);
+
+// fontconfig families to ask for a face named as on Windows, the name itself first:
+// "ＭＳ Ｐ明朝" finds IPA P Mincho, "Times New Roman" Liberation Serif and so on.
+std::vector<std::string> FamiliesForFace(const std::string& face, bool japanese);
+
+class Colour {
+public:
+    Colour(const XContext& x, std::uint32_t rgb);
+    ~Colour();
+    Colour(const Colour&) = delete;
+    Colour& operator=(const Colour&) = delete;
+    const XftColor* xft() const { return &colour_; }
+    unsigned long pixel() const { return colour_.pixel; }
+
+private:
+    const XContext& x_;
+    XftColor colour_{};
+};
+
+// Lines of `text` no wider than maxWidth: breaks at '\n', after spaces and between
+// Japanese characters; a word wider than the line is broken anywhere.
+std::vector<std::string> WrapText(const Font& font, const std::string& text, int maxWidth);
+
+// Next code point of a UTF-8 text at byte i (advanced); malformed bytes read as U+FFFD.
+std::uint32_t NextCodepoint(const std::string& s, std::size_t& i);
+
+}  // namespace pw::x11
