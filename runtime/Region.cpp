@@ -89,8 +89,9 @@ using BandFn = void (*)(std::vector<Rect>&, RectIt, RectIt, RectIt, RectIt, std:
 // hands each stretch of rows where both have spans to `overlap`, copies the
 // stretches where only one has spans when `keepAlone` is set, and coalesces
 // each new band with the one above it. `out` must not alias `a` or `b`.
+template <BandFn overlap>
 void walkBands(std::vector<Rect>& out, const std::vector<Rect>& a, const std::vector<Rect>& b,
-               BandFn overlap, bool keepAlone) {
+               bool keepAlone) {
     out.clear();
     out.reserve(a.size() + b.size());
     std::size_t prevBand = 0;
@@ -99,13 +100,39 @@ void walkBands(std::vector<Rect>& out, const std::vector<Rect>& a, const std::ve
         produce();
         prevBand = coalesce(out, prevBand, cur);
     };
+    // Whole bands that need no splitting are canonical as they stand; only the
+    // first of them may merge with what is there.
+    auto copyBands = [&](RectIt first, RectIt last) {
+        if (first == last) return;
+        const RectIt firstEnd = bandEnd(first, last);
+        emit([&] { out.insert(out.end(), first, firstEnd); });
+        if (firstEnd == last) return;
+        out.insert(out.end(), firstEnd, last);
+        prevBand = out.size();
+        while (prevBand > 0 && out[prevBand - 1].top == out.back().top) --prevBand;
+    };
 
     RectIt r1 = a.begin(), r2 = b.begin();
     const RectIt end1 = a.end(), end2 = b.end();
+    if (keepAlone && r1 != end1 && r2 != end2) {
+        // The bands of either that end above the other's first row.
+        const bool firstIsUpper = r1->top < r2->top;
+        RectIt& upper = firstIsUpper ? r1 : r2;
+        const RectIt upperEnd = firstIsUpper ? end1 : end2;
+        const std::int32_t limit = firstIsUpper ? r2->top : r1->top;
+        const RectIt from = upper;
+        while (upper != upperEnd && upper->bottom <= limit) ++upper;
+        copyBands(from, upper);
+    }
+    if (r1 == end1 || r2 == end2) {
+        if (keepAlone) copyBands(r1 != end1 ? r1 : r2, r1 != end1 ? end1 : end2);
+        return;
+    }
+
     // Rows above ybot are done: bands of r1/r2 may have been consumed partly.
-    std::int32_t ybot = (r1 != end1 && r2 != end2) ? std::min(r1->top, r2->top) : 0;
+    std::int32_t ybot = std::min(r1->top, r2->top);
+    RectIt band1End = bandEnd(r1, end1), band2End = bandEnd(r2, end2);
     while (r1 != end1 && r2 != end2) {
-        const RectIt band1End = bandEnd(r1, end1), band2End = bandEnd(r2, end2);
         std::int32_t ytop;
         if (r1->top < r2->top) {
             const std::int32_t top = std::max(r1->top, ybot);
@@ -124,8 +151,8 @@ void walkBands(std::vector<Rect>& out, const std::vector<Rect>& a, const std::ve
         ybot = std::min(r1->bottom, r2->bottom);
         if (ybot > ytop) emit([&] { overlap(out, r1, band1End, r2, band2End, ytop, ybot); });
 
-        if (r1->bottom == ybot) r1 = band1End;
-        if (r2->bottom == ybot) r2 = band2End;
+        if (r1->bottom == ybot && (r1 = band1End) != end1) band1End = bandEnd(r1, end1);
+        if (r2->bottom == ybot && (r2 = band2End) != end2) band2End = bandEnd(r2, end2);
     }
 
     if (!keepAlone) return;
@@ -133,9 +160,8 @@ void walkBands(std::vector<Rect>& out, const std::vector<Rect>& a, const std::ve
     RectIt rest = r1 != end1 ? r1 : r2;
     const RectIt restEnd = r1 != end1 ? end1 : end2;
     if (rest == restEnd) return;
-    const RectIt firstEnd = bandEnd(rest, restEnd);
+    const RectIt firstEnd = r1 != end1 ? band1End : band2End;
     emit([&] { appendBand(out, rest, firstEnd, std::max(rest->top, ybot), rest->bottom); });
-    // The bands after that one are canonical among themselves already.
     out.insert(out.end(), firstEnd, restEnd);
 }
 
@@ -144,10 +170,6 @@ void walkBands(std::vector<Rect>& out, const std::vector<Rect>& a, const std::ve
 std::vector<Rect>& scratch() {
     thread_local std::vector<Rect> buffer;
     return buffer;
-}
-
-RegionKind kindOf(std::size_t count) {
-    return count == 0 ? RegionKind::Null : count == 1 ? RegionKind::Simple : RegionKind::Complex;
 }
 
 // True when `rects` already is a canonical banded list (the stored tables are).
@@ -231,7 +253,7 @@ RegionKind Region::unite(const Region& other) {
         return kind();
     }
     std::vector<Rect>& out = scratch();
-    walkBands(out, rects_, other.rects_, unionBand, true);
+    walkBands<unionBand>(out, rects_, other.rects_, true);
     std::swap(rects_, out);
     return kind();
 }
@@ -245,12 +267,15 @@ RegionKind Region::intersect(const Region& other) {
         return RegionKind::Null;
     }
     std::vector<Rect>& out = scratch();
-    walkBands(out, rects_, other.rects_, intersectBand, false);
+    walkBands<intersectBand>(out, rects_, other.rects_, false);
     std::swap(rects_, out);
     return kind();
 }
 
-RegionKind Region::kind() const { return kindOf(rects_.size()); }
+RegionKind Region::kind() const {
+    return rects_.empty() ? RegionKind::Null
+                          : rects_.size() == 1 ? RegionKind::Simple : RegionKind::Complex;
+}
 
 bool Region::contains(int x, int y) const {
     // Bottoms rise band by band, so the first rectangle ending below y starts
