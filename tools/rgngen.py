@@ -192,16 +192,26 @@ def find_pictures(folder):
 
 def load_set(folder):
     files, icon_path = find_pictures(folder)
-    pictures = []
+    pictures, problems = [], []
+    # Every picture is checked, so one run names all the bad ones.
     for i in range(PICTURE_COUNT):
-        w, h, px = read_bmp(files[i], REFERENCE[i]["size"])
+        try:
+            w, h, px = read_bmp(files[i], REFERENCE[i]["size"])
+        except PictureError as e:
+            problems.append(str(e))
+            continue
         rects = region_rects(w, h, px)
         if len(rects) > MAX_RECTS:
-            raise PictureError(f"{os.path.basename(files[i])}: {len(rects)} rectangles; "
-                               f"a region table entry holds at most {MAX_RECTS}")
+            problems.append(f"{os.path.basename(files[i])}: {len(rects)} rectangles; "
+                            f"a region table entry holds at most {MAX_RECTS}")
         pictures.append({"file": os.path.basename(files[i]), "width": w, "height": h,
                          "pixels": px, "rects": rects})
-    iw, ih, ipx = read_bmp(icon_path, ICON_SIZE)
+    try:
+        iw, ih, ipx = read_bmp(icon_path, ICON_SIZE)
+    except PictureError as e:
+        problems.append(str(e))
+    if problems:
+        raise PictureError("\n  ".join(problems))
     icon = {"file": "icon.bmp", "width": iw, "height": ih, "pixels": ipx}
     return pictures, icon
 
