@@ -60,7 +60,9 @@ struct DialogControl {
     std::uint32_t colour = 0;  // Line colour, 0x00RRGGBB; kDefaultColour: the system's
     int lineWidthPixels = 1;
     bool isDefault = false;    // Button: the default button
-    const Surface* image = nullptr;  // Image
+    // Image: drawn at the control's place; its pixels of the surface's background
+    // colour are transparent (the dialog's face shows through).
+    const Surface* image = nullptr;
 };
 constexpr std::uint32_t kDefaultColour = 0xFF000000u;
 
@@ -68,7 +70,7 @@ struct DialogModel {
     std::string name;   // form name, e.g. "frm_Version"
     std::string title;  // UTF-8
     int clientWidth = 0, clientHeight = 0;  // twips
-    const Surface* icon = nullptr;
+    const Surface* icon = nullptr;  // the title-bar icon; background colour transparent
     std::vector<DialogControl> controls;
 };
 

@@ -8,7 +8,8 @@ namespace {
 
 Surface IconSurface() {
     const rgn_data::PictureBits& icon = frm_RGN_Picture::Icon();
-    Surface s(icon.width, icon.height, 0xC0C0C0);
+    // The icon's own background colour is its see-through colour.
+    Surface s(icon.width, icon.height, icon.background);
     s.paint(icon.pixels, icon.width, icon.height, 0, 0, nullptr);
     return s;
 }
