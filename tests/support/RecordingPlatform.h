@@ -1,0 +1,88 @@
+#pragma once
+// A platform that passes every call on to a simulated one and keeps a log of what
+// the program asked of the window system, with the virtual time of each request.
+// Scenario tests read from it the order of redraws, the steps of a glide, and what
+// the screen showed in the middle of a modal move or while a menu was open.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/SimPlatform.h"
+
+namespace pw::test {
+
+struct PlatformEvent {
+    enum class Kind { Rect, Visible, Shape, Image, MenuOpen, MenuClosed, DragStart, DragEnd, Message, Dialog };
+    Kind kind;
+    std::string window;  // the form's name ("" when the call names no window)
+    Rect rect{};         // Rect: the new rectangle, screen pixels
+    bool visible = false;
+    std::uint64_t at = 0;  // virtual milliseconds
+};
+
+class RecordingPlatform final : public Platform {
+public:
+    explicit RecordingPlatform(sim::SimPlatform& sim) : sim_(sim) {}
+
+    std::vector<PlatformEvent> events;
+    // Called as a modal move starts, before the pointer moves: the window is lifted.
+    std::function<void(const std::string& window)> whileDragging;
+    // Called as a pop-up menu opens, before the scripted user answers it.
+    std::function<void(const MenuModel&)> whileMenuOpen;
+
+    std::size_t mark() const { return events.size(); }
+    // The events from `from` on, of one kind, optionally of one window.
+    std::vector<PlatformEvent> since(std::size_t from, PlatformEvent::Kind kind, const std::string& window = "") const;
+    // The index of the first event of `kind` from `from` on (events.size() when none).
+    std::size_t find(std::size_t from, PlatformEvent::Kind kind) const;
+
+    // --- Platform ---
+    void setClient(PlatformClient* client) override { sim_.setClient(client); }
+    WindowId createWindow(const std::string& formName, WindowKind kind) override;
+    void destroyWindow(WindowId window) override { sim_.destroyWindow(window); }
+    void setWindowRect(WindowId window, int x, int y, int width, int height) override;
+    void setWindowVisible(WindowId window, bool visible) override;
+    void makeTopmost(WindowId window) override;
+    bool setWindowShape(WindowId window, const Region* shape) override;
+    void presentImage(WindowId window, const Surface& image) override;
+    Point cursorPos() override { return sim_.cursorPos(); }
+    Point dragWindow(WindowId window) override;
+    int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title, MessageButtons buttons) override;
+    void showDialog(const DialogModel& dialog) override;
+    TimerId createTimer() override { return sim_.createTimer(); }
+    void setTimer(TimerId timer, int intervalMs, bool enabled) override { sim_.setTimer(timer, intervalMs, enabled); }
+    void destroyTimer(TimerId timer) override { sim_.destroyTimer(timer); }
+    void doEvents() override { sim_.doEvents(); }
+    void sleep(int ms) override { sim_.sleep(ms); }
+    void run() override { sim_.run(); }
+    double secondsSinceMidnight() override { return sim_.secondsSinceMidnight(); }
+    std::string todayMMDD() override { return sim_.todayMMDD(); }
+    std::string commandLine() override { return sim_.commandLine(); }
+    int screenWidth() override { return sim_.screenWidth(); }
+    int screenHeight() override { return sim_.screenHeight(); }
+    int workAreaHeight() override { return sim_.workAreaHeight(); }
+    int twipsPerPixelX() override { return sim_.twipsPerPixelX(); }
+    int twipsPerPixelY() override { return sim_.twipsPerPixelY(); }
+    std::string exeFolder() override { return sim_.exeFolder(); }
+    std::string exeName() override { return sim_.exeName(); }
+    [[noreturn]] void endProgram() override { sim_.endProgram(); }
+    std::string settingsFolder() override { return sim_.settingsFolder(); }
+    char pathSeparator() override { return sim_.pathSeparator(); }
+    std::string readProfileString(const std::string& path, const std::string& section,
+                                  const std::string& key) override {
+        return sim_.readProfileString(path, section, key);
+    }
+    bool writeProfileString(const std::string& path, const std::string& section, const std::string& key,
+                            const std::string& value) override {
+        return sim_.writeProfileString(path, section, key, value);
+    }
+
+private:
+    std::string nameOf(WindowId window) const;
+    void log(PlatformEvent::Kind kind, WindowId window, Rect rect = {}, bool visible = false);
+    sim::SimPlatform& sim_;
+};
+
+}  // namespace pw::test
