@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -69,6 +70,20 @@ std::vector<Rect> Subtract(const Rect& a, const Rect& b) {
     if (i.right < a.right) out.push_back({i.right, i.top, a.right, i.bottom});
     return out;
 }
+
+// PINEWICK_X11_TRACE=1 logs every window call on stderr, to see what the program asks for.
+const bool g_trace = [] {
+    const char* v = std::getenv("PINEWICK_X11_TRACE");
+    return v && *v && *v != '0';
+}();
+
+#define PW_TRACE(...)                          \
+    do {                                       \
+        if (g_trace) {                         \
+            std::fprintf(stderr, __VA_ARGS__); \
+            std::fputc('\n', stderr);          \
+        }                                      \
+    } while (0)
 
 std::string ReadExePath() {
     std::string buffer(4096, '\0');
@@ -440,6 +455,7 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
     w.name = formName;
     w.kind = kind;
     m.byXid[xid] = id;
+    PW_TRACE("createWindow %u %s kind %d xid 0x%lx", id, formName.c_str(), static_cast<int>(kind), xid);
     return id;
 }
 
@@ -458,6 +474,7 @@ void X11Platform::setWindowRect(WindowId window, int x, int y, int width, int he
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return;
+    PW_TRACE("setWindowRect %u %d,%d %dx%d", window, x, y, width, height);
     width = std::max(1, width);
     height = std::max(1, height);
     if (w->w == width && w->h == height) {
@@ -475,6 +492,7 @@ void X11Platform::setWindowVisible(WindowId window, bool visible) {
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return;
+    PW_TRACE("setWindowVisible %u %d", window, visible);
     w->visible = visible;
     const bool map = visible && w->kind != WindowKind::Hidden;
     if (map == w->mapped) return;
@@ -492,6 +510,7 @@ void X11Platform::makeTopmost(WindowId window) {
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return;
+    PW_TRACE("makeTopmost %u", window);
     w->topmost = true;
     std::erase(m.topmostOrder, window);
     m.topmostOrder.push_back(window);
@@ -503,6 +522,11 @@ bool X11Platform::setWindowShape(WindowId window, const Region* shape) {
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w || !m.hasShape) return false;
+    if (g_trace) {
+        const Rect b = shape ? shape->bounds() : Rect{};
+        PW_TRACE("setWindowShape %u %s %zu rects, bounds %d,%d-%d,%d", window, shape ? "region" : "none",
+                 shape ? shape->rects().size() : 0, b.left, b.top, b.right, b.bottom);
+    }
     if (!shape) {
         if (w->shaped) XShapeCombineMask(m.x.dpy, w->xid, ShapeBounding, 0, 0, None, ShapeSet);
         w->shaped = false;
@@ -535,6 +559,8 @@ void X11Platform::presentImage(WindowId window, const Surface& image) {
     if (!w) return;
     const Rect oldBox = w->image ? w->box : Rect{};
     const Rect box = image.content();
+    PW_TRACE("presentImage %u %dx%d bg %06x content %d,%d-%d,%d", window, image.width(), image.height(),
+             image.background(), box.left, box.top, box.right, box.bottom);
     XContext::DestroyImage(w->image);
     w->image = nullptr;
     w->box = box;

@@ -104,7 +104,11 @@ protected:
         data.push_back(icon.width());
         data.push_back(icon.height());
         for (int y = 0; y < icon.height(); ++y) {
-            for (int x = 0; x < icon.width(); ++x) data.push_back(static_cast<long>(0xFF000000u | icon.pixel(x, y)));
+            // The image's background colour is its see-through colour, as in an icon's mask.
+            for (int x = 0; x < icon.width(); ++x) {
+                const std::uint32_t rgb = icon.pixel(x, y);
+                data.push_back(rgb == icon.background() ? 0L : static_cast<long>(0xFF000000u | rgb));
+            }
         }
         XChangeProperty(x_.dpy, win_, x_.atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
@@ -357,7 +361,10 @@ private:
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         std::vector<const std::uint32_t*> rows;
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y * w + x)] = c.image->pixel(x, y);
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t rgb = c.image->pixel(x, y);
+                pixels[static_cast<std::size_t>(y * w + x)] = rgb == c.image->background() ? kFace : rgb;
+            }
             rows.push_back(&pixels[static_cast<std::size_t>(y * w)]);
         }
         std::vector<char> data;

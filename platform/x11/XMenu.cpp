@@ -138,7 +138,8 @@ private:
     }
 
     // Where each item lies, for tools and tests that drive the menu (one line per item:
-    // x y width height id kind caption, window-relative; kind is item, separator or submenu).
+    // x y width height id kind checked caption, window-relative; kind is item, separator or
+    // submenu, checked 0 or 1).
     void publishItems(const Level& level) {
         std::string text;
         for (std::size_t i = 0; i < level.items->size(); ++i) {
@@ -146,7 +147,7 @@ private:
             const Rect& r = level.rects[i];
             const char* kind = item.separator ? "separator" : item.children.empty() ? "item" : "submenu";
             text += std::to_string(r.left) + ' ' + std::to_string(r.top) + ' ' + std::to_string(r.width()) + ' ' +
-                    std::to_string(r.height()) + ' ' + std::to_string(item.id) + ' ' + kind + ' ' +
+                    std::to_string(r.height()) + ' ' + std::to_string(item.id) + ' ' + kind + ' ' + (item.checked ? '1' : '0') + ' ' +
                     (item.separator ? std::string("-") : item.caption) + '\n';
         }
         x_.setUtf8Property(level.win, x_.atoms.menuItems, text);
@@ -312,11 +313,13 @@ private:
             case XK_Down: case XK_KP_Down: step(+1); break;
             case XK_Up: case XK_KP_Up: step(-1); break;
             case XK_Right: case XK_KP_Right: enterSubmenu(); break;
+            // Left and Escape close the deepest submenu, also one that hovering opened;
+            // Escape on the first level closes the menu.
             case XK_Left: case XK_KP_Left:
-                if (active_ > 0) closeAbove(active_ - 1);
+                if (levels_.size() > 1) closeAbove(static_cast<int>(levels_.size()) - 2);
                 break;
             case XK_Escape:
-                if (active_ > 0) closeAbove(active_ - 1);
+                if (levels_.size() > 1) closeAbove(static_cast<int>(levels_.size()) - 2);
                 else finish(-1);
                 break;
             case XK_Return: case XK_KP_Enter: case XK_space: {

@@ -25,6 +25,13 @@ XftFont* OpenMatch(const XContext& x, const FontRequest& request, bool langOnly)
     FcPattern* match = XftFontMatch(x.dpy, x.screen, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return nullptr;
+    int weight = FC_WEIGHT_REGULAR;
+    if (request.bold && FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+        weight < FC_WEIGHT_DEMIBOLD) {
+        // NOTE(x11): the nearest face has no bold (IPA Mincho); let FreeType embolden it.
+        FcPatternDel(match, FC_EMBOLDEN);
+        FcPatternAddBool(match, FC_EMBOLDEN, FcTrue);
+    }
     return XftFontOpenPattern(x.dpy, match);  // takes the pattern
 }
 
@@ -132,7 +139,11 @@ std::vector<std::string> FamiliesForFace(const std::string& face, bool japanese)
         {"Courier New", {"Liberation Mono", "Cousine", "DejaVu Sans Mono", "monospace"}},
     };
     std::vector<std::string> families;
-    if (!face.empty()) families.push_back(face);
+    if (face.empty()) {
+        // No face named: the dialog font of a Japanese desktop, whose Latin letters are narrow.
+        return {"IPAPGothic", "Noto Sans CJK JP", "sans-serif"};
+    }
+    families.push_back(face);
     for (const Alias& alias : kAliases) {
         if (face == alias.windowsName) {
             families.insert(families.end(), alias.families.begin(), alias.families.end());

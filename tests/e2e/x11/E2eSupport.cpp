@@ -1,0 +1,225 @@
+#include "tests/e2e/x11/E2eSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/mod_RGN_Data.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace pw::e2e {
+
+namespace {
+
+int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+}  // namespace
+
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& logPath) {
+    std::vector<std::string> envCopy = env;
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        for (std::string& e : envCopy) putenv(e.data());
+        const int log = open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (log >= 0) {
+            dup2(log, 1);
+            dup2(log, 2);
+            close(log);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+}
+
+Child::~Child() {
+    if (!running()) return;
+    ::kill(pid_, SIGTERM);
+    if (!wait(3000)) kill();
+}
+
+bool Child::running() {
+    if (status_) return false;
+    int raw = 0;
+    const pid_t r = waitpid(pid_, &raw, WNOHANG);
+    if (r == pid_) {
+        status_ = StatusOf(raw);
+        return false;
+    }
+    return r == 0;
+}
+
+std::optional<int> Child::wait(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status_;
+}
+
+void Child::kill() {
+    if (!running()) return;
+    ::kill(pid_, SIGKILL);
+    int raw = 0;
+    if (waitpid(pid_, &raw, 0) == pid_) status_ = StatusOf(raw);
+}
+
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                 "tcp", "-noreset"},
+        std::vector<std::string>{}, "");
+    close(fds[1]);
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            if (!server_->running()) break;
+            continue;
+        }
+        char c;
+        const ssize_t n = read(fds[0], &c, 1);
+        if (n <= 0) break;
+        if (c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start (is it installed? make deps)");
+    name_ = ":" + number;
+    dpy_ = XOpenDisplay(name_.c_str());
+    if (!dpy_) throw std::runtime_error("cannot connect to Xvfb on " + name_);
+    IgnoreXErrors();
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (dpy_) XCloseDisplay(dpy_);
+    server_.reset();
+}
+
+bool Xdotool(const VirtualDisplay& display, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child child(argv, {"DISPLAY=" + display.name()}, "");
+    const std::optional<int> status = child.wait(30000);
+    return status && *status == 0;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+Region PictureRegion(int picture, int x, int y) {
+    const rgn_data::PictureRegion& r = rgn_data::kRegions[picture];
+    std::vector<Rect> rects;
+    for (std::uint32_t i = 0; i < r.header.nCount; ++i) {
+        rects.push_back({r.rects[i].left + x, r.rects[i].top + y, r.rects[i].right + x, r.rects[i].bottom + y});
+    }
+    return Region::fromRects(rects);
+}
+
+std::uint32_t PicturePixel(int picture, int x, int y) {
+    const rgn_data::PictureBits& p = rgn_data::kPictures[picture];
+    return p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)];
+}
+
+namespace {
+
+bool AwayFrom(const std::vector<Rect>& flakes, int x, int y, int margin) {
+    for (const Rect& f : flakes) {
+        if (x >= f.left - margin && x < f.right + margin && y >= f.top - margin && y < f.bottom + margin) return false;
+    }
+    return true;
+}
+
+std::vector<Rect> FlakeRects(Display* dpy) {
+    std::vector<Rect> rects;
+    for (const TopWindow& w : WindowsNamed(dpy, "frmSNOW", false)) {
+        if (w.mapped) rects.push_back({w.x, w.y, w.x + w.width, w.y + w.height});
+    }
+    return rects;
+}
+
+std::optional<Point> Nearest(std::vector<Point> candidates, Point centre) {
+    if (candidates.empty()) return std::nullopt;
+    const auto d = [&](const Point& p) { return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y); };
+    return *std::min_element(candidates.begin(), candidates.end(),
+                             [&](const Point& a, const Point& b) { return d(a) < d(b); });
+}
+
+}  // namespace
+
+std::optional<Point> PointAwayFromFlakes(Display* dpy, const Region& region, int margin) {
+    const std::vector<Rect> flakes = FlakeRects(dpy);
+    std::vector<Point> candidates;
+    for (const Rect& r : region.rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                if (AwayFrom(flakes, x, y, margin)) candidates.push_back({x, y});
+            }
+        }
+    }
+    const Rect b = region.bounds();
+    return Nearest(std::move(candidates), {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+}
+
+std::optional<Point> PointOutside(Display* dpy, const Rect& area, const Region& avoid, int margin) {
+    const std::vector<Rect> flakes = FlakeRects(dpy);
+    std::vector<Point> candidates;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (!avoid.contains(x, y) && AwayFrom(flakes, x, y, margin)) candidates.push_back({x, y});
+        }
+    }
+    return Nearest(std::move(candidates), {(area.left + area.right) / 2, (area.top + area.bottom) / 2});
+}
+
+void SaveShot(const Surface& s, const std::string& name) {
+    const std::string folder = PW_SHOTS_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    sim::SavePng(s, folder + "/" + name + ".png");
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pinewick-e2e-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace pw::e2e

@@ -1,0 +1,90 @@
+#pragma once
+// What the X11 end-to-end tests stand on: a virtual display of their own (Xvfb
+// -displayfd), child processes, xdotool, and Pinewick run from a fresh folder.
+#include "runtime/Platform.h"
+#include "tests/e2e/x11/XProbe.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace pw::e2e {
+
+// A child process; killed when dropped if it is still running.
+class Child {
+public:
+    // argv[0] is looked up in PATH; `env` entries ("NAME=value") are added to ours.
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& logPath);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // The exit status (or 128 + signal) once it ended within timeoutMs, else nothing.
+    std::optional<int> wait(int timeoutMs);
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// An Xvfb server on a display number it picks itself, stopped when dropped.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const std::string& screen = "1280x800x24");
+    ~VirtualDisplay();
+    const std::string& name() const { return name_; }  // ":N"
+    Display* dpy() const { return dpy_; }
+    pid_t serverPid() const { return server_ ? server_->pid() : -1; }
+
+private:
+    std::unique_ptr<Child> server_;
+    std::string name_;
+    Display* dpy_ = nullptr;
+};
+
+// Runs xdotool with these arguments on the display; true when it succeeded.
+bool Xdotool(const VirtualDisplay& display, const std::vector<std::string>& args);
+
+// Polls `condition` every 20 ms until it holds or timeoutMs passed; the last answer.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
+
+// The region of picture `picture` with its top-left corner at (x, y) pixels, from the
+// program's own region table.
+Region PictureRegion(int picture, int x, int y);
+std::uint32_t PicturePixel(int picture, int x, int y);
+
+// A point of `region` at least `margin` pixels away from every mapped flake window,
+// preferring points near the region's centre; nothing when there is none.
+std::optional<Point> PointAwayFromFlakes(Display* dpy, const Region& region, int margin = 8);
+
+// A point in `area` that is not in `avoid` and away from the flakes.
+std::optional<Point> PointOutside(Display* dpy, const Rect& area, const Region& avoid, int margin = 8);
+
+void SaveShot(const Surface& s, const std::string& name);  // build/linux/test-shots/<name>.png
+
+// A fresh folder under the temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace pw::e2e
