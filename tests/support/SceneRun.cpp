@@ -104,13 +104,16 @@ int TreeLayoutPicture(int slot) {
 
 // --- settings files --------------------------------------------------------------------
 
-IniText& IniText::main(const std::string& key, const std::string& value) {
-    sections_[-1].push_back({key, value});
-    return *this;
-}
+IniText& IniText::main(const std::string& key, const std::string& value) { return this->key(-1, key, value); }
 
 IniText& IniText::key(int slot, const std::string& key, const std::string& value) {
-    sections_[slot].push_back({key, value});
+    auto& keys = sections_[slot];
+    for (auto& [k, v] : keys)
+        if (k == key) {
+            v = value;
+            return *this;
+        }
+    keys.push_back({key, value});
     return *this;
 }
 
