@@ -1,0 +1,3 @@
+#pragma once
+// Resource identifiers shared by Pinewick.rc and the code.
+#define IDI_PINEWICK 1

@@ -1,0 +1,181 @@
+// pwdemo: a small driver of the Win32 backend alone, without the program, to look
+// at under Wine and for the backend's end-to-end test. It prints what happens,
+// one line per event, on standard output.
+//   a T-shaped canvas "frmDemo" at (100, 100), 200 x 150, blue outside its picture;
+//   a 4 x 4 white flake "frmSNOW" that moves 2 pixels right on every 100 ms tick;
+//   right press: the pop-up menu (check marks, a submenu, separators); left press:
+//   the caption drag; middle press: the Yes/No question.
+//   Menu ids: 1 question, 2..4 check items, 5 the dialog, 6 exit.
+#include <cstdio>
+#include <string>
+
+#include "platform/win32/Win32Platform.h"
+
+using namespace pw;
+
+namespace {
+
+class Demo final : public PlatformClient {
+public:
+    explicit Demo(Platform& p) : p_(p) {}
+
+    void start() {
+        p_.setClient(this);
+        std::printf("screen %d %d work %d tpp %d %d\n", p_.screenWidth(), p_.screenHeight(), p_.workAreaHeight(),
+                    p_.twipsPerPixelX(), p_.twipsPerPixelY());
+        std::printf("exe %s | %s | args %s\n", p_.exeFolder().c_str(), p_.exeName().c_str(),
+                    p_.commandLine().c_str());
+        menuOwner_ = p_.createWindow("frmMenu", WindowKind::Hidden);
+        canvas_ = p_.createWindow("frmDemo", WindowKind::Canvas);
+        p_.setWindowRect(canvas_, 100, 100, 200, 150);
+        const Rect t[] = {{0, 0, 200, 50}, {50, 50, 150, 150}};
+        shape_ = Region::fromRects(t);
+        std::printf("shape %d\n", p_.setWindowShape(canvas_, &shape_) ? 1 : 0);
+        Surface image(200, 150, 0x0000FF);
+        for (int y = 0; y < 150; ++y)
+            for (int x = 20; x < 180; ++x) image.setPixel(x, y, y < 50 ? 0xFF0000 : 0x00C000);
+        p_.presentImage(canvas_, image);
+        p_.makeTopmost(canvas_);
+        flake_ = p_.createWindow("frmSNOW", WindowKind::Flake);
+        p_.setWindowRect(flake_, 10, 10, 4, 4);
+        p_.presentImage(flake_, Surface(4, 4, 0xFFFFFF));
+        p_.setWindowVisible(flake_, true);
+        p_.makeTopmost(flake_);
+        timer_ = p_.createTimer();
+        p_.setTimer(timer_, 100, true);
+        hidden_ = p_.createWindow("frmHidden", WindowKind::Hidden);
+        p_.setWindowVisible(hidden_, true);  // a hidden-kind window is never shown
+        p_.makeTopmost(hidden_);
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+
+    void mouseDown(WindowId window, int button, Point at) override {
+        std::printf("press %s %d %d %d\n", window == canvas_ ? "frmDemo" : "other", button, at.x, at.y);
+        if (button == kLeftButton) {
+            const Point end = p_.dragWindow(window);
+            std::printf("drag %d %d\n", end.x, end.y);
+        } else if (button == kMiddleButton) {
+            question();
+        } else if (button == kRightButton) {
+            menu(p_.cursorPos());
+        }
+        std::fflush(stdout);
+    }
+
+    void timerTick(TimerId) override {
+        ++ticks_;
+        if (inTick_) std::printf("reentered\n");  // must never happen
+        inTick_ = true;
+        flakeX_ += 2;
+        p_.setWindowRect(flake_, flakeX_ % 600, 10, 4, 4);
+        p_.doEvents();  // as a flake step does; its own timer must not run in here
+        p_.sleep(1);
+        inTick_ = false;
+    }
+
+    void closeRequested() override {
+        std::printf("close\n");
+        std::fflush(stdout);
+        p_.endProgram();
+    }
+    void flush() override { ++flushes_; }
+
+private:
+    void question() {
+        const MessageAnswer a = p_.messageBox("ツリーにある飾りを全て箱に戻しますか？", "PWK", MessageButtons::YesNo);
+        std::printf("answer %s\n", a == MessageAnswer::Yes ? "yes" : "no");
+    }
+
+    void menu(Point at) {
+        MenuModel m;
+        m.name = "mpop";
+        MenuItemModel sep;
+        sep.separator = true;
+        const auto item = [](int id, const char* caption, bool checked = false) {
+            MenuItemModel i;
+            i.id = id;
+            i.caption = caption;
+            i.checked = checked;
+            return i;
+        };
+        m.items.push_back(item(1, "飾り付け"));
+        m.items.push_back(item(2, "配置Ｆｒｅｅ", free_));
+        MenuItemModel kind = item(-1, "種類");
+        kind.children.push_back(item(3, "ツリー", !wreath_));
+        kind.children.push_back(item(4, "リース", wreath_));
+        m.items.push_back(kind);
+        m.items.push_back(sep);
+        m.items.push_back(item(5, "バージョン情報"));
+        m.items.push_back(sep);
+        m.items.push_back(item(6, "終了"));
+        const int chosen = p_.popupMenu(menuOwner_, m, at);
+        std::printf("menu %d ticks %d\n", chosen, ticks_);
+        std::fflush(stdout);
+        // The command runs after the menu has returned, as the program's do.
+        switch (chosen) {
+        case 1: question(); break;
+        case 2: free_ = !free_; break;
+        case 3: wreath_ = false; break;
+        case 4: wreath_ = true; break;
+        case 5: dialog(); break;
+        case 6:
+            std::printf("exit\n");
+            std::fflush(stdout);
+            p_.endProgram();
+        default: break;
+        }
+    }
+
+    void dialog() {
+        static const Surface icon = [] {
+            Surface s(32, 32, 0xFF00FF);
+            for (int y = 4; y < 28; ++y)
+                for (int x = 16 - (y - 4) / 2; x < 16 + (y - 4) / 2 + 1; ++x) s.setPixel(x, y, 0x008000);
+            return s;
+        }();
+        using K = DialogControl::Kind;
+        DialogModel d;
+        d.name = "frm_Version";
+        d.title = "バージョン情報";
+        d.clientWidth = 3945;
+        d.clientHeight = 1125;
+        d.icon = &icon;
+        DialogControl image{.kind = K::Image, .name = "Image1", .x = 180, .y = 210, .width = 480, .height = 480};
+        image.image = &icon;
+        DialogControl product{.kind = K::Label, .name = "Label3", .x = 765, .y = 180, .width = 2190, .height = 285,
+                              .text = "Pinewick", .fontName = "ＭＳ Ｐ明朝", .fontPoints = 11.25, .bold = true,
+                              .japaneseCharset = true};
+        DialogControl version{.kind = K::Label, .name = "Label2(1)", .x = 1515, .y = 525, .width = 1515,
+                              .height = 285, .text = "Version 1.2.0", .fontName = "Times New Roman",
+                              .fontPoints = 9.75, .bold = true};
+        DialogControl l2{.kind = K::Line, .name = "Line1(2)", .x = -135, .y = 870, .width = 10465, .colour = 0xFFFFFF};
+        DialogControl l4{.kind = K::Line, .name = "Line1(4)", .x = -60, .y = 870, .width = 10390, .colour = 0xFFFFFF};
+        DialogControl l3{.kind = K::Line, .name = "Line1(3)", .x = -45, .y = 885, .width = 10375,
+                         .colour = kDefaultColour, .lineWidthPixels = 2};
+        DialogControl notice{.kind = K::Label, .name = "Label1", .x = 780, .y = 930, .width = 2775, .height = 225,
+                             .text = "クリスマスの木 — a desktop tree"};
+        DialogControl ok{.kind = K::Button, .name = "Command1", .x = 3075, .y = 120, .width = 795, .height = 345,
+                         .text = "OK", .isDefault = true};
+        d.controls = {image, product, version, l2, l4, l3, notice, ok};
+        p_.showDialog(d);
+        std::printf("dialog closed\n");
+    }
+
+    Platform& p_;
+    Region shape_;
+    WindowId canvas_ = 0, flake_ = 0, menuOwner_ = 0, hidden_ = 0;
+    TimerId timer_ = 0;
+    int ticks_ = 0, flakeX_ = 10, flushes_ = 0;
+    bool inTick_ = false, free_ = true, wreath_ = false;
+};
+
+}  // namespace
+
+int main() {
+    auto platform = win32::CreatePlatform();
+    Demo demo(*platform);
+    demo.start();
+    platform->run();
+    return 0;
+}

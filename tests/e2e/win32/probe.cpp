@@ -1,0 +1,332 @@
+// pwprobe: looks at a running program's windows from outside, for the end-to-end
+// tests under Wine. Prints one JSON object per line.
+//
+//   pwprobe windows [image.exe]     every top-level window of the processes with
+//                                   that image name (default pinewick.exe): class,
+//                                   title, rectangle, visibility, topmost, enabled,
+//                                   and the window region's rectangles (null: none)
+//   pwprobe menutext shot.ppm caption...
+//                                   where each caption is drawn in the open pop-up
+//                                   menu, by matching the caption as the system menu
+//                                   font draws it against a screenshot (binary PPM);
+//                                   also whether that font draws the caption's
+//                                   characters as distinct glyphs (not as boxes)
+//   pwprobe dragfull                the system's drag-full-windows setting (0 or 1)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow(const std::wstring& w) {
+    if (w.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::string Json(const std::wstring& w) {
+    std::string out = "\"";
+    for (char c : Narrow(w)) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::wstring Lower(std::wstring s) {
+    for (auto& c : s) c = static_cast<wchar_t>(towlower(c));
+    return s;
+}
+
+std::wstring ImageName(DWORD pid) {
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!p) return {};
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    std::wstring name;
+    if (QueryFullProcessImageNameW(p, 0, path, &size)) {
+        name.assign(path, size);
+        const auto slash = name.find_last_of(L"\\/");
+        if (slash != std::wstring::npos) name = name.substr(slash + 1);
+    }
+    CloseHandle(p);
+    return Lower(name);
+}
+
+struct Filter {
+    std::wstring image;
+    std::vector<std::string> lines;
+};
+
+std::string RegionJson(HWND hwnd) {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(hwnd, rgn);
+    std::string out = "null";
+    if (kind != ERROR) {
+        const DWORD size = GetRegionData(rgn, 0, nullptr);
+        std::vector<std::uint8_t> buf(size);
+        auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+        if (size && GetRegionData(rgn, size, data)) {
+            const auto* r = reinterpret_cast<const RECT*>(data->Buffer);
+            out = "[";
+            for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+                char item[80];
+                std::snprintf(item, sizeof item, "%s[%ld,%ld,%ld,%ld]", i ? "," : "", r[i].left, r[i].top,
+                              r[i].right, r[i].bottom);
+                out += item;
+            }
+            out += "]";
+        }
+    }
+    DeleteObject(rgn);
+    return out;
+}
+
+BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lp) {
+    auto& f = *reinterpret_cast<Filter*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (ImageName(pid) != f.image) return TRUE;
+    wchar_t cls[256] = {};
+    GetClassNameW(hwnd, cls, 256);
+    wchar_t title[256] = {};
+    GetWindowTextW(hwnd, title, 256);
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    char head[256];
+    std::snprintf(head, sizeof head,
+                  ",\"rect\":[%ld,%ld,%ld,%ld],\"visible\":%s,\"topmost\":%s,\"enabled\":%s,\"toolwindow\":%s,"
+                  "\"pid\":%lu,\"region\":",
+                  r.left, r.top, r.right, r.bottom, IsWindowVisible(hwnd) ? "true" : "false",
+                  (ex & WS_EX_TOPMOST) ? "true" : "false", IsWindowEnabled(hwnd) ? "true" : "false",
+                  (ex & WS_EX_TOOLWINDOW) ? "true" : "false", static_cast<unsigned long>(pid));
+    f.lines.push_back("{\"class\":" + Json(cls) + ",\"title\":" + Json(title) + head + RegionJson(hwnd) + "}");
+    return TRUE;
+}
+
+int Windows(const std::wstring& image) {
+    Filter f{Lower(image), {}};
+    EnumWindows(ListWindow, reinterpret_cast<LPARAM>(&f));
+    for (const auto& line : f.lines) std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+// --- the menu's captions on a screenshot ----------------------------------------
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> px;  // 0xRRGGBB
+    std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * width + x]; }
+};
+
+bool ReadPpm(const char* path, Image& img) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> img.width >> img.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || img.width <= 0 || img.height <= 0) return false;
+    std::vector<unsigned char> raw(static_cast<std::size_t>(img.width) * img.height * 3);
+    in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    if (!in) return false;
+    img.px.resize(static_cast<std::size_t>(img.width) * img.height);
+    for (std::size_t i = 0; i < img.px.size(); ++i)
+        img.px[i] = (raw[3 * i] << 16) | (raw[3 * i + 1] << 8) | raw[3 * i + 2];
+    return true;
+}
+
+HFONT MenuFont() {
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof(m);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0);
+    return CreateFontIndirectW(&m.lfMenuFont);
+}
+
+std::uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// The text as the menu draws it: the menu font, menu colours, no background fill.
+Image Render(const std::wstring& text, HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    Image img;
+    img.width = size.cx + 4;
+    img.height = size.cy + 4;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = img.width;
+    bi.bmiHeader.biHeight = -img.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBmp = SelectObject(dc, bmp);
+    RECT all{0, 0, img.width, img.height};
+    HBRUSH bg = CreateSolidBrush(GetSysColor(COLOR_MENU));
+    FillRect(dc, &all, bg);
+    DeleteObject(bg);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    RECT r{2, 2, img.width, img.height};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
+    GdiFlush();
+    img.px.assign(static_cast<const std::uint32_t*>(bits),
+                  static_cast<const std::uint32_t*>(bits) + static_cast<std::size_t>(img.width) * img.height);
+    for (auto& p : img.px) p &= 0xFFFFFF;
+    SelectObject(dc, oldBmp);
+    SelectObject(dc, oldFont);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return img;
+}
+
+// The ink of an image: its pixels that differ from the background, cropped to them.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<std::pair<int, int>> points;  // relative to the crop
+    std::vector<std::uint32_t> colours;
+};
+
+Ink InkOf(const Image& img, std::uint32_t background) {
+    int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.at(x, y) != background) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+    Ink ink;
+    if (x1 < 0) return ink;
+    ink.width = x1 - x0 + 1;
+    ink.height = y1 - y0 + 1;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (img.at(x, y) != background) {
+                ink.points.emplace_back(x - x0, y - y0);
+                ink.colours.push_back(img.at(x, y));
+            }
+    return ink;
+}
+
+bool SameInk(const Ink& a, const Ink& b) {
+    return a.width == b.width && a.height == b.height && a.points == b.points && a.colours == b.colours;
+}
+
+struct MenuRect {
+    RECT r{};
+    bool found = false;
+};
+
+BOOL CALLBACK FindMenu(HWND hwnd, LPARAM lp) {
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    if (std::wstring(cls) == L"#32768" && IsWindowVisible(hwnd)) {
+        auto& m = *reinterpret_cast<MenuRect*>(lp);
+        GetWindowRect(hwnd, &m.r);
+        m.found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::wstring Widen(const char* s) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n > 0 ? n - 1 : 0), L'\0');
+    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
+    return w;
+}
+
+int MenuText(const char* shot, int count, char** captions) {
+    Image screen;
+    if (!ReadPpm(shot, screen)) {
+        std::printf("{\"error\":\"cannot read %s\"}\n", shot);
+        return 2;
+    }
+    MenuRect menu;
+    EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&menu));
+    if (!menu.found) {
+        std::printf("{\"error\":\"no open menu\"}\n");
+        return 2;
+    }
+    std::printf("{\"menu\":[%ld,%ld,%ld,%ld]}\n", menu.r.left, menu.r.top, menu.r.right, menu.r.bottom);
+    HFONT font = MenuFont();
+    const std::uint32_t background = Rgb(GetSysColor(COLOR_MENU));
+    for (int c = 0; c < count; ++c) {
+        const std::wstring text = Widen(captions[c]);
+        const Ink want = InkOf(Render(text, font), background);
+        // Tofu draws every missing character as the same box: distinct glyphs
+        // for distinct characters show that the font really has them.
+        std::vector<Ink> glyphs;
+        bool distinct = true;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const wchar_t ch = text[k];
+            if (text.find(ch) != k) continue;  // the same character again
+            Ink g = InkOf(Render(std::wstring(1, ch), font), background);
+            if (g.points.empty()) distinct = false;
+            for (const Ink& other : glyphs)
+                if (SameInk(other, g)) distinct = false;
+            glyphs.push_back(std::move(g));
+        }
+        // Where in the menu's rectangle of the screenshot the caption's ink lies, exactly.
+        bool found = false;
+        int fx = 0, fy = 0;
+        const int left = std::max<LONG>(0, menu.r.left), top = std::max<LONG>(0, menu.r.top);
+        const int right = std::min<LONG>(screen.width, menu.r.right), bottom = std::min<LONG>(screen.height, menu.r.bottom);
+        for (int y = top; !found && y + want.height <= bottom; ++y)
+            for (int x = left; !found && x + want.width <= right; ++x) {
+                bool match = !want.points.empty();
+                for (std::size_t i = 0; match && i < want.points.size(); ++i)
+                    match = screen.at(x + want.points[i].first, y + want.points[i].second) == want.colours[i];
+                if (match) {
+                    found = true;
+                    fx = x;
+                    fy = y;
+                }
+            }
+        std::printf("{\"caption\":%s,\"found\":%s,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,"
+                    "\"distinct_glyphs\":%s}\n",
+                    Json(text).c_str(), found ? "true" : "false", fx, fy, want.width, want.height,
+                    distinct ? "true" : "false");
+    }
+    DeleteObject(font);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring command = argc > 1 ? argv[1] : L"windows";
+    if (command == L"windows") return Windows(argc > 2 ? argv[2] : L"pinewick.exe");
+    if (command == L"menutext" && argc > 2) {
+        std::vector<std::string> utf8;
+        for (int i = 2; i < argc; ++i) utf8.push_back(Narrow(argv[i]));
+        std::vector<char*> ptrs;
+        for (auto& s : utf8) ptrs.push_back(s.data());
+        return MenuText(ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
+    }
+    if (command == L"dragfull") {
+        BOOL full = FALSE;
+        SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
+        std::printf("{\"dragfull\":%d}\n", full ? 1 : 0);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext shot.ppm caption... | dragfull\n");
+    return 2;
+}

@@ -1,0 +1,170 @@
+"""A Windows program under Wine on a virtual X display, for the end-to-end tests.
+
+Each session has its own Xvfb (on a display number the server picks itself), its
+own copy of the prepared Wine prefix and its own wineserver, so tests never meet
+each other's windows. Everything started here is stopped by close().
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN = (1024, 768)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class WineSession:
+    def __init__(self, wine_run, prefix, probe, work):
+        self.wine_run = wine_run
+        self.probe_exe = probe
+        self.work = work
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        self.prefix = os.path.join(work, "prefix")
+        self.xvfb = None
+        self.programs = []
+        # A copy of the prepared prefix: about 2 s, against 15 s for a new one.
+        subprocess.run([wine_run, prefix, "--copy", self.prefix], check=True)
+        self.env = dict(os.environ)
+        self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
+                        WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=d")
+        self.wine = shutil.which("wine64") or ("/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64")
+                                              else "wine")
+        self._start_display()
+        subprocess.run(["wineserver", "-p"], env=self.env, check=False)
+        # The first process of a prefix starts Wine's own services; do it once here.
+        subprocess.run([self.wine, "cmd", "/c", "exit"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+
+    def _start_display(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        check(number, "Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def close(self):
+        for p in self.programs:
+            if p.poll() is None:
+                p.kill()
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False)
+        subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=30)
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait(timeout=10)
+
+    # --- programs -----------------------------------------------------------------
+
+    def winpath(self, path):
+        """The Windows path of a Linux path (Wine's Z: drive)."""
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+    def start(self, exe, *args, stdout=None):
+        p = subprocess.Popen([self.wine, exe, *args], env=self.env, stdout=stdout or subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, text=True)
+        self.programs.append(p)
+        return p
+
+    def probe(self, *args):
+        out = subprocess.run([self.wine, self.probe_exe, *args], env=self.env, capture_output=True, text=True,
+                             timeout=60)
+        return [json.loads(line) for line in out.stdout.splitlines() if line.strip()]
+
+    def windows(self, image):
+        return self.probe("windows", image)
+
+    def wait_for(self, what, condition, timeout=30.0, interval=0.25):
+        """Polls condition() until it returns something true; fails with `what`."""
+        end = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > end:
+                raise Failure(f"timed out waiting for {what}")
+            time.sleep(interval)
+
+    # --- the user -------------------------------------------------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y)
+        time.sleep(0.15)
+        self.xdotool("click", button)
+
+    def drag(self, start, end, steps=8):
+        self.xdotool("mousemove", *start)
+        time.sleep(0.15)
+        self.xdotool("mousedown", 1)
+        time.sleep(0.4)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            self.xdotool("mousemove", x, y)
+            time.sleep(0.05)
+        time.sleep(0.3)
+        self.xdotool("mouseup", 1)
+
+    def screenshot(self, name):
+        """A PNG for people and a PPM for the probe; returns the PPM's path."""
+        png = os.path.join(self.work, name + ".png")
+        ppm = os.path.join(self.work, name + ".ppm")
+        subprocess.run(["import", "-window", "root", png], env=self.env, check=True)
+        subprocess.run(["convert", png, ppm], env=self.env, check=True)
+        return ppm
+
+    def menu_captions(self, name, captions, hold_pointer_at=(2, 2)):
+        """Screenshot of the open menu; the place of each caption in it (or a failure)."""
+        # Off the menu, so that no item is highlighted while it is photographed.
+        self.xdotool("mousemove", *hold_pointer_at)
+        time.sleep(0.5)
+        ppm = self.screenshot(name)
+        found = self.probe("menutext", self.winpath(ppm), *captions)
+        check(found and "menu" in found[0], f"no open menu on the screenshot {name}: {found}")
+        places = {}
+        for item in found[1:]:
+            check(item["found"], f"menu caption {item['caption']!r} is not on the screen ({name}.png)")
+            check(item["distinct_glyphs"], f"menu caption {item['caption']!r} is drawn as boxes ({name}.png)")
+            places[item["caption"]] = (item["x"] + item["width"] // 2, item["y"] + item["height"] // 2)
+        return found[0]["menu"], places
+
+
+def by_class(windows, name, visible=None):
+    return [w for w in windows if w["class"] == name and (visible is None or w["visible"] == visible)]
+
+
+def region_points(region):
+    """The set of pixels of a rectangle list."""
+    points = set()
+    for left, top, right, bottom in region or []:
+        for y in range(top, bottom):
+            for x in range(left, right):
+                points.add((x, y))
+    return points
+
+
+def run(main):
+    """Runs a test's main(session-factory) and reports the way ctest expects."""
+    try:
+        main()
+    except Failure as e:
+        print("FAILED:", e, file=sys.stderr)
+        sys.exit(1)
+    print("passed")
