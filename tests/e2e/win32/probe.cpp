@@ -229,19 +229,14 @@ bool SameInk(const Ink& a, const Ink& b) {
     return a.width == b.width && a.height == b.height && a.points == b.points && a.colours == b.colours;
 }
 
-struct MenuRect {
-    RECT r{};
-    bool found = false;
-};
-
-BOOL CALLBACK FindMenu(HWND hwnd, LPARAM lp) {
+// Every open pop-up menu (a submenu is a menu window of its own).
+BOOL CALLBACK FindMenus(HWND hwnd, LPARAM lp) {
     wchar_t cls[64] = {};
     GetClassNameW(hwnd, cls, 64);
     if (std::wstring(cls) == L"#32768" && IsWindowVisible(hwnd)) {
-        auto& m = *reinterpret_cast<MenuRect*>(lp);
-        GetWindowRect(hwnd, &m.r);
-        m.found = true;
-        return FALSE;
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        reinterpret_cast<std::vector<RECT>*>(lp)->push_back(r);
     }
     return TRUE;
 }
@@ -259,13 +254,20 @@ int MenuText(const char* shot, int count, char** captions) {
         std::printf("{\"error\":\"cannot read %s\"}\n", shot);
         return 2;
     }
-    MenuRect menu;
-    EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&menu));
-    if (!menu.found) {
+    std::vector<RECT> menus;
+    EnumWindows(FindMenus, reinterpret_cast<LPARAM>(&menus));
+    if (menus.empty()) {
         std::printf("{\"error\":\"no open menu\"}\n");
         return 2;
     }
-    std::printf("{\"menu\":[%ld,%ld,%ld,%ld]}\n", menu.r.left, menu.r.top, menu.r.right, menu.r.bottom);
+    std::string list;
+    for (const RECT& r : menus) {
+        char item[80];
+        std::snprintf(item, sizeof item, "%s[%ld,%ld,%ld,%ld]", list.empty() ? "" : ",", r.left, r.top, r.right,
+                      r.bottom);
+        list += item;
+    }
+    std::printf("{\"menus\":[%s]}\n", list.c_str());
     HFONT font = MenuFont();
     const std::uint32_t background = Rgb(GetSysColor(COLOR_MENU));
     for (int c = 0; c < count; ++c) {
@@ -284,22 +286,24 @@ int MenuText(const char* shot, int count, char** captions) {
                 if (SameInk(other, g)) distinct = false;
             glyphs.push_back(std::move(g));
         }
-        // Where in the menu's rectangle of the screenshot the caption's ink lies, exactly.
+        // Where in a menu's rectangle of the screenshot the caption's ink lies, exactly.
         bool found = false;
         int fx = 0, fy = 0;
-        const int left = std::max<LONG>(0, menu.r.left), top = std::max<LONG>(0, menu.r.top);
-        const int right = std::min<LONG>(screen.width, menu.r.right), bottom = std::min<LONG>(screen.height, menu.r.bottom);
-        for (int y = top; !found && y + want.height <= bottom; ++y)
-            for (int x = left; !found && x + want.width <= right; ++x) {
-                bool match = !want.points.empty();
-                for (std::size_t i = 0; match && i < want.points.size(); ++i)
-                    match = screen.at(x + want.points[i].first, y + want.points[i].second) == want.colours[i];
-                if (match) {
-                    found = true;
-                    fx = x;
-                    fy = y;
+        for (const RECT& m : menus) {
+            const int left = std::max<LONG>(0, m.left), top = std::max<LONG>(0, m.top);
+            const int right = std::min<LONG>(screen.width, m.right), bottom = std::min<LONG>(screen.height, m.bottom);
+            for (int y = top; !found && y + want.height <= bottom; ++y)
+                for (int x = left; !found && x + want.width <= right; ++x) {
+                    bool match = !want.points.empty();
+                    for (std::size_t i = 0; match && i < want.points.size(); ++i)
+                        match = screen.at(x + want.points[i].first, y + want.points[i].second) == want.colours[i];
+                    if (match) {
+                        found = true;
+                        fx = x;
+                        fy = y;
+                    }
                 }
-            }
+        }
         std::printf("{\"caption\":%s,\"found\":%s,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,"
                     "\"distinct_glyphs\":%s}\n",
                     Json(text).c_str(), found ? "true" : "false", fx, fy, want.width, want.height,

@@ -67,6 +67,8 @@ class WineSession:
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(timeout=10)
+        # The screenshots stay for people to look at; the prefix copy (700 MB) goes.
+        shutil.rmtree(self.prefix, ignore_errors=True)
 
     # --- programs -----------------------------------------------------------------
 
@@ -137,13 +139,13 @@ class WineSession:
         time.sleep(0.5)
         ppm = self.screenshot(name)
         found = self.probe("menutext", self.winpath(ppm), *captions)
-        check(found and "menu" in found[0], f"no open menu on the screenshot {name}: {found}")
+        check(found and "menus" in found[0], f"no open menu on the screenshot {name}: {found}")
         places = {}
         for item in found[1:]:
             check(item["found"], f"menu caption {item['caption']!r} is not on the screen ({name}.png)")
             check(item["distinct_glyphs"], f"menu caption {item['caption']!r} is drawn as boxes ({name}.png)")
             places[item["caption"]] = (item["x"] + item["width"] // 2, item["y"] + item["height"] // 2)
-        return found[0]["menu"], places
+        return found[0]["menus"], places
 
 
 def by_class(windows, name, visible=None):
