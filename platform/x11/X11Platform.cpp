@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -133,6 +134,9 @@ struct X11Platform::Impl final : EventPump {
     TimerId nextTimer = 1;
     int modalDepth = 0;
     int workArea = -1;  // cached until the root's _NET_WORKAREA changes
+    Clock::time_point lastLook{};  // doEvents' last look at the connection
+    Display* watch = nullptr;      // the root's substructure, see checkWatch
+    Clock::time_point lastWatch{};
     std::unique_ptr<Font> uiFont;
 
     Win* find(WindowId id) {
@@ -226,8 +230,14 @@ struct X11Platform::Impl final : EventPump {
         int eventBase, errorBase;
         hasShape = XShapeQueryExtension(x.dpy, &eventBase, &errorBase);
         gc = XCreateGC(x.dpy, x.root, 0, nullptr);
-        // Other windows being mapped or restacked, the work area and the resources changing.
-        XSelectInput(x.dpy, x.root, SubstructureNotifyMask | PropertyChangeMask);
+        // Other windows being mapped or restacked (watched on a connection of their own),
+        // the work area and the resources changing.
+        watch = XOpenDisplay(DisplayString(x.dpy));
+        if (watch) {
+            XSelectInput(watch, x.root, SubstructureNotifyMask);
+            XFlush(watch);
+        }
+        XSelectInput(x.dpy, x.root, (watch ? NoEventMask : SubstructureNotifyMask) | PropertyChangeMask);
         readDpi();
 
         if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
@@ -301,6 +311,50 @@ struct X11Platform::Impl final : EventPump {
 
     // --- events ---------------------------------------------------------------
 
+    // A root SubstructureNotify event: did another program's window come up or move
+    // up the stack? Override-redirect ones (menus, tooltips) may cover us for a moment.
+    bool foreignWindowRose(const XEvent& e) {
+        switch (e.type) {
+            case MapNotify:
+                return e.xmap.event == x.root && !e.xmap.override_redirect && !isOurs(e.xmap.window);
+            case ConfigureNotify: {
+                if (e.xconfigure.event != x.root || isOurs(e.xconfigure.window)) return false;
+                Window& above = foreignAbove[e.xconfigure.window];
+                const bool restacked = above != e.xconfigure.above;
+                above = e.xconfigure.above;
+                return restacked && !e.xconfigure.override_redirect;
+            }
+            case CirculateNotify:
+                return e.xcirculate.event == x.root && e.xcirculate.place == PlaceOnTop &&
+                       !isOurs(e.xcirculate.window);
+            case DestroyNotify:
+                foreignAbove.erase(e.xdestroywindow.window);
+                return false;
+            default:
+                return false;
+        }
+    }
+
+    // The root's SubstructureNotify events also report every move of our own flakes
+    // (hundreds a second). They come on a second connection that we read every
+    // kWatchPeriod while the timers keep us awake anyway, so they never wake us up
+    // themselves; a foreign window is put under ours at most that long after it rose.
+    static constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
+
+    void checkWatch(bool force) {
+        const auto now = Clock::now();
+        if (!watch || (!force && now - lastWatch < kWatchPeriod)) return;
+        lastWatch = now;
+        bool rose = false;
+        int pending = XEventsQueued(watch, QueuedAfterReading);
+        while (pending-- > 0) {
+            XEvent e;
+            XNextEvent(watch, &e);
+            rose = foreignWindowRose(e) || rose;
+        }
+        if (rose && anyTopmostMapped()) restack();
+    }
+
     void dispatch(XEvent& e) {
         switch (e.type) {
             case Expose: {
@@ -316,28 +370,9 @@ struct X11Platform::Impl final : EventPump {
                 if (button) client->mouseDown(it->second, button, Point{e.xbutton.x_root, e.xbutton.y_root});
                 break;
             }
-            case MapNotify:
-                if (e.xmap.event == x.root && !e.xmap.override_redirect && !isOurs(e.xmap.window) &&
-                    anyTopmostMapped()) {
-                    restack();
-                }
-                break;
-            case ConfigureNotify:
-                if (e.xconfigure.event == x.root && !isOurs(e.xconfigure.window)) {
-                    Window& above = foreignAbove[e.xconfigure.window];
-                    const bool restacked = above != e.xconfigure.above;
-                    above = e.xconfigure.above;
-                    if (restacked && !e.xconfigure.override_redirect && anyTopmostMapped()) restack();
-                }
-                break;
-            case CirculateNotify:
-                if (e.xcirculate.event == x.root && e.xcirculate.place == PlaceOnTop &&
-                    !isOurs(e.xcirculate.window) && anyTopmostMapped()) {
-                    restack();
-                }
-                break;
-            case DestroyNotify:
-                foreignAbove.erase(e.xdestroywindow.window);
+            case MapNotify: case ConfigureNotify: case CirculateNotify: case DestroyNotify:
+                // Only when the root is watched on this connection (no second one).
+                if (foreignWindowRose(e) && anyTopmostMapped()) restack();
                 break;
             case PropertyNotify:
                 if (e.xproperty.window == x.root) {
@@ -354,9 +389,10 @@ struct X11Platform::Impl final : EventPump {
     }
 
     // Handles the events queued now (not those that arrive meanwhile, so a stream of
-    // events cannot keep us here), offering each to `filter` first.
-    void processEvents(const std::function<bool(XEvent&)>* filter) {
-        int pending = XPending(x.dpy);
+    // events cannot keep us here), offering each to `filter` first. Reads the
+    // connection only when it has data: an idle wake-up then costs no system call here.
+    void processEvents(const std::function<bool(XEvent&)>* filter, bool readable) {
+        int pending = readable ? XEventsQueued(x.dpy, QueuedAfterReading) : XEventsQueued(x.dpy, QueuedAlready);
         while (pending-- > 0) {
             XEvent e;
             XNextEvent(x.dpy, &e);
@@ -365,16 +401,22 @@ struct X11Platform::Impl final : EventPump {
         }
     }
 
+    // Timers fire on a 20 ms grid, so that the tree's and the flakes' timers share
+    // wake-ups (as the coarse system timer does on Windows); a timer is at most one
+    // grid step late.
+    static constexpr auto kTimerGrid = std::chrono::milliseconds(20);
+
     int msUntilNextTimer() {
-        const auto now = Clock::now();
-        long best = -1;
+        std::optional<Clock::time_point> earliest;
         for (auto& [id, t] : timers) {
-            if (!t.enabled || t.running) continue;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(t.due - now).count();
-            const long ms = std::max<long>(0, left);
-            if (best < 0 || ms < best) best = ms;
+            if (t.enabled && !t.running && (!earliest || t.due < *earliest)) earliest = t.due;
         }
-        return best > INT_MAX ? INT_MAX : static_cast<int>(best);
+        if (!earliest) return -1;
+        const auto sinceEpoch = earliest->time_since_epoch();
+        const auto slot = Clock::time_point(std::chrono::ceil<Clock::duration>(
+            (sinceEpoch + kTimerGrid - Clock::duration(1)) / kTimerGrid * kTimerGrid));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(slot - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
     }
 
     void processTimers() {
@@ -387,8 +429,10 @@ struct X11Platform::Impl final : EventPump {
         for (auto& [when, id] : due) {
             auto it = timers.find(id);
             if (it == timers.end() || !it->second.enabled || it->second.running || it->second.due > now) continue;
-            // An overdue timer fires once and counts its next interval from now.
-            it->second.due = Clock::now() + std::chrono::milliseconds(std::max(1, it->second.interval));
+            // Keep the period; an overdue timer fires once and counts its next interval from now.
+            const auto interval = std::chrono::milliseconds(std::max(1, it->second.interval));
+            it->second.due += interval;
+            if (it->second.due <= now) it->second.due = now + interval;
             it->second.running = true;
             if (client) client->timerTick(id);
             it = timers.find(id);
@@ -403,22 +447,29 @@ struct X11Platform::Impl final : EventPump {
         if (any && client) client->closeRequested();
     }
 
-    // Blocks until an X event is queued, a signal came or timeoutMs passed (-1: forever).
-    void waitForActivity(int timeoutMs) {
-        XFlush(x.dpy);
-        if (XPending(x.dpy) > 0) return;
-        pollfd fds[2] = {{ConnectionNumber(x.dpy), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-        const int nfds = g_signalPipe[0] >= 0 ? 2 : 1;
-        poll(fds, nfds, timeoutMs);
+    // Waits until the X connection has data, a signal came or timeoutMs passed (-1:
+    // forever; 0: just look). True when the connection has data to read. Long waits
+    // also wake for the watch connection, which is otherwise read by the clock.
+    bool waitForActivity(int timeoutMs) {
+        if (XEventsQueued(x.dpy, QueuedAlready) > 0) timeoutMs = 0;
+        const bool watchToo = watch && (timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
+        pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
+                         {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
+        const int nfds = watchToo ? 3 : g_signalPipe[0] >= 0 ? 2 : 1;
+        if (poll(fds, nfds, timeoutMs) <= 0) return false;
+        if (nfds > 1 && (fds[1].revents & POLLIN)) handleSignals();
+        if (nfds > 2 && fds[2].revents) checkWatch(true);
+        return fds[0].revents != 0;
     }
 
     void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) override {
         if (client) client->flush();
         int timeout = msUntilNextTimer();
         if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
-        waitForActivity(timeout);
-        if (g_signalPipe[0] >= 0) handleSignals();
-        processEvents(&filter);
+        XFlush(x.dpy);
+        const bool readable = waitForActivity(timeout);
+        processEvents(&filter, readable);
+        checkWatch(false);
         processTimers();
     }
 };
@@ -428,6 +479,7 @@ X11Platform::X11Platform(int argc, char** argv) : impl_(std::make_unique<Impl>()
 X11Platform::~X11Platform() {
     if (impl_->x.dpy) {
         for (auto& [id, w] : impl_->windows) XContext::DestroyImage(w.image);
+        if (impl_->watch) XCloseDisplay(impl_->watch);
         XCloseDisplay(impl_->x.dpy);
     }
 }
@@ -710,9 +762,16 @@ void X11Platform::destroyTimer(TimerId timer) { impl_->timers.erase(timer); }
 void X11Platform::doEvents() {
     Impl& m = *impl_;
     if (m.client) m.client->flush();
-    XFlush(m.x.dpy);
-    if (g_signalPipe[0] >= 0) m.handleSignals();
-    m.processEvents(nullptr);
+    // Requests go out when we next wait. The connection is looked at only every few
+    // milliseconds: every flake step yields, and most yields find nothing new.
+    const auto now = Clock::now();
+    bool readable = false;
+    if (now - m.lastLook >= std::chrono::milliseconds(10)) {
+        m.lastLook = now;
+        readable = m.waitForActivity(0);
+    }
+    m.processEvents(nullptr, readable);
+    m.checkWatch(false);
     m.processTimers();
 }
 
