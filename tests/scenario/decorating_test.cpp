@@ -166,6 +166,15 @@ TEST(Drag, WhereTheOrnamentIsLetGoDecidesWhereItGoes) {
             EXPECT_TRUE(dummy.visible);
             ASSERT_TRUE(dummy.shape);
             EXPECT_EQ(*dummy.shape, backdrop);
+            // It shows the rest of the home scene, not the ornament being carried.
+            EXPECT_FALSE(ScreenShows(dummy.image, picture, was.x, was.y));
+            int top = kSlotCount - 1;
+            while (top >= 0 && (top == c.slot || DecorationTable()[top].InBox != fromBox)) --top;
+            if (top >= 0) {
+                EXPECT_TRUE(ScreenShows(dummy.image, DecorationTable()[top].Picture, r.slotAt(top).x, r.slotAt(top).y));
+            } else {
+                EXPECT_TRUE(ScreenShows(dummy.image, SceneState().ScenePicture, kSceneAt.x, kSceneAt.y));
+            }
             EXPECT_EQ(*r.window(far).shape, farShape);
         };
         const std::size_t mark = r.rec().mark();

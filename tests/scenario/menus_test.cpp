@@ -213,7 +213,9 @@ TEST(Menus, PressesOnTheOpenToolboxNeitherPauseNorResume) {
     const std::size_t mark = r.rec().mark();
     const Point p = r.bareBoxPoint();
     EXPECT_EQ(r.sim().press(p.x, p.y, kMiddleButton), "frmBOX");
+    EXPECT_EQ(r.sim().menusShown().size(), 1u);  // the decorate command's
     r.chooseOnBox({});
+    EXPECT_EQ(r.sim().menusShown().size(), 2u);
     EXPECT_TRUE(r.rec().since(mark, Kind::Visible, "frmSNOW").empty());
     EXPECT_FALSE(frmTree().Timer1.Enabled());
     for (frmSNOW* f : SceneState().SnowFlakes) EXPECT_FALSE(f->Timer1.Enabled());
@@ -382,6 +384,11 @@ TEST(Tidy, YesScattersEveryOrnamentIntoTheToolboxNoChangesNothing) {
         SCOPED_TRACE(c.name);
         SceneRun r({}, ini.str());
         r.openToolbox();
+        if (c.answer == MessageAnswer::No) {
+            // Moved behind the program's back, so that only a redraw of each canvas shows them there.
+            DecorationTable()[0].OffsetX += 60;
+            DecorationTable()[20].OffsetY += 60;
+        }
         const auto before = DecorationTable();
         const Surface screen = r.screen();
         const std::string file = r.run().iniText();
@@ -407,7 +414,14 @@ TEST(Tidy, YesScattersEveryOrnamentIntoTheToolboxNoChangesNothing) {
                 EXPECT_EQ(t[i].OffsetX, before[i].OffsetX) << i;
                 EXPECT_EQ(t[i].OffsetY, before[i].OffsetY) << i;
             }
-            EXPECT_TRUE(r.screen().sameImage(screen));
+            EXPECT_FALSE(r.screen().sameImage(screen));
+            for (bool box : {false, true}) {
+                Region shape = box ? r.boxShape() : r.sceneShape();
+                for (int i = 0; i < kSlotCount; ++i)
+                    if (t[i].InBox == box) shape.unite(r.slotShape(i));
+                ASSERT_TRUE(r.window(box ? "frmBOX" : "frmTree").shape);
+                EXPECT_EQ(*r.window(box ? "frmBOX" : "frmTree").shape, shape) << (box ? "toolbox" : "tree");
+            }
             continue;
         }
         int moved = 0;

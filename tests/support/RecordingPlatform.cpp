@@ -24,6 +24,7 @@ std::string RecordingPlatform::nameOf(WindowId window) const {
 
 void RecordingPlatform::log(Kind kind, WindowId window, Rect rect, bool visible) {
     events.push_back({kind, window ? nameOf(window) : "", rect, visible, sim_.now()});
+    if (afterEach) afterEach(events.back());
 }
 
 WindowId RecordingPlatform::createWindow(const std::string& formName, WindowKind kind) {

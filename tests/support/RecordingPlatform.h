@@ -30,6 +30,8 @@ public:
     std::function<void(const std::string& window)> whileDragging;
     // Called as a pop-up menu opens, before the scripted user answers it.
     std::function<void(const MenuModel&)> whileMenuOpen;
+    // Called as each event is logged; a window request has been carried out by then.
+    std::function<void(const PlatformEvent&)> afterEach;
 
     std::size_t mark() const { return events.size(); }
     // The events from `from` on, of one kind, optionally of one window.
