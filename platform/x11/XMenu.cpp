@@ -20,7 +20,7 @@ constexpr std::uint32_t kMenuBack = 0xF2F2F2, kMenuBorder = 0xCCCCCC, kHighlight
 struct Metrics {
     int border, padY, itemH, sepH, textX, arrowW, minW, overlap;
     Metrics(const XContext& x, const Font& font)
-        : border(1), padY(x.scaled(3)), itemH(std::max(x.scaled(22), font.height() + x.scaled(8))),
+        : border(1), padY(x.scaled(3)), itemH(std::max(x.scaled(24), font.height() + x.scaled(6))),
           sepH(x.scaled(7)), textX(x.scaled(30)), arrowW(x.scaled(26)), minW(x.scaled(96)), overlap(x.scaled(3)) {}
 };
 
