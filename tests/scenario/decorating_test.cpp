@@ -32,14 +32,14 @@ IniText GridFile() {
     return ini;
 }
 
-IniText& PutOnTree(IniText& ini, int slot, Point at) {
+IniText& PutOnTree(IniText& ini, int slot, Point at, int picture = -1) {
     const Point offset = Minus(at, kSceneAt);
-    return ini.treeSlot(slot, false, TreeLayoutPicture(slot), offset.x * 15, offset.y * 15);
+    return ini.treeSlot(slot, false, picture < 0 ? TreeLayoutPicture(slot) : picture, offset.x * 15, offset.y * 15);
 }
 
-IniText& PutInBox(IniText& ini, int slot, Point at) {
+IniText& PutInBox(IniText& ini, int slot, Point at, int picture = -1) {
     const Point offset = Minus(at, kBoxAt);
-    return ini.treeSlot(slot, true, TreeLayoutPicture(slot), offset.x * 15, offset.y * 15);
+    return ini.treeSlot(slot, true, picture < 0 ? TreeLayoutPicture(slot) : picture, offset.x * 15, offset.y * 15);
 }
 
 // `count` places for the picture wholly on the tree, their bounding boxes apart.
@@ -98,17 +98,15 @@ void ExpectCanvasesAtRest(SceneRun& r) {
 // --- the drop cases -----------------------------------------------------------------
 
 TEST(Drag, WhereTheOrnamentIsLetGoDecidesWhereItGoes) {
-    // Three stars of one shape: slot 10 in the toolbox, slot 11 on the tree, and
-    // slot 12 in the toolbox but hanging over the tree, so that one drop there
-    // touches both canvases.
+    // Three of one star: slot 10 in the toolbox, slot 11 on the tree, and slot 12
+    // in the toolbox but hanging over the tree, so that one drop there touches both
+    // canvases.
     const std::vector<Point> onTree = PlacesOnTheTree(10, 3);
     const Point bridge = onTree[0], treeStar = onTree[1], treeSpot = onTree[2];
     const Point boxSpot = Offset(kBoxAt, 40, 30);
     IniText ini = GridFile();
-    PutOnTree(ini, 11, treeStar);
-    PutInBox(ini, 12, bridge);
-    ASSERT_EQ(PictureShape(10), PictureShape(11));
-    ASSERT_EQ(PictureShape(10), PictureShape(12));
+    PutOnTree(ini, 11, treeStar, 10);
+    PutInBox(ini, 12, bridge, 10);
 
     enum class Ends { OnTree, InBox };
     struct Case {
@@ -201,7 +199,7 @@ TEST(Drag, WhereTheOrnamentIsLetGoDecidesWhereItGoes) {
 TEST(Drag, IntoTheToolboxTheCornerStaysThirtyPixelsInsideTheRightAndBottomEdges) {
     const Point treeStar = PlacesOnTheTree(10, 1)[0];
     IniText ini = GridFile();
-    PutOnTree(ini, 11, treeStar);
+    PutOnTree(ini, 11, treeStar, 10);
     struct Case {
         Point corner;    // relative to the toolbox picture, pixels
         Point expected;  // where the corner ends
@@ -222,13 +220,13 @@ TEST(Drag, IntoTheToolboxTheCornerStaysThirtyPixelsInsideTheRightAndBottomEdges)
             ASSERT_FALSE(CountsAsOverlap(PictureShape(10, corner.x, corner.y), r.sceneShape()));
             r.dragSlot(slot, corner);
             const DecorationSlot& moved = DecorationTable()[31];
-            EXPECT_EQ(moved.Picture, slot);
+            EXPECT_EQ(moved.Picture, 10);
             EXPECT_TRUE(moved.InBox);
             EXPECT_EQ(moved.OffsetX, c.expected.x * 15);
             EXPECT_EQ(moved.OffsetY, c.expected.y * 15);
             ExpectCanvasesAtRest(r);
             const Point at = Offset(kBoxAt, c.expected.x, c.expected.y);
-            EXPECT_TRUE(ScreenShows(r.screen(), slot, at.x, at.y));
+            EXPECT_TRUE(ScreenShows(r.screen(), 10, at.x, at.y));
         }
     }
 }
