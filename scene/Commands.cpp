@@ -3,7 +3,6 @@
 
 #include "engine/mod_RGN_UserFunction.h"
 #include "runtime/Numeric.h"
-#include "runtime/Random.h"
 #include "scene/Scene.h"
 #include "settings/Settings.h"
 #include "snow/Snow.h"
@@ -71,10 +70,8 @@ void TidyCommand() {
     const MessageAnswer answer = MsgBox("ツリーにある飾りを全て箱に戻しますか？", MessageButtons::YesNo);
     if (answer == MessageAnswer::Yes) {
         for (DecorationSlot& slot : DecorationTable()) {
-            slot.OffsetX = PixelsToTwipsX(10) +
-                           PixelsToTwipsX(TwipsToPixelsX(Rnd() * (PictureWidth(33) - PixelsToTwipsX(30))));
-            slot.OffsetY = PixelsToTwipsY(10) +
-                           PixelsToTwipsY(TwipsToPixelsY(Rnd() * (PictureHeight(33) - PixelsToTwipsY(30))));
+            slot.OffsetX = ToolboxScatterX();
+            slot.OffsetY = ToolboxScatterY();
             slot.InBox = true;
         }
     }

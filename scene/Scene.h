@@ -127,6 +127,10 @@ void RedrawBox();
 void ApplyBlinkPeriodRule(DecorationSlot& slot);
 float SnowCountFor(const std::string& mmdd);  // the December table
 bool IsTreeScene();                           // mt(0) checked
+// A random whole-pixel offset inside the toolbox picture, 10 pixels in from its left
+// and top and at least 20 from its right and bottom; each call draws one value.
+std::int32_t ToolboxScatterX();
+std::int32_t ToolboxScatterY();
 
 // Commands behind the menus.
 void DecorateCommand();

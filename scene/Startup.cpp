@@ -103,6 +103,14 @@ float SnowCountFor(const std::string& mmdd) {
     return 0;
 }
 
+std::int32_t ToolboxScatterX() {
+    return PixelsToTwipsX(10) + PixelsToTwipsX(TwipsToPixelsX(Rnd() * (PictureWidth(33) - PixelsToTwipsX(30))));
+}
+
+std::int32_t ToolboxScatterY() {
+    return PixelsToTwipsY(10) + PixelsToTwipsY(TwipsToPixelsY(Rnd() * (PictureHeight(33) - PixelsToTwipsY(30))));
+}
+
 void RedrawTree() {
     SceneStateRecord& s = SceneState();
     BeginCanvas(frmTree(), 1);

@@ -6,7 +6,6 @@
 
 #include "engine/mod_RGN_UserFunction.h"
 #include "runtime/Numeric.h"
-#include "runtime/Random.h"
 #include "scene/Scene.h"
 
 namespace pw {
@@ -24,14 +23,6 @@ struct SceneKeys {
     bool wreath;
     std::string key(const char* base) const { return wreath ? std::string(base) + "2" : std::string(base); }
 };
-
-// A random whole-pixel place inside the toolbox picture.
-std::int32_t ScatterX() {
-    return PixelsToTwipsX(10) + PixelsToTwipsX(TwipsToPixelsX(Rnd() * (PictureWidth(33) - PixelsToTwipsX(30))));
-}
-std::int32_t ScatterY() {
-    return PixelsToTwipsY(10) + PixelsToTwipsY(TwipsToPixelsY(Rnd() * (PictureHeight(33) - PixelsToTwipsY(30))));
-}
 
 void LoadScene(SceneKeys k) {
     SceneStateRecord& s = SceneState();
@@ -67,8 +58,8 @@ void LoadScene(SceneKeys k) {
         if (inBox == "True" || inBox.empty()) {
             slot.InBox = true;
             if (slot.OffsetX == 0 && slot.OffsetY == 0) {
-                slot.OffsetX = ScatterX();
-                slot.OffsetY = ScatterY();
+                slot.OffsetX = ToolboxScatterX();
+                slot.OffsetY = ToolboxScatterY();
             }
         } else {
             slot.InBox = false;
