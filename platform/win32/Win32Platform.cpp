@@ -339,7 +339,7 @@ void Win32Platform::setWindowVisible(WindowId window, bool visible) {
         return;
     }
     // A flake never takes the focus from whatever the user is working in.
-    ShowWindow(w->hwnd, w->kind == WindowKind::Flake ? SW_SHOWNOACTIVATE : SW_SHOW);
+    ShowWindow(w->hwnd, SW_SHOWNA);
 }
 
 void Win32Platform::makeTopmost(WindowId window) {

@@ -52,8 +52,11 @@ public:
 
     void mouseDown(WindowId window, int button, Point at) override {
         std::printf("press %s %d %d %d\n", window == canvas_ ? "frmDemo" : "other", button, at.x, at.y);
-        if (button == kLeftButton) {
+        if (button == kLeftButton && window == canvas_ && at.y - top_ >= 50) {
+            lift(at);
+        } else if (button == kLeftButton) {
             const Point end = p_.dragWindow(window);
+            top_ = end.y;
             std::printf("drag %d %d\n", end.x, end.y);
         } else if (button == kMiddleButton) {
             question();
@@ -82,6 +85,37 @@ public:
     void flush() override { ++flushes_; }
 
 private:
+    // As the ornament drag does: a backdrop shows what the window showed, the window
+    // becomes a small shape under the pointer, then the caption drag carries it.
+    void lift(Point at) {
+        const std::string steps = p_.commandLine().find("lift=") == 0 ? p_.commandLine().substr(5) : "bsem";
+        const auto has = [&](char c) { return steps.find(c) != std::string::npos; };
+        if (has('b')) {
+            if (!backdrop_) backdrop_ = p_.createWindow("frmDemoBack", WindowKind::Canvas);
+            p_.setWindowRect(backdrop_, 0, 0, p_.screenWidth(), p_.screenHeight());
+            Region back = shape_;
+            back.offset(at.x - 150, top_);
+            p_.setWindowShape(backdrop_, &back);
+            p_.presentImage(backdrop_, Surface(p_.screenWidth(), p_.screenHeight(), 0x808080));
+            p_.setWindowVisible(backdrop_, true);
+        }
+        if (has('s')) {
+            p_.setWindowRect(canvas_, 0, 0, 20, 20);
+            const Rect small[] = {{0, 0, 20, 10}, {5, 10, 15, 20}};
+            const Region liftShape = Region::fromRects(small);
+            p_.setWindowShape(canvas_, &liftShape);
+            p_.presentImage(canvas_, Surface(20, 20, 0xFFFF00));
+        }
+        if (has('e')) p_.doEvents();
+        if (has('m')) {
+            const Point now = p_.cursorPos();
+            p_.setWindowRect(canvas_, now.x - 10, now.y - 5, 20, 20);
+        }
+        const Point end = p_.dragWindow(canvas_);
+        std::printf("lifted %d %d\n", end.x, end.y);
+        if (backdrop_) p_.setWindowVisible(backdrop_, false);
+    }
+
     void question() {
         const MessageAnswer a = p_.messageBox("ツリーにある飾りを全て箱に戻しますか？", "PWK", MessageButtons::YesNo);
         std::printf("answer %s\n", a == MessageAnswer::Yes ? "yes" : "no");
@@ -164,7 +198,8 @@ private:
 
     Platform& p_;
     Region shape_;
-    WindowId canvas_ = 0, flake_ = 0, menuOwner_ = 0, hidden_ = 0;
+    WindowId canvas_ = 0, flake_ = 0, menuOwner_ = 0, hidden_ = 0, backdrop_ = 0;
+    int top_ = 100;
     TimerId timer_ = 0;
     int ticks_ = 0, flakeX_ = 10, flushes_ = 0;
     bool inTick_ = false, free_ = true, wreath_ = false;
