@@ -27,6 +27,7 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
 display=":$(head -n1 "$work/display")"
 
 # The twelve lights of slots 20..31 on the tree, in three rows (offsets in twips).
@@ -41,9 +42,10 @@ cp "$exe" "$work/pinewick"
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
-DISPLAY=$display "$work/pinewick" 1224 &
+DISPLAY=$display "$work/pinewick" 1224 2> "${PW_MEASURE_LOG:-/dev/null}" &
 pw_pid=$!
 sleep 3  # start-up done, flakes falling
+kill -0 "$pw_pid" 2>/dev/null || { echo "pinewick ended at start-up (on $display)"; exit 1; }
 flakes=$(DISPLAY=$display xwininfo -root -children 2>/dev/null | grep -c '"frmSNOW"' || true)
 
 pw0=$(ticks "$pw_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)

@@ -103,6 +103,7 @@ struct X11Platform::Impl final : EventPump {
         WindowKind kind = WindowKind::Canvas;
         int x = 0, y = 0, w = 1, h = 1;
         bool visible = false;  // as the program set it
+        bool empty = false;    // sized 0 wide or high: shown, it still shows nothing
         bool mapped = false;   // as we asked the server
         bool topmost = false;
         bool hasImage = false;
@@ -289,6 +290,19 @@ struct X11Platform::Impl final : EventPump {
         if (order.empty()) return;
         XRaiseWindow(x.dpy, order.front());
         if (order.size() > 1) XRestackWindows(x.dpy, order.data(), static_cast<int>(order.size()));
+    }
+
+    void updateMapping(Win& w) {
+        const bool map = w.visible && !w.empty && w.kind != WindowKind::Hidden;
+        if (map == w.mapped) return;
+        w.mapped = map;
+        if (map) {
+            XMapWindow(x.dpy, w.xid);
+            // A newly mapped window lands on top; keep the open menus above it.
+            if (!x.popups.empty()) restack();
+        } else {
+            XUnmapWindow(x.dpy, w.xid);
+        }
     }
 
     bool anyTopmostMapped() {
@@ -527,6 +541,8 @@ void X11Platform::setWindowRect(WindowId window, int x, int y, int width, int he
     Impl::Win* w = m.find(window);
     if (!w) return;
     PW_TRACE("setWindowRect %u %d,%d %dx%d", window, x, y, width, height);
+    // NOTE(x11): a window cannot be 0 pixels wide; such a one is kept unmapped instead.
+    const bool empty = width <= 0 || height <= 0;
     width = std::max(1, width);
     height = std::max(1, height);
     if (w->w == width && w->h == height) {
@@ -538,6 +554,10 @@ void X11Platform::setWindowRect(WindowId window, int x, int y, int width, int he
     w->y = y;
     w->w = width;
     w->h = height;
+    if (empty != w->empty) {
+        w->empty = empty;
+        m.updateMapping(*w);
+    }
 }
 
 void X11Platform::setWindowVisible(WindowId window, bool visible) {
@@ -546,16 +566,7 @@ void X11Platform::setWindowVisible(WindowId window, bool visible) {
     if (!w) return;
     PW_TRACE("setWindowVisible %u %d", window, visible);
     w->visible = visible;
-    const bool map = visible && w->kind != WindowKind::Hidden;
-    if (map == w->mapped) return;
-    w->mapped = map;
-    if (map) {
-        XMapWindow(m.x.dpy, w->xid);
-        // A newly mapped window lands on top; keep the open menus above it.
-        if (!m.x.popups.empty()) m.restack();
-    } else {
-        XUnmapWindow(m.x.dpy, w->xid);
-    }
+    m.updateMapping(*w);
 }
 
 void X11Platform::makeTopmost(WindowId window) {
