@@ -139,6 +139,7 @@ struct X11Platform::Impl final : EventPump {
     Display* watch = nullptr;      // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
     std::unique_ptr<Font> uiFont;
+    std::vector<std::unique_ptr<Font>> retiredFonts;
 
     Win* find(WindowId id) {
         auto it = windows.find(id);
@@ -173,7 +174,12 @@ struct X11Platform::Impl final : EventPump {
             if (db) XrmDestroyDatabase(db);
         }
         if (data) XFree(data);
-        uiFont.reset();
+        // An open menu or dialog may be drawing with the old face: keep it until all are closed.
+        if (uiFont) retiredFonts.push_back(std::move(uiFont));
+    }
+
+    void modalEnded() {
+        if (--modalDepth == 0) retiredFonts.clear();
     }
 
     void open(int argc, char** argv) {
@@ -718,7 +724,7 @@ Point X11Platform::dragWindow(WindowId window) {
     }
     if (grabbed) XUngrabPointer(m.x.dpy, CurrentTime);
     XFlush(m.x.dpy);
-    --m.modalDepth;
+    m.modalEnded();
     w = m.find(window);
     return w ? Point{w->x, w->y} : target;
 }
@@ -729,7 +735,7 @@ int X11Platform::popupMenu(WindowId, const MenuModel& menu, Point at) {
     Impl& m = *impl_;
     ++m.modalDepth;
     const int chosen = RunPopupMenu(m.x, m, m.font(), menu, at);
-    --m.modalDepth;
+    m.modalEnded();
     return chosen;
 }
 
@@ -737,7 +743,7 @@ MessageAnswer X11Platform::messageBox(const std::string& text, const std::string
     Impl& m = *impl_;
     ++m.modalDepth;
     const MessageAnswer answer = RunMessageBox(m.x, m, m.font(), text, title, buttons);
-    --m.modalDepth;
+    m.modalEnded();
     return answer;
 }
 
@@ -745,7 +751,7 @@ void X11Platform::showDialog(const DialogModel& dialog) {
     Impl& m = *impl_;
     ++m.modalDepth;
     RunDialog(m.x, m, m.font(), dialog, twipsPerPixelX());
-    --m.modalDepth;
+    m.modalEnded();
 }
 
 // --- time and the loop ----------------------------------------------------------
