@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        // A test that dies (a crash, a timeout) leaves no Xvfb or Pinewick behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         for (std::string& e : envCopy) putenv(e.data());
         const int log = open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (log >= 0) {
