@@ -326,9 +326,19 @@ void Win32Platform::destroyWindow(WindowId window) {
 }
 
 void Win32Platform::setWindowRect(WindowId window, int x, int y, int width, int height) {
-    if (Win* w = find(window))
-        SetWindowPos(w->hwnd, nullptr, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    Win* w = find(window);
+    if (!w) return;
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    // The window may have been moved by the system (the caption drag): compare
+    // with where it is, not with where it was put.
+    RECT r{};
+    GetWindowRect(w->hwnd, &r);
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    if (r.left == x && r.top == y) flags |= SWP_NOMOVE;
+    if (r.right - r.left == width && r.bottom - r.top == height) flags |= SWP_NOSIZE;
+    if ((flags & SWP_NOMOVE) && (flags & SWP_NOSIZE)) return;
+    SetWindowPos(w->hwnd, nullptr, x, y, width, height, flags);
 }
 
 void Win32Platform::setWindowVisible(WindowId window, bool visible) {
