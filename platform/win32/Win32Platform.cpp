@@ -197,8 +197,8 @@ public:
     int screenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
     int screenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
     int workAreaHeight() override;
-    int twipsPerPixelX() override { return TwipsPerPixel(LOGPIXELSX); }
-    int twipsPerPixelY() override { return TwipsPerPixel(LOGPIXELSY); }
+    int twipsPerPixelX() override { return tppX_; }
+    int twipsPerPixelY() override { return tppY_; }
 
     std::string exeFolder() override { return SplitModulePath(ModuleFileName()).folder; }
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
@@ -235,6 +235,9 @@ private:
     std::map<TimerId, TimerState> timers_;
     WindowId nextWindow_ = 1;
     TimerId nextTimer_ = 1;
+    // The program reads these at every conversion, many times a second; the
+    // logical DPI of a DPI-unaware process changes only with the display.
+    int tppX_ = 15, tppY_ = 15;
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -257,6 +260,8 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
     smallIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_PINEWICK), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                LR_SHARED));
+    tppX_ = TwipsPerPixel(LOGPIXELSX);
+    tppY_ = TwipsPerPixel(LOGPIXELSY);
     registerClass(kHostClass);
     host_ = CreateWindowExW(WS_EX_TOOLWINDOW, kHostClass, L"Pinewick", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             instance_, this);
@@ -470,6 +475,10 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         // Never DefWindowProc: that would destroy a form behind the program's back.
         if (client_) client_->closeRequested();
         return 0;
+    case WM_DISPLAYCHANGE:
+        tppX_ = TwipsPerPixel(LOGPIXELSX);
+        tppY_ = TwipsPerPixel(LOGPIXELSY);
+        break;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
