@@ -83,9 +83,17 @@ class WineSession:
         return p
 
     def probe(self, *args):
-        out = subprocess.run([self.wine, self.probe_exe, *args], env=self.env, capture_output=True, text=True,
-                             timeout=60)
-        return [json.loads(line) for line in out.stdout.splitlines() if line.strip()]
+        # NOTE(win32): right after a process of the prefix dies, Wine can keep a
+        # probe waiting for a long time; a second attempt is quick.
+        for attempt in range(3):
+            try:
+                out = subprocess.run([self.wine, self.probe_exe, *args], env=self.env, capture_output=True,
+                                     text=True, timeout=20)
+                return [json.loads(line) for line in out.stdout.splitlines() if line.strip()]
+            except subprocess.TimeoutExpired:
+                if attempt == 2:
+                    raise Failure(f"the probe ({' '.join(args)}) did not answer")
+        return []
 
     def windows(self, image):
         return self.probe("windows", image)
