@@ -263,8 +263,10 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
     tppX_ = TwipsPerPixel(LOGPIXELSX);
     tppY_ = TwipsPerPixel(LOGPIXELSY);
     registerClass(kHostClass);
-    host_ = CreateWindowExW(WS_EX_TOOLWINDOW, kHostClass, L"Pinewick", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                            instance_, this);
+    // Topmost, so that what it owns (the question, the dialog) is topmost too and
+    // never opens under the always-on-top scene.
+    host_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kHostClass, L"Pinewick", WS_POPUP, 0, 0, 0, 0,
+                            nullptr, nullptr, instance_, this);
 }
 
 Win32Platform::~Win32Platform() {
