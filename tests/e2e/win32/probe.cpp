@@ -12,6 +12,8 @@
 //                                   also whether that font draws the caption's
 //                                   characters as distinct glyphs (not as boxes)
 //   pwprobe dragfull                the system's drag-full-windows setting (0 or 1)
+//   pwprobe resources file.exe      the executable's version strings, whether it has
+//                                   icon 1 (and its sizes) and its manifest's text
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -313,6 +315,66 @@ int MenuText(const char* shot, int count, char** captions) {
     return 0;
 }
 
+std::wstring VersionString(const std::vector<std::uint8_t>& info, const wchar_t* name) {
+    struct Translation {
+        WORD language, codepage;
+    }* t = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&t), &size) ||
+        size < sizeof(Translation))
+        return {};
+    wchar_t path[128];
+    std::swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", t->language, t->codepage, name);
+    wchar_t* value = nullptr;
+    if (!VerQueryValueW(info.data(), path, reinterpret_cast<void**>(&value), &size) || !value) return {};
+    return value;
+}
+
+int Resources(const wchar_t* file) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file, &handle);
+    std::vector<std::uint8_t> info(size);
+    std::string out = "{";
+    if (size && GetFileVersionInfoW(file, 0, size, info.data())) {
+        for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion", L"OriginalFilename"})
+            out += Json(name) + ":" + Json(VersionString(info, name)) + ",";
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT n = 0;
+        if (VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &n) && fixed) {
+            char v[64];
+            std::snprintf(v, sizeof v, "\"fixed\":\"%u.%u.%u.%u\",", HIWORD(fixed->dwFileVersionMS),
+                          LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+            out += v;
+        }
+    }
+    HMODULE m = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    std::string icon = "null", manifest = "\"\"";
+    if (m) {
+        if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), RT_GROUP_ICON)) {
+            // GRPICONDIR: reserved, type, count, then 14-byte entries starting with width, height.
+            const auto* dir = static_cast<const std::uint8_t*>(LockResource(LoadResource(m, r)));
+            const int count = dir[4] | (dir[5] << 8);
+            icon = "[";
+            for (int i = 0; i < count; ++i) {
+                char e[32];
+                std::snprintf(e, sizeof e, "%s[%d,%d]", i ? "," : "", dir[6 + 14 * i] ? dir[6 + 14 * i] : 256,
+                              dir[7 + 14 * i] ? dir[7 + 14 * i] : 256);
+                icon += e;
+            }
+            icon += "]";
+        }
+        if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+            const char* text = static_cast<const char*>(LockResource(LoadResource(m, r)));
+            const std::string t(text, SizeofResource(m, r));
+            manifest = Json(std::wstring(t.begin(), t.end()));
+        }
+        FreeLibrary(m);
+    }
+    out += "\"icon\":" + icon + ",\"manifest\":" + manifest + "}";
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -331,6 +393,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("{\"dragfull\":%d}\n", full ? 1 : 0);
         return 0;
     }
-    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext shot.ppm caption... | dragfull\n");
+    if (command == L"resources" && argc > 2) return Resources(argv[2]);
+    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext shot.ppm caption... | dragfull | "
+                         "resources file.exe\n");
     return 2;
 }
