@@ -150,11 +150,8 @@ private:
     std::vector<HWND> disabled_;
 };
 
-class Win32Platform;
-
 // What the version dialog's procedure works from.
 struct DialogContext {
-    Win32Platform* platform = nullptr;
     const DialogModel* model = nullptr;
     int tppX = 15, tppY = 15;
     std::vector<HFONT> fonts;
@@ -745,7 +742,6 @@ void Win32Platform::showDialog(const DialogModel& dialog) {
     t->cdit = 0;
     // The menu, class and title words that follow are all 0 (none, default, empty).
     DialogContext ctx;
-    ctx.platform = this;
     ctx.model = &dialog;
     ctx.tppX = twipsPerPixelX();
     ctx.tppY = twipsPerPixelY();
