@@ -1,6 +1,7 @@
 #include "runtime/Forms.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "runtime/Numeric.h"
@@ -322,7 +323,10 @@ std::string Command() { return Runtime::get().platform().commandLine(); }
 std::string TodayMMDD() { return Runtime::get().platform().todayMMDD(); }
 void DoEvents() { Runtime::get().platform().doEvents(); }
 void SleepMs(int ms) { Runtime::get().platform().sleep(ms); }
-void End() { Runtime::get().platform().endProgram(); }
+void End() {
+    Runtime::get().platform().endProgram();
+    std::abort();  // endProgram never returns; this keeps End's promise if a backend's did
+}
 
 MessageAnswer MsgBox(const std::string& text, MessageButtons buttons, const std::string& title) {
     Runtime::get().flush();

@@ -14,6 +14,32 @@ Surface IconSurface() {
     return s;
 }
 
+DialogControl Control(DialogControl::Kind kind, const char* name, int x, int y, int width, int height) {
+    DialogControl c;
+    c.kind = kind;
+    c.name = name;
+    c.x = x, c.y = y, c.width = width, c.height = height;
+    return c;
+}
+
+DialogControl Label(const char* name, int x, int y, int width, int height, const char* text, const char* font,
+                    double points, bool bold) {
+    DialogControl c = Control(DialogControl::Kind::Label, name, x, y, width, height);
+    c.text = text;
+    c.fontName = font;
+    c.fontPoints = points;
+    c.bold = bold;
+    return c;
+}
+
+// A horizontal line from x0 to x1 at y (twips).
+DialogControl Line(const char* name, int x0, int x1, int y, std::uint32_t colour, int widthPixels) {
+    DialogControl c = Control(DialogControl::Kind::Line, name, x0, y, x1 - x0, 0);
+    c.colour = colour;
+    c.lineWidthPixels = widthPixels;
+    return c;
+}
+
 }  // namespace
 
 void ShowVersionDialog() {
@@ -26,24 +52,21 @@ void ShowVersionDialog() {
     d.clientHeight = 1125;
     d.icon = &icon;
 
-    DialogControl image{.kind = K::Image, .name = "Image1", .x = 180, .y = 210, .width = 480, .height = 480};
+    DialogControl image = Control(K::Image, "Image1", 180, 210, 480, 480);
     image.image = &icon;
-    DialogControl product{.kind = K::Label, .name = "Label3", .x = 765, .y = 180, .width = 2190, .height = 285,
-                          .text = "Pinewick", .fontName = "ＭＳ Ｐ明朝", .fontPoints = 11.25, .bold = true,
-                          .japaneseCharset = true};
-    DialogControl version{.kind = K::Label, .name = "Label2(1)", .x = 1515, .y = 525, .width = 1515,
-                          .height = 285, .text = "Version 1.2.0", .fontName = "Times New Roman",
-                          .fontPoints = 9.75, .bold = true};
-    DialogControl light2{.kind = K::Line, .name = "Line1(2)", .x = -135, .y = 870, .width = 10465, .height = 0,
-                         .colour = 0xFFFFFF};
-    DialogControl light4{.kind = K::Line, .name = "Line1(4)", .x = -60, .y = 870, .width = 10390, .height = 0,
-                         .colour = 0xFFFFFF};
-    DialogControl dark{.kind = K::Line, .name = "Line1(3)", .x = -45, .y = 885, .width = 10375, .height = 0,
-                       .colour = kDefaultColour, .lineWidthPixels = 2};
-    DialogControl notice{.kind = K::Label, .name = "Label1", .x = 780, .y = 930, .width = 2775, .height = 225,
-                         .text = "A desktop tree for the holidays.", .fontPoints = 9};
-    DialogControl ok{.kind = K::Button, .name = "Command1", .x = 3075, .y = 120, .width = 795, .height = 345,
-                     .text = "OK", .isDefault = true};
+    DialogControl product = Label("Label3", 765, 180, 2190, 285, "Pinewick", "ＭＳ Ｐ明朝", 11.25, true);
+    product.japaneseCharset = true;
+    const DialogControl version =
+        Label("Label2(1)", 1515, 525, 1515, 285, "Version 1.2.0", "Times New Roman", 9.75, true);
+    // The etched separator: two light upper edges and a dark, two-pixel lower one.
+    const DialogControl light2 = Line("Line1(2)", -135, 10330, 870, 0xFFFFFF, 1);
+    const DialogControl light4 = Line("Line1(4)", -60, 10330, 870, 0xFFFFFF, 1);
+    const DialogControl dark = Line("Line1(3)", -45, 10330, 885, kDefaultColour, 2);
+    const DialogControl notice =
+        Label("Label1", 780, 930, 2775, 225, "A desktop tree for the holidays.", "", 9, false);
+    DialogControl ok = Control(K::Button, "Command1", 3075, 120, 795, 345);
+    ok.text = "OK";
+    ok.isDefault = true;
     d.controls = {image, product, version, light2, light4, dark, notice, ok};
     Runtime::get().flush();
     Runtime::get().platform().showDialog(d);
