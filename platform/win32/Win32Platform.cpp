@@ -69,6 +69,18 @@ ModulePath SplitModulePath(const std::wstring& path) {
 
 namespace {
 
+// A 32-bit top-down DIB of w x h pixels, as our surfaces lay pixels out.
+BITMAPINFO TopDownBitmap32(int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
+
 constexpr wchar_t kHostClass[] = L"PinewickHost";
 
 COLORREF ToColorRef(std::uint32_t rgb) {
@@ -87,13 +99,7 @@ struct Dib {
     bool ensure(int w, int h) {
         if (bitmap && w == width && h == height) return true;
         release();
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = TopDownBitmap32(w, h);
         void* p = nullptr;
         bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
         if (!bitmap) return false;
@@ -581,8 +587,8 @@ int ToPixels(int twips, int tpp) { return IntDiv(twips, tpp); }
 void DrawSurface(HDC dc, const RECT& into, const Surface& image) {
     const int w = image.width(), h = image.height();
     if (w <= 0 || h <= 0) return;
-    // The picture's background colour (its top-left pixel) lets the dialog show through.
-    const std::uint32_t key = image.pixel(0, 0);
+    // The image's background colour lets the dialog show through.
+    const std::uint32_t key = image.background();
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const std::uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
@@ -591,13 +597,7 @@ void DrawSurface(HDC dc, const RECT& into, const Surface& image) {
             const std::uint32_t p = image.pixel(x, y);
             pixels[static_cast<std::size_t>(y) * w + x] = p == key ? faceRgb : p;
         }
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = TopDownBitmap32(w, h);
     // At its own size, from the control's top-left corner, as an image control shows it.
     SetDIBitsToDevice(dc, into.left, into.top, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
                       static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS);

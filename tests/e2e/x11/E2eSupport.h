@@ -1,6 +1,7 @@
 #pragma once
 // What the X11 end-to-end tests stand on: a virtual display of their own (Xvfb
 // -displayfd), child processes, xdotool, and Pinewick run from a fresh folder.
+#include "tests/support/Harness.h"
 #include "runtime/Platform.h"
 #include "tests/e2e/x11/XProbe.h"
 
@@ -72,19 +73,7 @@ std::optional<Point> PointOutside(Display* dpy, const Rect& area, const Region& 
 
 void SaveShot(const Surface& s, const std::string& name);  // build/linux/test-shots/<name>.png
 
-// A fresh folder under the temporary folder, removed with its contents.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
+using test::ReadFile;
+using test::TempDir;
 
 }  // namespace pw::e2e
