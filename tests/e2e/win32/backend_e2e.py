@@ -12,7 +12,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from winetest import WineSession, Failure, by_class, check, run  # noqa: E402
+from winetest import WineSession, Failure, by_class, check, ppm_pixels, run  # noqa: E402
 
 
 class Output:
@@ -43,17 +43,6 @@ class Output:
                     return line
             return None
         return session.wait_for(f"the demo to print {prefix!r} (it printed {self.since(start)})", look, timeout)
-
-
-def pixel(ppm_path, x, y):
-    with open(ppm_path, "rb") as f:
-        data = f.read()
-    # "P6\n<w> <h>\n255\n" from ImageMagick
-    parts = data.split(b"\n", 3)
-    width = int(parts[1].split()[0])
-    offset = len(parts[0]) + len(parts[1]) + len(parts[2]) + 3
-    i = offset + (y * width + x) * 3
-    return (data[i] << 16) | (data[i + 1] << 8) | data[i + 2]
 
 
 def main():
@@ -97,18 +86,19 @@ def main():
 
         # Pixels: the image inside its content box, the background colour outside it,
         # and nothing of the window outside its shape.
-        ppm = s.screenshot("demo")
+        demo_screen = ppm_pixels(s.screenshot("demo"))
         for (x, y), want, what in [((150, 120), 0xFF0000, "image, upper bar"),
                                    ((200, 200), 0x00C000, "image, stem"),
                                    ((105, 120), 0x0000FF, "background colour left of the content box"),
                                    ((295, 140), 0x0000FF, "background colour right of the content box"),
                                    ((110, 200), 0x000000, "desktop outside the shape"),
                                    ((290, 240), 0x000000, "desktop outside the shape")]:
-            got = pixel(ppm, x, y)
+            got = demo_screen(x, y)
             check(got == want, f"pixel ({x}, {y}), {what}: {got:06x}, expected {want:06x}")
         # The flake is filled with its background colour (it moves: look along its row).
         row = s.screenshot("flake")
-        check(any(pixel(row, x, 12) == 0xFFFFFF for x in range(0, 620)), "no white flake on its row")
+        flake_row = ppm_pixels(row)
+        check(any(flake_row(x, 12) == 0xFFFFFF for x in range(0, 620)), "no white flake on its row")
 
         # A press outside the shape reaches the desktop, not the window.
         mark = out.mark()

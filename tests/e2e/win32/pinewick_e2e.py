@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from winetest import SCREEN, WineSession, by_class, check, run  # noqa: E402
+from winetest import SCREEN, WineSession, by_class, check, ppm_pixels, run  # noqa: E402
 
 TREE_MENU = ["飾り付け", "配置Ｆｒｅｅ", "種類", "バージョン情報", "終了"]
 BOX_MENU = ["かたづける", "道具箱を閉じる"]
@@ -41,16 +41,6 @@ def read_ini(path):
     with open(path, encoding="latin-1") as f:
         ini.read_string(f.read())
     return {s.lower(): dict(ini[s]) for s in ini.sections()}
-
-
-def ppm_pixels(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    parts = data.split(b"\n", 3)
-    width = int(parts[1].split()[0])
-    body = parts[3]
-    return lambda x, y: (body[(y * width + x) * 3] << 16) | (body[(y * width + x) * 3 + 1] << 8) | \
-        body[(y * width + x) * 3 + 2]
 
 
 def main():

@@ -160,6 +160,20 @@ def by_class(windows, name, visible=None):
     return [w for w in windows if w["class"] == name and (visible is None or w["visible"] == visible)]
 
 
+def ppm_pixels(path):
+    """A reader of pixel (x, y) as 0xRRGGBB of a binary PPM ("P6\n<w> <h>\n255\n", as ImageMagick writes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(b"\n", 3)
+    width = int(parts[1].split()[0])
+    body = parts[3]
+
+    def pixel(x, y):
+        i = (y * width + x) * 3
+        return (body[i] << 16) | (body[i + 1] << 8) | body[i + 2]
+    return pixel
+
+
 def region_points(region):
     """The set of pixels of a rectangle list."""
     points = set()
