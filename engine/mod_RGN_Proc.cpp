@@ -45,11 +45,8 @@ constexpr int kPictureSize[rgn_data::kPictureCount][2] = {
     {11, 14}, {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},
     {45, 68}, {45, 68}, {11, 15}, {45, 68}, {45, 68}, {22, 20}, {121, 91}};
 
-PictureBox& WorkPicture(Form& window) {
-    PictureBox* buffer = window.AddPictureBox("WorkPicture");
-    if (!buffer) buffer = window.FindControl("WorkPicture");  // made by an earlier BeginCanvas
-    return *buffer;
-}
+// The canvas's buffer, made by its first BeginCanvas.
+PictureBox& WorkPicture(Form& window) { return *window.FindControl("WorkPicture"); }
 
 void PaintClipped(Drawable& target, int picture, int x, int y, const Region& clip) {
     const rgn_data::PictureBits& bits = frm_RGN_Picture::pPicture(picture);
@@ -102,7 +99,8 @@ void BeginCanvas(Form& window, int mode) {
     window.AutoRedraw = true;
     window.Cls();
 
-    PictureBox& buffer = WorkPicture(window);
+    PictureBox* added = window.AddPictureBox("WorkPicture");
+    PictureBox& buffer = added ? *added : WorkPicture(window);  // or the one an earlier call made
     buffer.BorderStyle = 0;
     buffer.AutoRedraw = true;
     buffer.Width = width;
