@@ -333,4 +333,9 @@ MessageAnswer MsgBox(const std::string& text, MessageButtons buttons, const std:
     return Runtime::get().platform().messageBox(text, title, buttons);
 }
 
+void ShowDialog(const DialogModel& dialog) {
+    Runtime::get().flush();
+    Runtime::get().platform().showDialog(dialog);
+}
+
 }  // namespace pw

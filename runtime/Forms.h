@@ -233,5 +233,7 @@ void SleepMs(int ms);
 [[noreturn]] void End();
 MessageAnswer MsgBox(const std::string& text, MessageButtons buttons,
                      const std::string& title = App::Title());
+// A fixed modal dialog; returns when the user closes it.
+void ShowDialog(const DialogModel& dialog);
 
 }  // namespace pw

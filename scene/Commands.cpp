@@ -4,6 +4,7 @@
 #include "engine/mod_RGN_UserFunction.h"
 #include "runtime/Numeric.h"
 #include "scene/Scene.h"
+#include "scene/Version.h"
 #include "settings/Settings.h"
 #include "snow/Snow.h"
 

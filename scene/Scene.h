@@ -140,7 +140,7 @@ void TypeCommand(int index);
 void VersionCommand();
 void ExitCommand();
 void FreePlacementCommand();
-void ShowVersionDialog();
+
 
 // The three sequences of moving the scene.
 void LiftScene();

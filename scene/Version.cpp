@@ -1,6 +1,9 @@
 // The version dialog, described by its controls; each backend shows it with its own dialogs.
+#include "scene/Version.h"
+
 #include "engine/frm_RGN_Picture.h"
-#include "scene/Scene.h"
+#include "pinewick/Version.h"
+#include "runtime/Forms.h"
 
 namespace pw {
 
@@ -40,9 +43,7 @@ DialogControl Line(const char* name, int x0, int x1, int y, std::uint32_t colour
     return c;
 }
 
-}  // namespace
-
-void ShowVersionDialog() {
+DialogModel MakeVersionDialog() {
     static const Surface icon = IconSurface();
     using K = DialogControl::Kind;
     DialogModel d;
@@ -57,7 +58,7 @@ void ShowVersionDialog() {
     DialogControl product = Label("Label3", 765, 180, 2190, 285, "Pinewick", "ＭＳ Ｐ明朝", 11.25, true);
     product.japaneseCharset = true;
     const DialogControl version =
-        Label("Label2(1)", 1515, 525, 1515, 285, "Version 1.2.0", "Times New Roman", 9.75, true);
+        Label("Label2(1)", 1515, 525, 1515, 285, "Version " PW_VERSION_STRING, "Times New Roman", 9.75, true);
     // The etched separator: two light upper edges and a dark, two-pixel lower one.
     const DialogControl light2 = Line("Line1(2)", -135, 10330, 870, 0xFFFFFF, 1);
     const DialogControl light4 = Line("Line1(4)", -60, 10330, 870, 0xFFFFFF, 1);
@@ -68,8 +69,16 @@ void ShowVersionDialog() {
     ok.text = "OK";
     ok.isDefault = true;
     d.controls = {image, product, version, light2, light4, dark, notice, ok};
-    Runtime::get().flush();
-    Runtime::get().platform().showDialog(d);
+    return d;
 }
+
+}  // namespace
+
+const DialogModel& VersionDialog() {
+    static const DialogModel d = MakeVersionDialog();
+    return d;
+}
+
+void ShowVersionDialog() { ShowDialog(VersionDialog()); }
 
 }  // namespace pw
