@@ -1,11 +1,10 @@
-#include "engine/mod_RGN_Proc.h"
+#include "mod_RGN_Proc.h"
 
 #include <cmath>
 #include <map>
 #include <optional>
 
 #include "engine/frm_RGN_Picture.h"
-#include "engine/mod_RGN_UserFunction.h"
 #include "runtime/Numeric.h"
 
 namespace pw::mod_RGN_Proc {
@@ -94,7 +93,7 @@ void BeginCanvas(Form& window, int mode) {
     g_canvas[&window] = CanvasState{std::nullopt, mode};
 
     const double width = Screen::Width();
-    const double height = mod_RGN_UserFunction::WorkAreaHeight();
+    const double height = ToInt32(Screen::WorkAreaHeight());
     window.Move(0, 0, width, height);
     window.AutoRedraw = true;
     window.Cls();

@@ -1,6 +1,6 @@
 #include "engine/mod_RGN_UserFunction.h"
 
-#include "engine/mod_RGN_Proc.h"
+#include "mod_RGN_Proc.h"
 #include "runtime/Numeric.h"
 
 namespace pw::mod_RGN_UserFunction {
@@ -19,7 +19,9 @@ bool HitTestPicture(double picture, Form& window, double x, double y) {
 }
 bool ShapesOverlap(const Form& first, const Form& second) { return P::ShapesOverlap(first, second); }
 void DragWindow(Form& window) { P::DragWindow(window); }
+void Wait(double milliseconds) { P::Wait(milliseconds); }
 void UnloadAll(const std::string& name) { P::UnloadAll(name); }
+void ResetEngine() { P::ResetEngine(); }
 
 void ShapeWindowToPicture(double picture, Form& window) { P::ShapeWindowToPicture(picture, window); }
 
@@ -35,8 +37,6 @@ std::int32_t TwipsToPixelsY(double value) { return IntDiv(value, Screen::TwipsPe
 std::int32_t PixelsToTwipsX(double value) { return ToInt32(double(Screen::TwipsPerPixelX()) * value); }
 std::int32_t PixelsToTwipsY(double value) { return ToInt32(double(Screen::TwipsPerPixelY()) * value); }
 
-std::int32_t WorkAreaHeight() {
-    return ToInt32(double(Runtime::get().platform().workAreaHeight()) * Screen::TwipsPerPixelY());
-}
+std::int32_t WorkAreaHeight() { return ToInt32(Screen::WorkAreaHeight()); }
 
 }  // namespace pw::mod_RGN_UserFunction

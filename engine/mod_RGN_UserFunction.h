@@ -1,7 +1,7 @@
 #pragma once
 // The shaped-window engine's public face: the only engine routines the scene calls.
-// Each forwards to its namesake in mod_RGN_Proc; the unit conversions,
-// WorkAreaHeight and MakeTopmost live here alone.
+// Each forwards to its namesake in mod_RGN_Proc, which is private to the engine;
+// the unit conversions, WorkAreaHeight and MakeTopmost live here alone.
 #include <cstdint>
 #include <string>
 
@@ -19,7 +19,10 @@ std::int32_t CursorY();
 bool HitTestPicture(double picture, Form& window, double x, double y);
 bool ShapesOverlap(const Form& first, const Form& second);
 void DragWindow(Form& window);
+void Wait(double milliseconds);
 void UnloadAll(const std::string& name);
+// Back to the state of a program that has just started (for a new run in-process).
+void ResetEngine();
 
 void ShapeWindowToPicture(double picture, Form& window);
 

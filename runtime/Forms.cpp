@@ -309,6 +309,7 @@ void Runtime::timerDestroyed(Timer* timer) {
 namespace Screen {
 double Width() { return double(Runtime::get().platform().screenWidth()) * TwipsPerPixelX(); }
 double Height() { return double(Runtime::get().platform().screenHeight()) * TwipsPerPixelY(); }
+double WorkAreaHeight() { return double(Runtime::get().platform().workAreaHeight()) * TwipsPerPixelY(); }
 int TwipsPerPixelX() { return Runtime::get().platform().twipsPerPixelX(); }
 int TwipsPerPixelY() { return Runtime::get().platform().twipsPerPixelY(); }
 }  // namespace Screen

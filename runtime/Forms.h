@@ -216,6 +216,7 @@ private:
 namespace Screen {
 double Width();
 double Height();
+double WorkAreaHeight();  // the bottom of the work area, from the screen's top
 int TwipsPerPixelX();
 int TwipsPerPixelY();
 }  // namespace Screen

@@ -2,20 +2,20 @@
 #include <string>
 
 #include "engine/mod_RGN_UserFunction.h"
+#include "model/Pictures.h"
 #include "runtime/Numeric.h"
 #include "scene/Scene.h"
+#include "scene/SceneForms.h"
 #include "scene/Version.h"
 #include "settings/Settings.h"
+#include "settings/ToolboxScatter.h"
 #include "snow/Snow.h"
 
 namespace pw {
 
 using namespace mod_RGN_UserFunction;
 
-frmMenuForm::frmMenuForm() : Form("frmMenu", WindowKind::Hidden) {
-    mpop.Items = {&mkazarituke, &mFree, &mtype, &sep0000, &mver, &sep001, &mend};
-    mtype.Items = {&mt0, &mt1};
-    mpop2.Items = {&mnainai, &sep00000, &mClose};
+MenuForm::MenuForm() {
     mkazarituke.Click = DecorateCommand;
     mFree.Click = FreePlacementCommand;
     mt0.Click = [] { TypeCommand(0); };
@@ -26,13 +26,13 @@ frmMenuForm::frmMenuForm() : Form("frmMenu", WindowKind::Hidden) {
     mClose.Click = CloseToolboxCommand;
 }
 
-void frmMenuForm::OnQueryUnload(bool&) {
+void MenuForm::OnQueryUnload(bool&) {
     // Unloading the menu form, for whatever reason, ends the program.
     UnloadAll(Name());
     End();
 }
 
-void frmTreeForm::OnMouseDown(int button, int, double, double) {
+void TreeForm::OnMouseDown(int button, int, double, double) {
     PauseAnimation();
     if (button == kRightButton) PopupMenu(frmBOX().Visible() ? frmMenu().mpop2 : frmMenu().mpop);
     if (button == kLeftButton) {
@@ -49,8 +49,9 @@ void DecorateCommand() {
     for (DecorationSlot& slot : DecorationTable()) slot.BlinkElapsed = slot.BlinkPhase = 0;
 
     const std::int32_t w = ToInt32(Screen::Width()), h = ToInt32(Screen::Height());
-    s.BoxX = s.SceneX < w / 2 ? s.SceneX + PictureWidth(27) : s.SceneX - PictureWidth(33);
-    s.BoxY = s.SceneY < h / 2 ? s.SceneY + PictureHeight(27) : s.SceneY - PictureHeight(33);
+    using namespace pictures;
+    s.BoxX = s.SceneX < w / 2 ? s.SceneX + PictureWidth(kScene) : s.SceneX - PictureWidth(kToolbox);
+    s.BoxY = s.SceneY < h / 2 ? s.SceneY + PictureHeight(kScene) : s.SceneY - PictureHeight(kToolbox);
 
     RedrawTree();
     RedrawBox();
@@ -81,19 +82,16 @@ void TidyCommand() {
 }
 
 void TypeCommand(int index) {
-    SceneStateRecord& s = SceneState();
     frmMenuForm& menu = frmMenu();
     if (index == 1 && menu.mt(0).Checked) {
         menu.mt(0).Checked = false;
         menu.mt(1).Checked = true;
-        WriteSetting("ItemTree", "X", std::to_string(s.SceneX));
-        WriteSetting("ItemTree", "Y", std::to_string(s.SceneY));
+        SaveScenePlace(false);
         LoadWreathScene();
     } else if (index == 0 && menu.mt(1).Checked) {
         menu.mt(0).Checked = true;
         menu.mt(1).Checked = false;
-        WriteSetting("ItemTree", "X2", std::to_string(s.SceneX));
-        WriteSetting("ItemTree", "Y2", std::to_string(s.SceneY));
+        SaveScenePlace(true);
         LoadTreeScene();
     }
     for (DecorationSlot& slot : DecorationTable()) {
@@ -106,17 +104,7 @@ void TypeCommand(int index) {
 void VersionCommand() { ShowVersionDialog(); }
 
 void ExitCommand() {
-    const SceneStateRecord& s = SceneState();
-    if (IsTreeScene()) {
-        WriteSetting("ItemTree", "TYPE", "Tree");
-        WriteSetting("ItemTree", "X", std::to_string(s.SceneX));
-        WriteSetting("ItemTree", "Y", std::to_string(s.SceneY));
-    } else {
-        WriteSetting("ItemTree", "TYPE", "Lease");
-        WriteSetting("ItemTree", "X2", std::to_string(s.SceneX));
-        WriteSetting("ItemTree", "Y2", std::to_string(s.SceneY));
-    }
-    WriteSetting("ItemTree", "FREE", frmMenu().mFree.Checked ? "ON" : "OFF");
+    SaveExitState();
     frmMenu().Unload();
 }
 

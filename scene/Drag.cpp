@@ -2,8 +2,10 @@
 // becomes the ornament and is moved by the platform; frmDummy holds the rest of
 // the scene in place meanwhile.
 #include "engine/mod_RGN_UserFunction.h"
+#include "model/Pictures.h"
 #include "runtime/Numeric.h"
 #include "scene/Scene.h"
+#include "scene/SceneForms.h"
 
 namespace pw {
 
@@ -43,8 +45,8 @@ void MoveSlotToTop(int p) {
 // corner at least 30 pixels inside its right and bottom edges.
 void DropOnto(int p, Form& dropped, const CanvasSide& side) {
     if (side.inBox) {
-        const double maxLeft = double(side.baseX) + PictureWidth(33) - PixelsToTwipsX(30);
-        const double maxTop = double(side.baseY) + PictureHeight(33) - PixelsToTwipsY(30);
+        const double maxLeft = double(side.baseX) + PictureWidth(pictures::kToolbox) - PixelsToTwipsX(30);
+        const double maxTop = double(side.baseY) + PictureHeight(pictures::kToolbox) - PixelsToTwipsY(30);
         if (dropped.Left() > maxLeft) dropped.SetLeft(maxLeft);
         if (dropped.Top() > maxTop) dropped.SetTop(maxTop);
     }
@@ -75,7 +77,7 @@ void MoveKazariFrom(const CanvasSide& home, const CanvasSide& far) {
     if (p < 0) return;
 
     // Backdrop: the home scene less the picked ornament.
-    DrawPicture(home.inBox ? 33 : s.ScenePicture, frmDummy(), home.baseX, home.baseY);
+    DrawPicture(home.inBox ? pictures::kToolbox : s.ScenePicture, frmDummy(), home.baseX, home.baseY);
     for (int i = 0; i < kSlotCount; ++i)
         if (i != p && t[i].InBox == home.inBox)
             DrawPicture(t[i].Picture, frmDummy(), double(home.baseX) + t[i].OffsetX,
@@ -106,10 +108,10 @@ void MoveKazariFrom(const CanvasSide& home, const CanvasSide& far) {
 
 }  // namespace
 
-void frmTreeForm::MoveKazari() { MoveKazariFrom(TreeSide(), BoxSide()); }
-void frmBOXForm::MoveKazari() { MoveKazariFrom(BoxSide(), TreeSide()); }
+void TreeForm::MoveKazari() { MoveKazariFrom(TreeSide(), BoxSide()); }
+void BoxForm::MoveKazari() { MoveKazariFrom(BoxSide(), TreeSide()); }
 
-void frmBOXForm::OnMouseDown(int button, int, double, double) {
+void BoxForm::OnMouseDown(int button, int, double, double) {
     if (button == kRightButton) PopupMenu(frmMenu().mpop2);
     if (button == kLeftButton) MoveKazari();
 }

@@ -1,9 +1,11 @@
 // Moving the scene: the whole scene is dragged, then glides back to its resting
 // height unless free placement is on.
-#include "engine/mod_RGN_Proc.h"
 #include "engine/mod_RGN_UserFunction.h"
+#include "model/Pictures.h"
 #include "runtime/Numeric.h"
 #include "scene/Scene.h"
+#include "scene/SceneForms.h"
+#include "settings/Settings.h"
 
 namespace pw {
 
@@ -23,11 +25,11 @@ void SettleScene() {
     Form& tree = frmTree();
     const std::int32_t minStep = PixelsToTwipsY(2);
     if (IsTreeScene()) {
-        const double target = WorkAreaHeight() - PictureHeight(27);
+        const double target = WorkAreaHeight() - PictureHeight(pictures::kScene);
         while (tree.Top() < target) {
             const double step = std::max<double>(IntDiv(target - tree.Top(), 10), minStep);
             tree.SetTop(tree.Top() + step);
-            mod_RGN_Proc::Wait(50);
+            Wait(50);
         }
         tree.SetTop(target);
     } else {
@@ -35,7 +37,7 @@ void SettleScene() {
         while (tree.Top() > target) {
             const double step = std::max<double>(IntDiv(tree.Top() - target, 10), minStep);
             tree.SetTop(tree.Top() - step);
-            mod_RGN_Proc::Wait(50);
+            Wait(50);
         }
         tree.SetTop(target);
     }
@@ -50,7 +52,7 @@ void FinishMove() {
     frmTree().Show();
 }
 
-void frmTreeForm::MoveTree() {
+void TreeForm::MoveTree() {
     LiftScene();
     DragWindow(*this);
     if (!frmMenu().mFree.Checked) SettleScene();
@@ -60,11 +62,11 @@ void frmTreeForm::MoveTree() {
 void FreePlacementCommand() {
     MenuItem& item = frmMenu().mFree;
     if (!item.Checked) {
-        WriteSetting("ItemTree", "FREE", "ON");
+        SaveFreePlacement(true);
         item.Checked = true;
         return;
     }
-    WriteSetting("ItemTree", "FREE", "OFF");
+    SaveFreePlacement(false);
     item.Checked = false;
     LiftScene();
     SettleScene();

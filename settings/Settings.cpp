@@ -5,8 +5,10 @@
 #include <string>
 
 #include "engine/mod_RGN_UserFunction.h"
+#include "model/Pictures.h"
+#include "model/Program.h"
 #include "runtime/Numeric.h"
-#include "scene/Scene.h"
+#include "settings/ToolboxScatter.h"
 
 namespace pw {
 
@@ -28,16 +30,17 @@ void LoadScene(SceneKeys k) {
     SceneStateRecord& s = SceneState();
     frmMenuForm& menu = frmMenu();
 
-    s.ScenePicture = k.wreath ? 30 : 27;
-    if (s.TodayMMDD == "1224" || s.TodayMMDD == "1225") s.ScenePicture = k.wreath ? 31 : 28;
+    using namespace pictures;
+    s.ScenePicture = k.wreath ? kWreath : kTree;
+    if (s.TodayMMDD == "1224" || s.TodayMMDD == "1225") s.ScenePicture = k.wreath ? kSnowyWreath : kSnowyTree;
 
     s.SceneX = NumericInt(ReadSetting(kMain, k.key("X")));
     s.SceneY = NumericInt(ReadSetting(kMain, k.key("Y")));
     menu.mFree.Checked = ReadSetting(kMain, "FREE") == "ON";
 
-    const std::int32_t resting = k.wreath ? PixelsToTwipsY(8) : WorkAreaHeight() - PictureHeight(27);
+    const std::int32_t resting = k.wreath ? PixelsToTwipsY(8) : WorkAreaHeight() - PictureHeight(kScene);
     if (s.SceneY != resting && !menu.mFree.Checked) {
-        s.SceneX = ToInt32(Screen::Width() - PictureWidth(27) - PixelsToTwipsX(180));
+        s.SceneX = ToInt32(Screen::Width() - PictureWidth(kScene) - PixelsToTwipsX(180));
         s.SceneY = resting;
     }
 
@@ -52,7 +55,7 @@ void LoadScene(SceneKeys k) {
         const std::string type = ReadSetting(section, k.wreath ? "Type2" : "Type");
         slot.Picture = type.empty() ? layoutPicture : NumericInt(type);
         // A number that names no picture would end the program at every start.
-        if (slot.Picture < 0 || slot.Picture > 33) slot.Picture = layoutPicture;
+        if (!Exists(slot.Picture)) slot.Picture = layoutPicture;
 
         const std::string inBox = ReadSetting(section, k.key("INBOX"));
         if (inBox == "True" || inBox.empty()) {
@@ -105,6 +108,21 @@ void LoadSettings() {
     else
         LoadWreathScene();
 }
+
+void SaveScenePlace(bool wreath) {
+    const SceneKeys k{wreath};
+    WriteSetting(kMain, k.key("X"), std::to_string(SceneState().SceneX));
+    WriteSetting(kMain, k.key("Y"), std::to_string(SceneState().SceneY));
+}
+
+void SaveExitState() {
+    const bool wreath = !IsTreeScene();
+    WriteSetting(kMain, "TYPE", wreath ? "Lease" : "Tree");
+    SaveScenePlace(wreath);
+    SaveFreePlacement(frmMenu().mFree.Checked);
+}
+
+void SaveFreePlacement(bool on) { WriteSetting(kMain, "FREE", on ? "ON" : "OFF"); }
 
 void LoadTreeScene() { LoadScene({false}); }
 void LoadWreathScene() { LoadScene({true}); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/mod_RGN_UserFunction.h"
+#include "model/Pictures.h"
 #include "runtime/Random.h"
 
 namespace pw {
@@ -18,21 +19,10 @@ std::uint32_t Grey(int c) { return std::uint32_t(c) << 16 | std::uint32_t(c) << 
 
 }  // namespace
 
-frmSNOW::frmSNOW() : Form("frmSNOW", WindowKind::Flake), Timer1(*this) {
-    registerTimer(&Timer1);
-    Timer1.SetInterval(100);
-    Timer1.SetEnabled(true);
-    Timer1.Tick = [this] {
-        if (!Visible()) Show();
-        StepFlake(*this);
-    };
-    SetBackColor(0xFFFFFF);
-}
-
 SnowArea CurrentSnowArea() {
     const SceneStateRecord& s = SceneState();
-    return {double(s.SceneX) - PixelsToTwipsX(6), double(s.SceneX) + PictureWidth(27) + PixelsToTwipsX(6),
-            double(s.SceneY) - PixelsToTwipsY(6), double(s.SceneY) + PictureHeight(27)};
+    return {double(s.SceneX) - PixelsToTwipsX(6), double(s.SceneX) + PictureWidth(pictures::kScene) + PixelsToTwipsX(6),
+            double(s.SceneY) - PixelsToTwipsY(6), double(s.SceneY) + PictureHeight(pictures::kScene)};
 }
 
 void CreateSnowFlakes(float& count) {
@@ -41,6 +31,10 @@ void CreateSnowFlakes(float& count) {
     for (int i = 1; i <= count; ++i) {
         p.flakeForms.push_back(std::make_unique<frmSNOW>());
         frmSNOW& flake = *p.flakeForms.back();
+        flake.Timer1.Tick = [&flake] {
+            if (!flake.Visible()) flake.Show();
+            StepFlake(flake);
+        };
         SeedFlake(flake);
         flake.Show();
         MakeTopmost(flake);
@@ -53,8 +47,8 @@ void SeedFlake(frmSNOW& flake) {
     const int s = PixelsToTwipsY(FlakeSize());
     const double r1 = Rnd(), r2 = Rnd();
     const SnowArea a = CurrentSnowArea();
-    flake.Move(a.L + std::floor(r1 * (PictureWidth(27) + PixelsToTwipsX(6))),
-               a.T + std::floor(r2 * (PictureHeight(27) + PixelsToTwipsY(6))), s, s);
+    flake.Move(a.L + std::floor(r1 * (PictureWidth(pictures::kScene) + PixelsToTwipsX(6))),
+               a.T + std::floor(r2 * (PictureHeight(pictures::kScene) + PixelsToTwipsY(6))), s, s);
     const int c = 200 + int(55 * Rnd());
     flake.SetBackColor(Grey(c));
     flake.xPos = flake.Left();
@@ -80,7 +74,7 @@ void StepFlake(frmSNOW& flake) {
 
     if (flake.yPos + h > a.B) {
         // Start again at the top, anywhere across the scene, on a whole twip.
-        flake.xPos = a.L + std::floor(Rnd() * (PictureWidth(27) + PixelsToTwipsX(6)));
+        flake.xPos = a.L + std::floor(Rnd() * (PictureWidth(pictures::kScene) + PixelsToTwipsX(6)));
         flake.yPos = a.T;
         const int s = PixelsToTwipsY(FlakeSize());
         flake.SetHeight(s);

@@ -1,5 +1,8 @@
 #pragma once
-#include "scene/Scene.h"
+// The snowfall: flake windows over the scene, and pausing and resuming all animation.
+#include <string>
+
+#include "model/Program.h"
 
 namespace pw {
 
@@ -8,6 +11,9 @@ struct SnowArea {
     double L, R, T, B;
 };
 SnowArea CurrentSnowArea();
+
+// The December table: flakes for an effective date "MMDD" (0 outside 10..25 December).
+float SnowCountFor(const std::string& mmdd);
 
 void CreateSnowFlakes(float& count);
 void SeedFlake(frmSNOW& flake);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/mod_RGN_Proc.h"
+#include "engine/internal/mod_RGN_Proc.h"
 #include "snow/Snow.h"
 #include "tests/support/Harness.h"
 

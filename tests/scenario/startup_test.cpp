@@ -4,8 +4,9 @@
 #include <random>
 #include <set>
 
-#include "engine/mod_RGN_Proc.h"
+#include "engine/internal/mod_RGN_Proc.h"
 #include "runtime/Ini.h"
+#include "snow/Snow.h"
 #include "tests/support/Harness.h"
 
 namespace pw::test {

@@ -1,7 +1,7 @@
 // The shaped-window engine on the simulated backend, without the scene.
 #include <gtest/gtest.h>
 
-#include "engine/mod_RGN_Proc.h"
+#include "engine/internal/mod_RGN_Proc.h"
 #include "engine/mod_RGN_UserFunction.h"
 #include "tests/support/Harness.h"
 

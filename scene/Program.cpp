@@ -1,0 +1,30 @@
+// The program's lifetime: one run from start-up to the backend's main loop.
+#include "scene/Program.h"
+
+#include "engine/mod_RGN_UserFunction.h"
+#include "model/Program.h"
+#include "scene/SceneForms.h"
+
+namespace pw {
+
+void StartPinewick(Platform& platform) {
+    DiscardProgram();
+    Runtime::get().install(platform);
+    mod_RGN_UserFunction::ResetEngine();
+    auto program = std::make_unique<ProgramState>();
+    program->frmTree = std::make_unique<TreeForm>();
+    program->frmBOX = std::make_unique<BoxForm>();
+    program->frmDummy = std::make_unique<frmDummyForm>();
+    program->frmMenu = std::make_unique<MenuForm>();
+    InstallProgram(std::move(program));
+    Runtime::get().onCloseRequested = [] { frmMenu().Unload(); };
+    frmTree().Load();
+}
+
+int RunPinewick(Platform& platform) {
+    StartPinewick(platform);
+    platform.run();
+    return 0;
+}
+
+}  // namespace pw

@@ -1,0 +1,47 @@
+// frmTree's Load handler is the whole start-up; its timer drives the lights.
+#include "engine/mod_RGN_UserFunction.h"
+#include "scene/Scene.h"
+#include "scene/SceneForms.h"
+#include "settings/Settings.h"
+#include "snow/Snow.h"
+
+namespace pw {
+
+using namespace mod_RGN_UserFunction;
+
+TreeForm::TreeForm() {
+    Timer1.Tick = [this] {
+        StepBlink();
+        RedrawTree();
+    };
+}
+
+void TreeForm::OnLoad() {
+    SceneStateRecord& s = SceneState();
+    s.DefaultLayoutTree = kDefaultLayoutTree;
+    s.DefaultLayoutWreath = kDefaultLayoutWreath;
+
+    const std::string command = Command();
+    s.TodayMMDD = command.empty() ? TodayMMDD() : command;
+
+    LoadSettings();
+    RedrawTree();
+    mod_RGN_UserFunction::MakeTopmost(frmTree());
+
+    for (DecorationSlot& slot : DecorationTable()) ApplyBlinkPeriodRule(slot);
+
+    s.SnowCount = SnowCountFor(s.TodayMMDD);
+    if (s.SnowCount > 0) CreateSnowFlakes(s.SnowCount);
+
+    BeginCanvas(frmDummy(), 1);
+
+    frmBOX().Load();
+    mod_RGN_UserFunction::MakeTopmost(frmBOX());
+    frmBOX().Hide();
+
+    Timer1.SetEnabled(true);
+}
+
+void BoxForm::OnLoad() { RedrawBox(); }
+
+}  // namespace pw
