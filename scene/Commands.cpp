@@ -8,7 +8,7 @@
 #include "scene/SceneForms.h"
 #include "scene/Version.h"
 #include "settings/Settings.h"
-#include "settings/ToolboxScatter.h"
+#include "settings/Placement.h"
 #include "snow/Snow.h"
 
 namespace pw {

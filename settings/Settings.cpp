@@ -8,7 +8,7 @@
 #include "model/Pictures.h"
 #include "model/Program.h"
 #include "runtime/Numeric.h"
-#include "settings/ToolboxScatter.h"
+#include "settings/Placement.h"
 
 namespace pw {
 
@@ -38,9 +38,9 @@ void LoadScene(SceneKeys k) {
     s.SceneY = NumericInt(ReadSetting(kMain, k.key("Y")));
     menu.mFree.Checked = ReadSetting(kMain, "FREE") == "ON";
 
-    const std::int32_t resting = k.wreath ? PixelsToTwipsY(8) : WorkAreaHeight() - PictureHeight(kScene);
+    const std::int32_t resting = RestingLine(k.wreath);
     if (s.SceneY != resting && !menu.mFree.Checked) {
-        s.SceneX = ToInt32(Screen::Width() - PictureWidth(kScene) - PixelsToTwipsX(180));
+        s.SceneX = DefaultSceneX();
         s.SceneY = resting;
     }
 
