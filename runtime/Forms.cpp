@@ -155,14 +155,24 @@ void Form::SetVisible(bool visible) {
     if (visible == visible_) return;
     if (visible) flushImage();  // never show a stale image first
     visible_ = visible;
-    Runtime::get().platform().setWindowVisible(window_, visible);
+    if (!Runtime::get().steppedAside()) Runtime::get().platform().setWindowVisible(window_, visible);
 }
 
 void Form::MakeTopmost() {
     ensureLoaded();
     flushImage();
     visible_ = true;
-    Runtime::get().platform().makeTopmost(window_);
+    topmost_ = true;
+    if (!Runtime::get().steppedAside()) Runtime::get().platform().makeTopmost(window_);
+}
+
+void Form::showOnScreen(bool shown) {
+    if (!IsLoaded() || !visible_) return;
+    Platform& p = Runtime::get().platform();
+    if (shown && topmost_)
+        p.makeTopmost(window_);
+    else
+        p.setWindowVisible(window_, shown);
 }
 
 bool Form::SetWindowRgn(std::optional<Region> shape) {
@@ -258,6 +268,9 @@ void Runtime::install(Platform& platform) {
     forms_.clear();
     timers_.clear();
     onCloseRequested = nullptr;
+    onScreenChanged = nullptr;
+    onFullScreenChanged = nullptr;
+    steppedAside_ = false;
     platform.setClient(this);
     ResetRandom();
 }
@@ -287,6 +300,20 @@ void Runtime::closeRequested() {
     if (onCloseRequested) onCloseRequested();
 }
 
+void Runtime::screenChanged() {
+    if (onScreenChanged) onScreenChanged();
+}
+
+void Runtime::fullScreenChanged() {
+    if (onFullScreenChanged) onFullScreenChanged();
+}
+
+void Runtime::StepAside(bool aside) {
+    if (aside == steppedAside_) return;
+    steppedAside_ = aside;
+    for (Form* f : std::vector<Form*>(forms_)) f->showOnScreen(!aside);
+}
+
 void Runtime::flush() {
     // A handler may unload forms while we walk; walk a copy.
     for (Form* f : std::vector<Form*>(forms_)) f->flushImage();
@@ -310,6 +337,9 @@ namespace Screen {
 double Width() { return double(Runtime::get().platform().screenWidth()) * TwipsPerPixelX(); }
 double Height() { return double(Runtime::get().platform().screenHeight()) * TwipsPerPixelY(); }
 double WorkAreaHeight() { return double(Runtime::get().platform().workAreaHeight()) * TwipsPerPixelY(); }
+std::vector<Monitor> Monitors() { return Runtime::get().platform().monitors(); }
+std::vector<Rect> FullScreenAreas() { return Runtime::get().platform().fullScreenAreas(); }
+void SetScale(int scale) { Runtime::get().platform().setScale(scale); }
 int TwipsPerPixelX() { return Runtime::get().platform().twipsPerPixelX(); }
 int TwipsPerPixelY() { return Runtime::get().platform().twipsPerPixelY(); }
 }  // namespace Screen

@@ -131,7 +131,7 @@ public:
     // The same in pixels, for the engine.
     Rect pixelRect() const { return {x_, y_, x_ + w_, y_ + h_}; }
 
-    bool Visible() const { return visible_; }
+    bool Visible() const { return visible_; }  // what the form holds, stepped aside or not
     void SetVisible(bool visible);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
@@ -161,6 +161,7 @@ public:
     virtual void OnQueryUnload(bool& /*cancel*/) {}
 
     // Runtime plumbing.
+    void showOnScreen(bool shown);  // the window as the form holds it, or hidden
     void registerTimer(Timer* t);
     void unregisterTimer(Timer* t);
     void flushImage();
@@ -177,6 +178,7 @@ private:
     WindowId window_ = 0;
     int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
     bool visible_ = false;
+    bool topmost_ = false;
     std::optional<Region> shape_;
     bool imageDirty_ = false;
     Surface presented_;
@@ -197,6 +199,8 @@ public:
     void timerTick(TimerId timer) override;
     void closeRequested() override;
     void flush() override;
+    void screenChanged() override;
+    void fullScreenChanged() override;
 
     void formLoaded(Form* form);
     void formUnloaded(Form* form);
@@ -205,8 +209,18 @@ public:
     void timerDestroyed(Timer* timer);
     // What a close request from the desktop does (the program unloads its menu form).
     std::function<void()> onCloseRequested;
+    // What the program does when the screen or a full-screen window of another changes.
+    std::function<void()> onScreenChanged;
+    std::function<void()> onFullScreenChanged;
+
+    // Hides every window of the program from the screen, or brings back those that are
+    // shown, without changing what the forms hold: a form shown meanwhile stays off the
+    // screen until the program comes back.
+    void StepAside(bool aside);
+    bool steppedAside() const { return steppedAside_; }
 
 private:
+    bool steppedAside_ = false;
     Platform* platform_ = nullptr;
     std::vector<Form*> forms_;
     std::vector<Timer*> timers_;
@@ -217,6 +231,10 @@ namespace Screen {
 double Width();
 double Height();
 double WorkAreaHeight();  // the bottom of the work area, from the screen's top
+// The monitors and the full-screen areas of others, in pixels (see Platform).
+std::vector<Monitor> Monitors();
+std::vector<Rect> FullScreenAreas();
+void SetScale(int scale);  // 0: follow the display's DPI
 int TwipsPerPixelX();
 int TwipsPerPixelY();
 }  // namespace Screen

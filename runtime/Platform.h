@@ -74,6 +74,13 @@ struct DialogModel {
     std::vector<DialogControl> controls;
 };
 
+// One monitor of the desktop, in the program's pixels and screen coordinates.
+struct Monitor {
+    Rect area;      // the whole monitor
+    Rect workArea;  // what panels, docks and the task bar leave of it
+    bool primary = false;
+};
+
 // What the backend reports to the program. All calls come on the one UI thread.
 class PlatformClient {
 public:
@@ -86,6 +93,10 @@ public:
     // Called before the backend blocks waiting for events (main loop, modal loops)
     // and at the start of doEvents(): the program hands over window images it changed.
     virtual void flush() = 0;
+    // The screen changed: its size, its monitors, their work areas or the scale.
+    virtual void screenChanged() {}
+    // A window of another program went into or out of full-screen state (fullScreenAreas).
+    virtual void fullScreenChanged() {}
 };
 
 class Platform {
@@ -139,6 +150,18 @@ public:
     virtual int workAreaHeight() = 0;  // bottom of the primary work area, from the screen's top
     virtual int twipsPerPixelX() = 0;
     virtual int twipsPerPixelY() = 0;
+    // Every monitor; the first start uses the primary one. A backend that knows of no
+    // monitors reports the screen with its work area as the one monitor.
+    virtual std::vector<Monitor> monitors() {
+        const Rect screen{0, 0, screenWidth(), screenHeight()};
+        return {{screen, {0, 0, screenWidth(), workAreaHeight()}, true}};
+    }
+    // How many device pixels a pixel of the program takes, each way: 0 follows the
+    // display's DPI, 1 to 4 is the user's choice. Backends that cannot scale ignore it.
+    virtual void setScale(int /*scale*/) {}
+    // The monitors that a window of another program fills in full-screen state now.
+    // Backends that cannot tell report none.
+    virtual std::vector<Rect> fullScreenAreas() { return {}; }
 
     // --- process ---
     virtual std::string exeFolder() = 0;  // without a trailing separator unless it is a root

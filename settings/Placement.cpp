@@ -1,7 +1,11 @@
 #include "settings/Placement.h"
 
 #include "engine/mod_RGN_UserFunction.h"
+#include <algorithm>
+#include <vector>
+
 #include "model/Pictures.h"
+#include "model/Program.h"
 #include "runtime/Numeric.h"
 #include "runtime/Random.h"
 
@@ -9,12 +13,74 @@ namespace pw {
 
 using namespace mod_RGN_UserFunction;
 
-std::int32_t RestingLine(bool wreath) {
-    return wreath ? PixelsToTwipsY(8) : WorkAreaHeight() - PictureHeight(pictures::kScene);
+namespace {
+
+bool Contains(const Rect& r, std::int32_t x, std::int32_t y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The middle of the scene picture, in pixels, for a scene at (x, y) twips.
+Point SceneMiddle(double x, double y) {
+    return {TwipsToPixelsX(x + PictureWidth(pictures::kScene) / 2.0),
+            TwipsToPixelsY(y + PictureHeight(pictures::kScene) / 2.0)};
+}
+
+Monitor PrimaryOf(const std::vector<Monitor>& monitors) {
+    for (const Monitor& m : monitors)
+        if (m.primary) return m;
+    return monitors.empty() ? Monitor{} : monitors.front();
+}
+
+const Monitor* MonitorAt(const std::vector<Monitor>& monitors, Point p) {
+    for (const Monitor& m : monitors)
+        if (Contains(m.area, p.x, p.y)) return &m;
+    return nullptr;
+}
+
+}  // namespace
+
+Monitor PrimaryMonitor() { return PrimaryOf(Screen::Monitors()); }
+
+bool OnAMonitor(double x, double y) { return MonitorAt(Screen::Monitors(), SceneMiddle(x, y)) != nullptr; }
+
+Monitor SceneMonitor() {
+    const std::vector<Monitor> monitors = Screen::Monitors();
+    const SceneStateRecord& s = SceneState();
+    const Monitor* m = MonitorAt(monitors, SceneMiddle(s.SceneX, s.SceneY));
+    return m ? *m : PrimaryOf(monitors);
+}
+
+std::int32_t RestingLine(bool wreath) { return RestingLineOn(SceneMonitor(), wreath); }
+
+std::int32_t RestingLineOn(const Monitor& m, bool wreath) {
+    return wreath ? PixelsToTwipsY(m.workArea.top + 8)
+                  : PixelsToTwipsY(m.workArea.bottom) - PictureHeight(pictures::kScene);
 }
 
 std::int32_t DefaultSceneX() {
-    return ToInt32(Screen::Width() - PictureWidth(pictures::kScene) - PixelsToTwipsX(180));
+    const Monitor m = PrimaryMonitor();
+    return ToInt32(double(PixelsToTwipsX(m.area.right)) - PictureWidth(pictures::kScene) - PixelsToTwipsX(180));
+}
+
+Point InsideMonitor(double x, double y) {
+    const std::vector<Monitor> monitors = Screen::Monitors();
+    const Point middle = SceneMiddle(x, y);
+    // The monitor nearest the scene's middle, the primary one when they tie.
+    const Monitor* best = nullptr;
+    long long bestDistance = 0;
+    for (const Monitor& m : monitors) {
+        const long long dx = std::max({0, m.workArea.left - middle.x, middle.x - (m.workArea.right - 1)});
+        const long long dy = std::max({0, m.workArea.top - middle.y, middle.y - (m.workArea.bottom - 1)});
+        const long long d = dx * dx + dy * dy;
+        if (!best || d < bestDistance || (d == bestDistance && m.primary)) best = &m, bestDistance = d;
+    }
+    const Rect area = best ? best->workArea : Rect{};
+    const double w = PictureWidth(pictures::kScene), h = PictureHeight(pictures::kScene);
+    const double left = std::clamp(x, double(PixelsToTwipsX(area.left)),
+                                   std::max(double(PixelsToTwipsX(area.left)), PixelsToTwipsX(area.right) - w));
+    const double top = std::clamp(y, double(PixelsToTwipsY(area.top)),
+                                  std::max(double(PixelsToTwipsY(area.top)), PixelsToTwipsY(area.bottom) - h));
+    return {ToInt32(left), ToInt32(top)};
 }
 
 std::int32_t ToolboxScatterX() {

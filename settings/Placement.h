@@ -3,13 +3,25 @@
 // ornaments in the toolbox. Twips throughout.
 #include <cstdint>
 
+#include "runtime/Platform.h"
+
 namespace pw {
 
-// The height the scene glides back to: the tree stands on the bottom of the work
-// area, the wreath hangs 8 pixels below the top of the screen.
+// The monitor the scene stands on: the one under the middle of the scene picture,
+// the primary one when it is on none.
+Monitor SceneMonitor();
+Monitor PrimaryMonitor();
+// A scene at (x, y) twips has its middle on some monitor.
+bool OnAMonitor(double x, double y);
+// The height the scene glides back to on its monitor: the tree stands on the bottom
+// of the work area, the wreath hangs 8 pixels below its top.
 std::int32_t RestingLine(bool wreath);
-// The scene's place when the settings give none that holds: near the right edge.
+std::int32_t RestingLineOn(const Monitor& monitor, bool wreath);
+// The scene's place when the settings give none that holds: near the right edge of
+// the primary monitor.
 std::int32_t DefaultSceneX();
+// The place nearest (x, y) at which the scene lies inside a monitor's work area.
+Point InsideMonitor(double x, double y);
 
 // A random whole-pixel offset inside the toolbox picture, 10 pixels in from its left
 // and top and at least 20 from its right and bottom; each call draws one value.

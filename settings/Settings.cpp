@@ -38,10 +38,12 @@ void LoadScene(SceneKeys k) {
     s.SceneY = NumericInt(ReadSetting(kMain, k.key("Y")));
     menu.mFree.Checked = ReadSetting(kMain, "FREE") == "ON";
 
-    const std::int32_t resting = RestingLine(k.wreath);
-    if (s.SceneY != resting && !menu.mFree.Checked) {
+    // A place off its resting line, or on a monitor that is no longer there, gives way
+    // to the default place on the primary monitor.
+    const bool onItsLine = s.SceneY == RestingLine(k.wreath);
+    if ((!onItsLine && !menu.mFree.Checked) || !OnAMonitor(s.SceneX, s.SceneY)) {
         s.SceneX = DefaultSceneX();
-        s.SceneY = resting;
+        s.SceneY = RestingLineOn(PrimaryMonitor(), k.wreath);
     }
 
     const std::string& layout = k.wreath ? s.DefaultLayoutWreath : s.DefaultLayoutTree;

@@ -110,7 +110,9 @@ TEST(Settings, SavedPlaceIsKeptOnlyOnTheRestingLineOrWithFreePlacement) {
         {"[ItemTree]\nX=300\nY=10049\n", kDefaultX, kRestingY, false},
         {"[ItemTree]\nX=300\nY=10049\nFREE=ON\n", 300, 10049, true},
         {"[ItemTree]\nX=300\nY=10049\nFREE=on\n", kDefaultX, kRestingY, false},
-        {"[ItemTree]\nX=-5000\nY=99999\nFREE=ON\n", -5000, 99999, true},
+        {"[ItemTree]\nX=-300\nY=9999\nFREE=ON\n", -300, 9999, true},  // partly off the screen
+        // Off every monitor (one that has gone): back on the primary one.
+        {"[ItemTree]\nX=-5000\nY=99999\nFREE=ON\n", kDefaultX, kRestingY, true},
         {"[ItemTree]\nTYPE=Lease\nX2=300\nY2=120\n", 300, 120, false},
         {"[ItemTree]\nTYPE=Lease\nX2=300\nY2=121\n", kDefaultX, 120, false},
         {"[ItemTree]\nTYPE=Lease\nX=300\nY=10050\n", kDefaultX, 120, false},
@@ -273,8 +275,9 @@ TEST(Settings, DamagedFilesNeverStopTheProgram) {
 
 TEST(Settings, HugeNumbersAreClampedNotWrapped) {
     PinewickRun run({}, "[ItemTree]\nX=1e30\nY=-1e30\nFREE=ON\n[Item1]\nINBOX=False\nX=9999999999\nY=-9999999999\n");
-    EXPECT_EQ(SceneState().SceneX, INT32_MAX);
-    EXPECT_EQ(SceneState().SceneY, INT32_MIN);
+    // So far off every monitor that the scene comes back to its default place.
+    EXPECT_EQ(SceneState().SceneX, kDefaultX);
+    EXPECT_EQ(SceneState().SceneY, kRestingY);
     EXPECT_EQ(DecorationTable()[0].OffsetX, INT32_MAX);
     EXPECT_EQ(DecorationTable()[0].OffsetY, INT32_MIN);
     run.sim().advance(100);
