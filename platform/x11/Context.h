@@ -1,5 +1,5 @@
 #pragma once
-// What the X11 backend's pieces (windows, menus, dialogs, text) share: the display
+// What all of the X11 backend's files (text, menus and dialogs too) share: the display
 // connection, the visual, the atoms we use, pixel conversion, and the event pump
 // that every modal loop runs on. Internal to platform/x11.
 //
