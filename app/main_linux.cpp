@@ -6,9 +6,9 @@
 
 int main(int argc, char** argv) {
     try {
-        pw::X11Platform platform(argc, argv);
-        return pw::RunPinewick(platform);
-    } catch (const pw::X11Platform::NoDisplay& e) {
+        const auto platform = pw::x11::CreatePlatform(argc, argv);
+        return pw::RunPinewick(*platform);
+    } catch (const pw::x11::NoDisplay& e) {
         std::fprintf(stderr,
                      "pinewick: %s.\n"
                      "Pinewick is a desktop program for an X display. Run it from a terminal of your desktop,\n"

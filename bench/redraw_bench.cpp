@@ -39,7 +39,7 @@ struct Run {
         config.workAreaHeight = height - 40;
         config.settingsFolder = folder.string();
         config.commandLine = "1224";
-        sim = std::make_unique<pw::sim::SimPlatform>(config);
+        sim = pw::sim::CreatePlatform(config);
         pw::StartPinewick(*sim);
     }
     ~Run() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,9 +55,13 @@ struct ShownMessage {
     MessageButtons buttons;
 };
 
+class SimPlatform;
+
+// The backend, with the concrete type: tests script the user and read the screen.
+std::unique_ptr<SimPlatform> CreatePlatform(const SimConfig& config);
+
 class SimPlatform final : public Platform {
 public:
-    explicit SimPlatform(SimConfig config);
     ~SimPlatform() override;
 
     // --- Platform ---
@@ -141,6 +146,9 @@ public:
     }
 
 private:
+    friend std::unique_ptr<SimPlatform> CreatePlatform(const SimConfig& config);
+    explicit SimPlatform(SimConfig config);
+
     struct SimTimer {
         int interval = 0;
         bool enabled = false;

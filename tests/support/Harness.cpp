@@ -47,7 +47,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 PinewickRun::PinewickRun(sim::SimConfig config, const std::string& ini, bool startNow) {
     config.settingsFolder = dir_.path();
-    sim_ = std::make_unique<sim::SimPlatform>(config);
+    sim_ = sim::CreatePlatform(config);
     if (!ini.empty()) WriteFile(iniPath(), ini);
     if (startNow) start();
 }

@@ -18,7 +18,7 @@ protected:
         config.twipsPerPixel = twipsPerPixel;
         config.workAreaHeight = 738;
         config.settingsFolder = dir.path();
-        sim = std::make_unique<sim::SimPlatform>(config);
+        sim = sim::CreatePlatform(config);
         Runtime::get().install(*sim);
         P::ResetEngine();
     }
@@ -380,12 +380,12 @@ TEST_F(Engine, SettingsLiveBesideTheProgramUnderItsName) {
 TEST(EngineSettingsPath, RootFolderGetsOneSeparator) {
     sim::SimConfig config;
     config.settingsFolder = "/";
-    sim::SimPlatform sim(config);
-    Runtime::get().install(sim);
+    const auto sim = sim::CreatePlatform(config);
+    Runtime::get().install(*sim);
     EXPECT_EQ(P::SettingsPath(), "/pinewick.ini");
     config.settingsFolder = "/tmp/a/";
-    sim::SimPlatform other(config);
-    Runtime::get().install(other);
+    const auto other = sim::CreatePlatform(config);
+    Runtime::get().install(*other);
     EXPECT_EQ(P::SettingsPath(), "/tmp/a/pinewick.ini");
 }
 

@@ -5,11 +5,12 @@
 //   a 4 x 4 white flake "frmSNOW" that moves 2 pixels right on every 100 ms tick;
 //   right press: the pop-up menu (check marks, a submenu, separators); left press:
 //   the caption drag; middle press: the Yes/No question.
-//   Menu ids: 1 question, 2..4 check items, 5 the dialog, 6 exit.
+//   Menu ids: 1 question, 2..4 check items, 5 the program's version dialog, 6 exit.
 #include <cstdio>
 #include <string>
 
 #include "platform/win32/Win32Platform.h"
+#include "scene/Version.h"
 
 using namespace pw;
 
@@ -162,37 +163,7 @@ private:
     }
 
     void dialog() {
-        static const Surface icon = [] {
-            Surface s(32, 32, 0xFF00FF);
-            for (int y = 4; y < 28; ++y)
-                for (int x = 16 - (y - 4) / 2; x < 16 + (y - 4) / 2 + 1; ++x) s.setPixel(x, y, 0x008000);
-            return s;
-        }();
-        using K = DialogControl::Kind;
-        DialogModel d;
-        d.name = "frm_Version";
-        d.title = "バージョン情報";
-        d.clientWidth = 3945;
-        d.clientHeight = 1125;
-        d.icon = &icon;
-        DialogControl image{.kind = K::Image, .name = "Image1", .x = 180, .y = 210, .width = 480, .height = 480};
-        image.image = &icon;
-        DialogControl product{.kind = K::Label, .name = "Label3", .x = 765, .y = 180, .width = 2190, .height = 285,
-                              .text = "Pinewick", .fontName = "ＭＳ Ｐ明朝", .fontPoints = 11.25, .bold = true,
-                              .japaneseCharset = true};
-        DialogControl version{.kind = K::Label, .name = "Label2(1)", .x = 1515, .y = 525, .width = 1515,
-                              .height = 285, .text = "Version 1.2.0", .fontName = "Times New Roman",
-                              .fontPoints = 9.75, .bold = true};
-        DialogControl l2{.kind = K::Line, .name = "Line1(2)", .x = -135, .y = 870, .width = 10465, .colour = 0xFFFFFF};
-        DialogControl l4{.kind = K::Line, .name = "Line1(4)", .x = -60, .y = 870, .width = 10390, .colour = 0xFFFFFF};
-        DialogControl l3{.kind = K::Line, .name = "Line1(3)", .x = -45, .y = 885, .width = 10375,
-                         .colour = kDefaultColour, .lineWidthPixels = 2};
-        DialogControl notice{.kind = K::Label, .name = "Label1", .x = 780, .y = 930, .width = 2775, .height = 225,
-                             .text = "クリスマスの木 — a desktop tree"};
-        DialogControl ok{.kind = K::Button, .name = "Command1", .x = 3075, .y = 120, .width = 795, .height = 345,
-                         .text = "OK", .isDefault = true};
-        d.controls = {image, product, version, l2, l4, l3, notice, ok};
-        p_.showDialog(d);
+        p_.showDialog(VersionDialog());
         std::printf("dialog closed\n");
     }
 

@@ -6,7 +6,7 @@
 
 #include "runtime/Ini.h"
 #include "runtime/Platform.h"
-#include "platform/x11/XText.h"
+#include "platform/x11/Text.h"
 #include "tests/e2e/x11/E2eSupport.h"
 
 #include <X11/Xatom.h>

@@ -1,6 +1,6 @@
 // A small program on the X11 backend alone, to look at what the backend draws: a
 // shaped canvas with a test image, a drifting flake, the pop-up menu (right press
-// on the canvas), the question box and the version-style dialog (from the menu).
+// on the canvas), the question box and the program's version dialog (from the menu).
 // A left press drags the canvas. Prints what happens on stdout, one line per event.
 //   seam_demo [menu|message|dialog]   opens that at once (for screenshots)
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/x11/X11Platform.h"
+#include "scene/Version.h"
 
 namespace {
 
@@ -32,32 +33,9 @@ MenuItemModel Separator() {
     return item;
 }
 
-DialogControl Control(DialogControl::Kind kind, const std::string& name, int x, int y, int w, int h,
-                      const std::string& text = {}) {
-    DialogControl c;
-    c.kind = kind;
-    c.name = name;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    c.text = text;
-    return c;
-}
-
-DialogControl Label(const std::string& name, int x, int y, int w, int h, const std::string& text,
-                    const std::string& face, double points, bool bold, bool japanese) {
-    DialogControl c = Control(DialogControl::Kind::Label, name, x, y, w, h, text);
-    c.fontName = face;
-    c.fontPoints = points;
-    c.bold = bold;
-    c.japaneseCharset = japanese;
-    return c;
-}
-
 class Demo final : public PlatformClient {
 public:
-    explicit Demo(X11Platform& p) : p_(p) {}
+    explicit Demo(Platform& p) : p_(p) {}
 
     void start(const std::string& mode) {
         p_.setClient(this);
@@ -94,8 +72,6 @@ public:
         p_.setTimer(timer_, 100, true);
 
         menuOwner_ = p_.createWindow("frmMenu", WindowKind::Hidden);
-        icon_ = Surface(32, 32, 0x008000);
-        for (int i = 0; i < 32; ++i) icon_.setPixel(i, i, 0xFFFFFF);
 
         std::printf("screen %dx%d workarea %d twips %d folder %s name %s settings %s cmdline '%s'\n",
                     p_.screenWidth(), p_.screenHeight(), p_.workAreaHeight(), p_.twipsPerPixelX(),
@@ -159,34 +135,10 @@ private:
                 std::printf("answer %s\n", a == MessageAnswer::Yes ? "yes" : a == MessageAnswer::No ? "no" : "ok");
                 break;
             }
-            case kDialog: {
-                DialogModel d;
-                d.name = "frm_Version";
-                d.title = "バージョン情報";
-                d.clientWidth = 3945;
-                d.clientHeight = 1125;
-                d.icon = &icon_;
-                DialogControl image = Control(DialogControl::Kind::Image, "Image1", 180, 210, 480, 480);
-                image.image = &icon_;
-                const DialogControl name = Label("Label3", 765, 180, 2190, 285, "Pinewick", "ＭＳ Ｐ明朝", 11.25, true, true);
-                const DialogControl version =
-                    Label("Label2(1)", 1515, 525, 1515, 285, "Version 1.2.0", "Times New Roman", 9.75, true, false);
-                DialogControl line2 = Control(DialogControl::Kind::Line, "Line1(2)", -135, 870, 10465, 0);
-                line2.colour = 0xFFFFFF;
-                DialogControl line4 = Control(DialogControl::Kind::Line, "Line1(4)", -60, 870, 10390, 0);
-                line4.colour = 0xFFFFFF;
-                DialogControl line3 = Control(DialogControl::Kind::Line, "Line1(3)", -45, 885, 10375, 0);
-                line3.colour = kDefaultColour;
-                line3.lineWidthPixels = 2;
-                const DialogControl notice =
-                    Label("Label1", 780, 930, 2775, 225, "© Pinewick developers", "ＭＳ Ｐゴシック", 9, false, true);
-                DialogControl ok = Control(DialogControl::Kind::Button, "Command1", 3075, 120, 795, 345, "OK");
-                ok.isDefault = true;
-                d.controls = {image, name, version, line2, line4, line3, notice, ok};
-                p_.showDialog(d);
+            case kDialog:
+                p_.showDialog(VersionDialog());
                 std::printf("dialog closed\n");
                 break;
-            }
             case kCheck: checked_ = !checked_; break;
             case kTree: tree_ = true; break;
             case kWreath: tree_ = false; break;
@@ -199,10 +151,10 @@ private:
         std::fflush(stdout);
     }
 
-    X11Platform& p_;
+    Platform& p_;
     WindowId canvas_ = 0, flake_ = 0, menuOwner_ = 0;
     TimerId timer_ = 0;
-    Surface image_, icon_;
+    Surface image_;
     Region shape_;
     int flakeY_ = 100;
     bool checked_ = true, tree_ = true;
@@ -212,11 +164,11 @@ private:
 
 int main(int argc, char** argv) {
     try {
-        X11Platform platform(argc, argv);
-        Demo demo(platform);
+        const auto platform = x11::CreatePlatform(argc, argv);
+        Demo demo(*platform);
         demo.start(argc > 1 ? argv[1] : "");
-        platform.run();
-    } catch (const X11Platform::NoDisplay& e) {
+        platform->run();
+    } catch (const x11::NoDisplay& e) {
         std::fprintf(stderr, "seam_demo: %s\n", e.what());
         return 1;
     }

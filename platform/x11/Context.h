@@ -1,7 +1,8 @@
 #pragma once
-// What the X11 backend's pieces (windows, menus, dialogs, text) share: the display
+// What all of the X11 backend's files (text, menus and dialogs too) share: the display
 // connection, the visual, the atoms we use, pixel conversion, and the event pump
-// that every modal loop runs on. Internal to platform/x11.
+// that every modal loop runs on. Internal to platform/x11; the helpers are defined
+// in Windows.cpp.
 //
 // NOTE(x11): Xlib defines macros such as Complex and a global typedef Region; our own
 // headers come first so that they are parsed before those exist.

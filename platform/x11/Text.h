@@ -1,7 +1,7 @@
 #pragma once
 // Text for the menus and dialogs: Xft fonts found through fontconfig, colours, and
 // line wrapping. Internal to platform/x11.
-#include "platform/x11/XContext.h"
+#include "platform/x11/Context.h"
 
 #include <X11/Xft/Xft.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/XText.h"
+#include "platform/x11/Text.h"
 
 #include <fontconfig/fontconfig.h>
 

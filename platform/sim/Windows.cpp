@@ -1,9 +1,8 @@
+// The simulated windows: a z-ordered list of windows with shapes and images, the
+// scripted pointer that presses and drags them, and the virtual screen they make.
 #include "platform/sim/SimPlatform.h"
 
 #include <algorithm>
-#include <climits>
-
-#include "runtime/Ini.h"
 
 namespace pw::sim {
 
@@ -12,9 +11,6 @@ bool SimWindow::contains(int sx, int sy) const {
     if (lx < 0 || ly < 0 || lx >= width || ly >= height) return false;
     return !shape || shape->contains(lx, ly);
 }
-
-SimPlatform::SimPlatform(SimConfig config) : config_(std::move(config)) {}
-SimPlatform::~SimPlatform() = default;
 
 SimWindow& SimPlatform::win(WindowId id) {
     auto it = windows_.find(id);
@@ -105,125 +101,6 @@ Point SimPlatform::dragWindow(WindowId window) {
     }
     const SimWindow& w = win(window);
     return {w.x, w.y};
-}
-
-namespace {
-
-const MenuItemModel* FindItem(const std::vector<MenuItemModel>& items, const std::vector<std::string>& path,
-                              std::size_t depth) {
-    for (const MenuItemModel& item : items) {
-        if (item.separator || item.caption != path[depth]) continue;
-        if (depth + 1 == path.size()) return item.enabled && item.children.empty() ? &item : nullptr;
-        return FindItem(item.children, path, depth + 1);
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-int SimPlatform::popupMenu(WindowId, const MenuModel& menu, Point) {
-    menusShown_.push_back(menu);
-    if (menuScript_.empty()) return -1;
-    MenuChoice choice = std::move(menuScript_.front());
-    menuScript_.pop_front();
-    if (choice.holdMs > 0) pass(choice.holdMs);
-    if (choice.path.empty()) return -1;
-    const MenuItemModel* item = FindItem(menu.items, choice.path, 0);
-    if (!item) throw std::logic_error("sim: the scripted menu item is not in menu " + menu.name);
-    return item->id;
-}
-
-MessageAnswer SimPlatform::messageBox(const std::string& text, const std::string& title,
-                                      MessageButtons buttons) {
-    messagesShown_.push_back({text, title, buttons});
-    if (messageScript_.empty()) return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-    const MessageAnswer answer = messageScript_.front();
-    messageScript_.pop_front();
-    return answer;
-}
-
-void SimPlatform::showDialog(const DialogModel& dialog) { dialogsShown_.push_back(dialog); }
-
-TimerId SimPlatform::createTimer() {
-    const TimerId id = nextTimer_++;
-    timers_[id] = SimTimer{};
-    return id;
-}
-
-void SimPlatform::setTimer(TimerId timer, int intervalMs, bool enabled) {
-    auto it = timers_.find(timer);
-    if (it == timers_.end()) return;
-    SimTimer& t = it->second;
-    // Changing the interval or enabling starts a fresh interval, as SetTimer does.
-    if (enabled && (!t.enabled || t.interval != intervalMs)) t.due = nowMs_ + std::uint64_t(std::max(1, intervalMs));
-    t.interval = intervalMs;
-    t.enabled = enabled;
-}
-
-void SimPlatform::destroyTimer(TimerId timer) { timers_.erase(timer); }
-
-std::size_t SimPlatform::enabledTimers() const {
-    return std::size_t(std::count_if(timers_.begin(), timers_.end(), [](auto& kv) { return kv.second.enabled; }));
-}
-
-bool SimPlatform::fireDueTimers() {
-    // Each timer due now fires once per pass; an overdue timer is not caught up.
-    std::vector<std::pair<std::uint64_t, TimerId>> due;
-    for (auto& [id, t] : timers_)
-        if (t.enabled && !t.running && t.due <= nowMs_) due.emplace_back(t.due, id);
-    std::sort(due.begin(), due.end());
-    for (auto& [when, id] : due) {
-        auto it = timers_.find(id);
-        if (it == timers_.end() || !it->second.enabled || it->second.running || it->second.due > nowMs_) continue;
-        it->second.due = nowMs_ + std::uint64_t(std::max(1, it->second.interval));
-        it->second.running = true;
-        if (client_) client_->timerTick(id);
-        it = timers_.find(id);  // the tick may have destroyed it
-        if (it != timers_.end()) it->second.running = false;
-    }
-    return !due.empty();
-}
-
-void SimPlatform::doEvents() {
-    if (client_) client_->flush();
-    fireDueTimers();
-}
-
-void SimPlatform::sleep(int ms) {
-    if (ms > 0) nowMs_ += std::uint64_t(ms);
-}
-
-void SimPlatform::pass(int ms) {
-    const std::uint64_t end = nowMs_ + std::uint64_t(std::max(0, ms));
-    while (true) {
-        std::uint64_t next = end;
-        for (auto& [id, t] : timers_)
-            if (t.enabled && !t.running && t.due < next) next = std::max(t.due, nowMs_);
-        nowMs_ = next;
-        doEvents();
-        if (nowMs_ >= end) break;
-    }
-}
-
-void SimPlatform::advance(int ms) { pass(ms); }
-
-void SimPlatform::run() { throw std::logic_error("sim: tests drive time with advance()"); }
-
-double SimPlatform::secondsSinceMidnight() { return 36000.0 + double(nowMs_) / 1000.0; }
-
-void SimPlatform::endProgram() {
-    ended_ = true;
-    throw ProgramEnded{};
-}
-
-std::string SimPlatform::readProfileString(const std::string& path, const std::string& section,
-                                           const std::string& key) {
-    return ini::ReadProfileString(path, section, key);
-}
-
-bool SimPlatform::writeProfileString(const std::string& path, const std::string& section,
-                                     const std::string& key, const std::string& value) {
-    return ini::WriteProfileString(path, section, key, value);
 }
 
 std::string SimPlatform::press(int x, int y, int button) {

@@ -1,4 +1,5 @@
-#include "platform/x11/XDialogs.h"
+// The message box and the fixed dialogs (the version dialog), drawn by us with Xft.
+#include "platform/x11/Backend.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -411,17 +412,36 @@ private:
     std::vector<std::unique_ptr<Font>> fonts_;  // one per control; labels only
 };
 
-}  // namespace
-
+// A modal question or notice, centred on the screen. YesNo: Yes is the default
+// button; Escape and the close box answer No. Ok: Return, Escape and the close box answer Ok.
 MessageAnswer RunMessageBox(XContext& x, EventPump& pump, const Font& font, const std::string& text,
                             const std::string& title, MessageButtons buttons) {
     MessageWindow box(x, pump, font, text, title, buttons);
     return static_cast<MessageAnswer>(box.run());
 }
 
+// A fixed, centred dialog built from `dialog` (twips scaled by twipsPerPixel). Returns
+// when a button is pressed, the close box is used, or Escape or Return is pressed.
 void RunDialog(XContext& x, EventPump& pump, const Font& font, const DialogModel& dialog, int twipsPerPixel) {
     FixedDialog window(x, pump, font, dialog, twipsPerPixel);
     window.run();
+}
+
+}  // namespace
+
+MessageAnswer X11Platform::messageBox(const std::string& text, const std::string& title, MessageButtons buttons) {
+    Impl& m = *impl_;
+    ++m.modalDepth;
+    const MessageAnswer answer = RunMessageBox(m.x, m, m.font(), text, title, buttons);
+    m.modalEnded();
+    return answer;
+}
+
+void X11Platform::showDialog(const DialogModel& dialog) {
+    Impl& m = *impl_;
+    ++m.modalDepth;
+    RunDialog(m.x, m, m.font(), dialog, twipsPerPixelX());
+    m.modalEnded();
 }
 
 }  // namespace pw::x11

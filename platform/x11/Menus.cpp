@@ -1,4 +1,6 @@
-#include "platform/x11/XMenu.h"
+// The pop-up menus, drawn by us with Xft: check marks, a submenu, the keyboard,
+// flipped at the screen's edges.
+#include "platform/x11/Backend.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -398,11 +400,22 @@ private:
     int result_ = -1;
 };
 
-}  // namespace
-
+// Shows `menu` with its top-left corner at `at` (flipped to the other side of the
+// pointer where the screen ends), grabs the pointer and keyboard, and returns the
+// id of the chosen item, or -1 when dismissed. Runs nothing itself.
 int RunPopupMenu(XContext& x, EventPump& pump, const Font& font, const MenuModel& menu, Point at) {
     MenuSession session(x, pump, font, menu);
     return session.run(at);
+}
+
+}  // namespace
+
+int X11Platform::popupMenu(WindowId, const MenuModel& menu, Point at) {
+    Impl& m = *impl_;
+    ++m.modalDepth;
+    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, at);
+    m.modalEnded();
+    return chosen;
 }
 
 }  // namespace pw::x11

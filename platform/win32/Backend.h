@@ -1,0 +1,150 @@
+#pragma once
+// The Win32 backend's platform object and its state, shared by its files:
+// Windows.cpp (window classes, windows, regions, images, the pointer and the caption
+// drag), Loop.cpp (the window procedure, timers, the message loop), Menus.cpp,
+// Dialogs.cpp (the message box and the version dialog), Process.cpp (start-up,
+// screen, the executable, the settings file). Internal to platform/win32.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/win32/Win32Platform.h"
+#include "runtime/Platform.h"
+
+namespace pw::win32 {
+
+// A 32-bit top-down DIB of w x h pixels, as our surfaces lay pixels out.
+inline BITMAPINFO TopDownBitmap32(int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
+
+inline COLORREF ToColorRef(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// A top-down 32-bit DIB section with its own memory DC; pixels are 0x00RRGGBB,
+// the same layout as Surface.
+struct Dib {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    std::uint32_t* bits = nullptr;
+    int width = 0, height = 0;
+
+    bool ensure(int w, int h);
+    void release();
+};
+
+struct Win {
+    HWND hwnd = nullptr;
+    WindowKind kind = WindowKind::Canvas;
+    COLORREF background = 0;
+    Rect content{};  // where the DIB goes; outside it, the background colour
+    Dib image;
+};
+
+struct TimerState {
+    int interval = 0;
+    bool running = false;  // a system timer is set
+    bool inTick = false;
+};
+
+class Win32Platform final : public Platform {
+public:
+    Win32Platform();
+    ~Win32Platform() override;
+
+    void setClient(PlatformClient* client) override { client_ = client; }
+
+    WindowId createWindow(const std::string& formName, WindowKind kind) override;
+    void destroyWindow(WindowId window) override;
+    void setWindowRect(WindowId window, int x, int y, int width, int height) override;
+    void setWindowVisible(WindowId window, bool visible) override;
+    void makeTopmost(WindowId window) override;
+    bool setWindowShape(WindowId window, const Region* shape) override;
+    void presentImage(WindowId window, const Surface& image) override;
+
+    Point cursorPos() override;
+    Point dragWindow(WindowId window) override;
+
+    int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title,
+                             MessageButtons buttons) override;
+    void showDialog(const DialogModel& dialog) override;
+
+    TimerId createTimer() override;
+    void setTimer(TimerId timer, int intervalMs, bool enabled) override;
+    void destroyTimer(TimerId timer) override;
+    void doEvents() override;
+    void sleep(int ms) override { Sleep(static_cast<DWORD>(ms < 0 ? 0 : ms)); }
+    void run() override;
+    double secondsSinceMidnight() override;
+    std::string todayMMDD() override;
+    std::string commandLine() override { return ArgumentsText(GetCommandLineW()); }
+
+    int screenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
+    int screenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
+    int workAreaHeight() override;
+    int twipsPerPixelX() override { return tppX_; }
+    int twipsPerPixelY() override { return tppY_; }
+
+    std::string exeFolder() override { return SplitModulePath(ModuleFileName()).folder; }
+    std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
+    [[noreturn]] void endProgram() override { ExitProcess(0); }
+
+    std::string settingsFolder() override { return exeFolder(); }
+    char pathSeparator() override { return '\\'; }
+    std::string readProfileString(const std::string& path, const std::string& section,
+                                  const std::string& key) override;
+    bool writeProfileString(const std::string& path, const std::string& section,
+                            const std::string& key, const std::string& value) override;
+
+    LRESULT windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void flush() {
+        if (client_) client_->flush();
+    }
+
+private:
+    static std::wstring ModuleFileName();
+    static int TwipsPerPixel(int index);
+    Win* find(WindowId id);
+    WindowId idOf(HWND hwnd) const;
+    void registerClass(const std::wstring& name);
+    void paint(HWND hwnd, Win& w);
+    void timerMessage(TimerId id);
+
+    PlatformClient* client_ = nullptr;
+    HINSTANCE instance_ = nullptr;
+    HICON icon_ = nullptr, smallIcon_ = nullptr;
+    HWND host_ = nullptr;  // never shown: owns timers, modal windows and idle messages
+    std::set<std::wstring> classes_;
+    std::map<WindowId, Win> windows_;
+    std::map<HWND, WindowId> byHandle_;
+    std::map<TimerId, TimerState> timers_;
+    WindowId nextWindow_ = 1;
+    TimerId nextTimer_ = 1;
+    // The program reads these at every conversion, many times a second; the
+    // logical DPI of a DPI-unaware process changes only with the display.
+    int tppX_ = 15, tppY_ = 15;
+};
+
+// Every window's procedure (Loop.cpp): hands the message to the platform object.
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+}  // namespace pw::win32

@@ -1,0 +1,159 @@
+#pragma once
+// The X11 backend's platform object and its state, shared by its files: Windows.cpp
+// (windows, images, stacking, the pointer), Loop.cpp (events and timers), Menus.cpp,
+// Dialogs.cpp, Process.cpp (start-up, screen, settings file). Internal to platform/x11.
+#include "platform/x11/Context.h"
+#include "platform/x11/Text.h"
+#include "platform/x11/X11Platform.h"
+#include "runtime/Platform.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pw::x11 {
+
+using Clock = std::chrono::steady_clock;
+
+class X11Platform final : public Platform {
+public:
+    // Opens $DISPLAY; throws NoDisplay when it cannot.
+    X11Platform(int argc, char** argv);
+    ~X11Platform() override;
+
+    void setClient(PlatformClient* client) override;
+
+    WindowId createWindow(const std::string& formName, WindowKind kind) override;
+    void destroyWindow(WindowId window) override;
+    void setWindowRect(WindowId window, int x, int y, int width, int height) override;
+    void setWindowVisible(WindowId window, bool visible) override;
+    void makeTopmost(WindowId window) override;
+    bool setWindowShape(WindowId window, const Region* shape) override;
+    void presentImage(WindowId window, const Surface& image) override;
+
+    Point cursorPos() override;
+    Point dragWindow(WindowId window) override;
+
+    int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title,
+                             MessageButtons buttons) override;
+    void showDialog(const DialogModel& dialog) override;
+
+    TimerId createTimer() override;
+    void setTimer(TimerId timer, int intervalMs, bool enabled) override;
+    void destroyTimer(TimerId timer) override;
+    void doEvents() override;
+    void sleep(int ms) override;
+    void run() override;
+    double secondsSinceMidnight() override;
+    std::string todayMMDD() override;
+    std::string commandLine() override;
+
+    int screenWidth() override;
+    int screenHeight() override;
+    int workAreaHeight() override;
+    int twipsPerPixelX() override;
+    int twipsPerPixelY() override;
+
+    std::string exeFolder() override;
+    std::string exeName() override;
+    [[noreturn]] void endProgram() override;
+
+    std::string settingsFolder() override;
+    char pathSeparator() override { return '/'; }
+    std::string readProfileString(const std::string& path, const std::string& section,
+                                  const std::string& key) override;
+    bool writeProfileString(const std::string& path, const std::string& section,
+                            const std::string& key, const std::string& value) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+struct X11Platform::Impl final : EventPump {
+    struct Win {
+        Window xid = 0;
+        std::string name;
+        WindowKind kind = WindowKind::Canvas;
+        int x = 0, y = 0, w = 1, h = 1;
+        bool visible = false;  // as the program set it
+        bool empty = false;    // sized 0 wide or high: shown, it still shows nothing
+        bool mapped = false;   // as we asked the server
+        bool topmost = false;
+        bool hasImage = false;
+        unsigned long bg = 0;
+        Rect box{};                // content box of the presented image
+        std::vector<char> pixels;  // the presented content, in the visual's format
+        XImage* image = nullptr;
+        bool shaped = false;
+        std::vector<Rect> shape;
+    };
+    struct Timer {
+        int interval = 0;
+        bool enabled = false;
+        bool running = false;
+        Clock::time_point due{};
+    };
+
+    XContext x;
+    PlatformClient* client = nullptr;
+    GC gc = nullptr;
+    bool hasShape = false;
+    std::string cmdLine, folder, name, settings;
+    std::map<WindowId, Win> windows;
+    std::unordered_map<Window, WindowId> byXid;
+    std::vector<WindowId> topmostOrder;  // lowest first
+    std::unordered_map<Window, Window> foreignAbove;
+    WindowId nextWindow = 1;
+    std::map<TimerId, Timer> timers;
+    TimerId nextTimer = 1;
+    int modalDepth = 0;
+    int workArea = -1;  // cached until the root's _NET_WORKAREA changes
+    Clock::time_point lastLook{};  // doEvents' last look at the connection
+    Display* watch = nullptr;      // the root's substructure, see checkWatch
+    Clock::time_point lastWatch{};
+    std::unique_ptr<Font> uiFont;
+    std::vector<std::unique_ptr<Font>> retiredFonts;
+
+    const Font& font() {
+        if (!uiFont) uiFont = OpenUiFont(x, 9.75);
+        return *uiFont;
+    }
+    void modalEnded() {
+        if (--modalDepth == 0) retiredFonts.clear();
+    }
+
+    // Process.cpp
+    void open(int argc, char** argv);
+    void setUpPixelFormat();
+    void readDpi();
+
+    // Windows.cpp
+    Win* find(WindowId id);
+    bool isOurs(Window w) const;
+    void restack() override;
+    void updateMapping(Win& w);
+    bool anyTopmostMapped();
+    void putContent(Win& w, int ex, int ey, int ew, int eh);
+    bool foreignWindowRose(const XEvent& e);
+
+    // Loop.cpp
+    void checkWatch(bool force);
+    void dispatch(XEvent& e);
+    void processEvents(const std::function<bool(XEvent&)>* filter, bool readable);
+    int msUntilNextTimer();
+    void processTimers();
+    void handleSignals();
+    bool waitForActivity(int timeoutMs);
+    void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) override;
+};
+
+// SIGTERM, SIGINT and SIGHUP become a close request, read by the loop (Loop.cpp).
+void WatchTerminationSignals();
+
+}  // namespace pw::x11

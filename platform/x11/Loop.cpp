@@ -1,0 +1,257 @@
+// The event loop and the timers: one poll on the X connection, the signal pipe and
+// the watch connection; events dispatched to the program, timers on a 20 ms grid.
+// Modal loops (the drag, menus, dialogs) run on the same pump.
+#include "platform/x11/Backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <optional>
+#include <thread>
+
+namespace pw::x11 {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
+int MapButton(unsigned int xButton) {
+    switch (xButton) {
+        case Button1: return kLeftButton;
+        case Button3: return kRightButton;
+        case Button2: return kMiddleButton;
+        default: return 0;  // wheel and extra buttons
+    }
+}
+
+// The root's SubstructureNotify events also report every move of our own flakes
+// (hundreds a second). They come on a second connection that we read every
+// kWatchPeriod while the timers keep us awake anyway, so they never wake us up
+// themselves; a foreign window is put under ours at most that long after it rose.
+constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
+
+// Timers fire on a 20 ms grid, so that the tree's and the flakes' timers share
+// wake-ups (as the coarse system timer does on Windows); a timer is at most one
+// grid step late.
+constexpr auto kTimerGrid = std::chrono::milliseconds(20);
+
+}  // namespace
+
+void WatchTerminationSignals() {
+    if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+        struct sigaction action {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
+    }
+}
+
+void X11Platform::setClient(PlatformClient* client) { impl_->client = client; }
+
+void X11Platform::Impl::checkWatch(bool force) {
+    const auto now = Clock::now();
+    if (!watch || (!force && now - lastWatch < kWatchPeriod)) return;
+    lastWatch = now;
+    bool rose = false;
+    int pending = XEventsQueued(watch, QueuedAfterReading);
+    while (pending-- > 0) {
+        XEvent e;
+        XNextEvent(watch, &e);
+        rose = foreignWindowRose(e) || rose;
+    }
+    if (rose && anyTopmostMapped()) restack();
+}
+
+void X11Platform::Impl::dispatch(XEvent& e) {
+    switch (e.type) {
+        case Expose: {
+            auto it = byXid.find(e.xexpose.window);
+            if (it == byXid.end()) break;
+            if (Win* w = find(it->second)) putContent(*w, e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
+            break;
+        }
+        case ButtonPress: {
+            auto it = byXid.find(e.xbutton.window);
+            if (it == byXid.end() || modalDepth > 0 || !client) break;
+            const int button = MapButton(e.xbutton.button);
+            if (button) client->mouseDown(it->second, button, Point{e.xbutton.x_root, e.xbutton.y_root});
+            break;
+        }
+        case MapNotify: case ConfigureNotify: case CirculateNotify: case DestroyNotify:
+            // Only when the root is watched on this connection (no second one).
+            if (foreignWindowRose(e) && anyTopmostMapped()) restack();
+            break;
+        case PropertyNotify:
+            if (e.xproperty.window == x.root) {
+                if (e.xproperty.atom == x.atoms.netWorkarea) workArea = -1;
+                if (e.xproperty.atom == x.atoms.resourceManager) readDpi();
+            }
+            break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&e.xmapping);
+            break;
+        default:
+            break;
+    }
+}
+
+// Handles the events queued now (not those that arrive meanwhile, so a stream of
+// events cannot keep us here), offering each to `filter` first. Reads the
+// connection only when it has data: an idle wake-up then costs no system call here.
+void X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter, bool readable) {
+    int pending = readable ? XEventsQueued(x.dpy, QueuedAfterReading) : XEventsQueued(x.dpy, QueuedAlready);
+    while (pending-- > 0) {
+        XEvent e;
+        XNextEvent(x.dpy, &e);
+        if (filter && *filter && (*filter)(e)) continue;
+        dispatch(e);
+    }
+}
+
+int X11Platform::Impl::msUntilNextTimer() {
+    std::optional<Clock::time_point> earliest;
+    for (auto& [id, t] : timers) {
+        if (t.enabled && !t.running && (!earliest || t.due < *earliest)) earliest = t.due;
+    }
+    if (!earliest) return -1;
+    const auto sinceEpoch = earliest->time_since_epoch();
+    const auto slot = Clock::time_point(std::chrono::ceil<Clock::duration>(
+        (sinceEpoch + kTimerGrid - Clock::duration(1)) / kTimerGrid * kTimerGrid));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(slot - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+void X11Platform::Impl::processTimers() {
+    const auto now = Clock::now();
+    std::vector<std::pair<Clock::time_point, TimerId>> due;
+    for (auto& [id, t] : timers) {
+        if (t.enabled && !t.running && t.due <= now) due.emplace_back(t.due, id);
+    }
+    std::sort(due.begin(), due.end());
+    for (auto& [when, id] : due) {
+        auto it = timers.find(id);
+        if (it == timers.end() || !it->second.enabled || it->second.running || it->second.due > now) continue;
+        // Keep the period; an overdue timer fires once and counts its next interval from now.
+        const auto interval = std::chrono::milliseconds(std::max(1, it->second.interval));
+        it->second.due += interval;
+        if (it->second.due <= now) it->second.due = now + interval;
+        it->second.running = true;
+        if (client) client->timerTick(id);
+        it = timers.find(id);
+        if (it != timers.end()) it->second.running = false;
+    }
+}
+
+void X11Platform::Impl::handleSignals() {
+    char buffer[16];
+    bool any = false;
+    while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) any = true;
+    if (any && client) client->closeRequested();
+}
+
+// Waits until the X connection has data, a signal came or timeoutMs passed (-1:
+// forever; 0: just look). True when the connection has data to read. Long waits
+// also wake for the watch connection, which is otherwise read by the clock.
+bool X11Platform::Impl::waitForActivity(int timeoutMs) {
+    if (XEventsQueued(x.dpy, QueuedAlready) > 0) timeoutMs = 0;
+    const bool watchToo = watch && (timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
+    pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
+                     {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
+    const int nfds = watchToo ? 3 : g_signalPipe[0] >= 0 ? 2 : 1;
+    if (poll(fds, nfds, timeoutMs) <= 0) return false;
+    if (nfds > 1 && (fds[1].revents & POLLIN)) handleSignals();
+    if (nfds > 2 && fds[2].revents) checkWatch(true);
+    return fds[0].revents != 0;
+}
+
+void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) {
+    if (client) client->flush();
+    int timeout = msUntilNextTimer();
+    if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
+    XFlush(x.dpy);
+    const bool readable = waitForActivity(timeout);
+    processEvents(&filter, readable);
+    checkWatch(false);
+    processTimers();
+}
+
+// --- time and the loop ----------------------------------------------------------
+
+TimerId X11Platform::createTimer() {
+    const TimerId id = impl_->nextTimer++;
+    impl_->timers[id] = {};
+    return id;
+}
+
+void X11Platform::setTimer(TimerId timer, int intervalMs, bool enabled) {
+    auto it = impl_->timers.find(timer);
+    if (it == impl_->timers.end()) return;
+    Impl::Timer& t = it->second;
+    // Changing the interval or enabling starts a fresh interval, as SetTimer does.
+    if (enabled && (!t.enabled || t.interval != intervalMs)) {
+        t.due = Clock::now() + std::chrono::milliseconds(std::max(1, intervalMs));
+    }
+    t.interval = intervalMs;
+    t.enabled = enabled;
+}
+
+void X11Platform::destroyTimer(TimerId timer) { impl_->timers.erase(timer); }
+
+void X11Platform::doEvents() {
+    Impl& m = *impl_;
+    if (m.client) m.client->flush();
+    // Requests go out when we next wait. The connection is looked at only every few
+    // milliseconds: every flake step yields, and most yields find nothing new.
+    const auto now = Clock::now();
+    bool readable = false;
+    if (now - m.lastLook >= std::chrono::milliseconds(10)) {
+        m.lastLook = now;
+        readable = m.waitForActivity(0);
+    }
+    m.processEvents(nullptr, readable);
+    m.checkWatch(false);
+    m.processTimers();
+}
+
+void X11Platform::sleep(int ms) {
+    XFlush(impl_->x.dpy);
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void X11Platform::run() {
+    Impl& m = *impl_;
+    const std::function<bool(XEvent&)> none;
+    for (;;) m.pumpOnce(none, -1);
+}
+
+double X11Platform::secondsSinceMidnight() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+}
+
+std::string X11Platform::todayMMDD() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[8];
+    std::strftime(text, sizeof text, "%m%d", &local);
+    return text;
+}
+}  // namespace pw::x11
