@@ -4,8 +4,10 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxext-dev libxft-dev libfontconfig-dev
-  xvfb xdotool x11-utils imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
+  libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrandr-dev libxinerama-dev
+  xvfb xdotool x11-utils x11-xserver-utils imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
+  # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
+  sway xwayland grim
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # X client libraries Wine loads at run time (only recommended by its packages)
   libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxrender1 libxxf86vm1

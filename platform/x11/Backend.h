@@ -58,6 +58,9 @@ public:
     int workAreaHeight() override;
     int twipsPerPixelX() override;
     int twipsPerPixelY() override;
+    std::vector<Monitor> monitors() override;
+    void setScale(int scale) override;
+    std::vector<Rect> fullScreenAreas() override;
 
     std::string exeFolder() override;
     std::string exeName() override;
@@ -76,22 +79,39 @@ private:
 };
 
 struct X11Platform::Impl final : EventPump {
+    // A window as the program sees it (design pixels) and as the server shows it
+    // (device pixels, k times larger). Canvas windows of a compositing desktop are
+    // only as large as their shape's bounding box: `offset` is that box's corner
+    // relative to the form's device origin.
     struct Win {
         Window xid = 0;
         std::string name;
         WindowKind kind = WindowKind::Canvas;
+        bool argb = false;  // a 32-bit visual whose pixels outside the shape are transparent
+        // --- design pixels, as the program set them ---
         int x = 0, y = 0, w = 1, h = 1;
         bool visible = false;  // as the program set it
         bool empty = false;    // sized 0 wide or high: shown, it still shows nothing
-        bool mapped = false;   // as we asked the server
         bool topmost = false;
-        bool hasImage = false;
-        unsigned long bg = 0;
-        Rect box{};                // content box of the presented image
-        std::vector<char> pixels;  // the presented content, in the visual's format
-        XImage* image = nullptr;
         bool shaped = false;
         std::vector<Rect> shape;
+        bool hasImage = false;
+        std::uint32_t background = 0;
+        Rect box{};                         // content box of the presented image
+        std::vector<std::uint32_t> content; // its pixels, box rows
+        // --- device pixels, as the server has them ---
+        bool mapped = false;     // as we asked the server
+        bool nothing = false;    // a bounding-box window whose shape is empty: kept unmapped
+        int scale = 1;           // the k its device state was made for
+        Rect frame{0, 0, 1, 1};  // the X window, root coordinates
+        Point offset{};
+        bool deviceShaped = false;
+        std::vector<Rect> deviceShape;  // X-window-relative
+        unsigned long bgPixel = 0;
+        bool bgSet = false;
+        Rect imageRect{};        // where `image` lies, X-window-relative
+        std::vector<char> pixels;
+        XImage* image = nullptr;
     };
     struct Timer {
         int interval = 0;
@@ -113,7 +133,28 @@ struct X11Platform::Impl final : EventPump {
     std::map<TimerId, Timer> timers;
     TimerId nextTimer = 1;
     int modalDepth = 0;
-    int workArea = -1;  // cached until the root's _NET_WORKAREA changes
+    // The scale: 0 follows the display's DPI.
+    int requestedScale = 0;
+    int k = 1;
+    double resourceDpi = 0;  // Xft.dpi, 0 when not set
+    // A compositing desktop (a compositing manager, XWayland): windows as small as
+    // their shapes, and a 32-bit visual for the canvases where there is one.
+    bool compositing = false;
+    Visual* argbVisual = nullptr;
+    Colormap argbColormap = 0;
+    PixelFormat argbFormat;
+    GC argbGc = nullptr;
+    // Monitors and their work areas in device pixels, re-read when screenDirty.
+    bool hasRandr = false, randr15 = false, hasXinerama = false;
+    int randrEvent = 0;
+    std::vector<Monitor> deviceMonitors;
+    bool screenDirty = true;
+    bool screenChangePending = false;
+    // Full-screen windows of others: the device areas of the monitors they fill.
+    std::vector<Rect> fullScreen;
+    bool fullScreenDirty = true;
+    bool fullScreenChangePending = false;
+    std::vector<Window> watchedClients;  // foreign windows whose state the watch connection hears
     Clock::time_point lastLook{};  // doEvents' last look at the connection
     Display* watch = nullptr;      // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
@@ -130,7 +171,7 @@ struct X11Platform::Impl final : EventPump {
 
     // Process.cpp
     void open(int argc, char** argv);
-    void setUpPixelFormat();
+    void setUpCompositing();
     void readDpi();
 
     // Windows.cpp
@@ -139,10 +180,25 @@ struct X11Platform::Impl final : EventPump {
     void restack() override;
     void updateMapping(Win& w);
     bool anyTopmostMapped();
+    int scaleOf(const Win& w) const { return w.kind == WindowKind::Hidden ? 1 : k; }
+    void layout(Win& w, bool newImage);
+    void buildImage(Win& w);
+    void paint(Win& w, const Rect* oldImage);
     void putContent(Win& w, int ex, int ey, int ew, int eh);
     bool foreignWindowRose(const XEvent& e);
 
+    // Process.cpp (screen, monitors, full-screen windows of others)
+    int automaticScale() const;
+    bool applyScale();
+    void refreshScreen();
+    void refreshFullScreen();
+    std::vector<Window> clientWindows();
+    void watchClient(Window w);
+    void deliverChanges();
+    Rect toDesign(const Rect& device) const;
+
     // Loop.cpp
+    void noteForeignChange(const XEvent& e);
     void checkWatch(bool force);
     void dispatch(XEvent& e);
     void processEvents(const std::function<bool(XEvent&)>* filter, bool readable);

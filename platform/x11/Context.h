@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pw::x11 {
@@ -21,15 +22,30 @@ namespace pw::x11 {
 struct Atoms {
     Atom wmProtocols, wmDeleteWindow, utf8String, netWmName, netWorkarea, netWmWindowType,
         netWmWindowTypeDialog, netWmWindowTypePopupMenu, netWmState, netWmStateSkipTaskbar,
-        netWmStateModal, netWmIcon, motifWmHints, resourceManager, menuItems;
+        netWmStateModal, netWmIcon, motifWmHints, resourceManager, menuItems, netClientList,
+        netCurrentDesktop, netWmStrut, netWmStrutPartial, netWmStateFullscreen, netWmStateHidden,
+        netWmWindowTypeDesktop, compositingManager;
 };
 
-// How a 0x00RRGGBB colour becomes a pixel value of the default visual.
+// How a 0x00RRGGBB colour becomes a pixel value of a visual.
 struct PixelFormat {
     bool direct = false;  // 24-bit TrueColor, 32 bits per pixel in host order: copy as is
     int rShift = 16, gShift = 8, bShift = 0;
     int rBits = 8, gBits = 8, bBits = 8;
+    unsigned long alpha = 0;  // the alpha bits of a 32-bit visual, all set: opaque
+    // Visuals without colour masks (PseudoColor, GrayScale, StaticColor): every colour is
+    // a cell allocated on `colormap`, asked for once.
+    Display* dpy = nullptr;
+    Colormap colormap = 0;
+    bool allocate = false;
+    mutable std::unordered_map<std::uint32_t, unsigned long> cells;
+
+    // Reads the visual's masks and the server's pixel layout.
+    void setUp(Display* display, Visual* visual, int depth, Colormap map);
     unsigned long pixel(std::uint32_t rgb) const;
+
+private:
+    unsigned long allocateCell(std::uint32_t rgb) const;
 };
 
 struct XContext {

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -62,6 +63,36 @@ void WatchTerminationSignals() {
 
 void X11Platform::setClient(PlatformClient* client) { impl_->client = client; }
 
+// A change of another program's window that may change what fullScreenAreas() or the
+// work areas say: a window mapped, unmapped, moved or gone, its state or struts set.
+void X11Platform::Impl::noteForeignChange(const XEvent& e) {
+    switch (e.type) {
+        case MapNotify: case UnmapNotify: case DestroyNotify: case ReparentNotify: {
+            const Window w = e.type == MapNotify ? e.xmap.window
+                             : e.type == UnmapNotify ? e.xunmap.window
+                             : e.type == DestroyNotify ? e.xdestroywindow.window
+                                                       : e.xreparent.window;
+            if (isOurs(w)) return;
+            if (e.type == DestroyNotify) std::erase(watchedClients, w);
+            fullScreenDirty = screenDirty = true;  // a dock may come or go
+            return;
+        }
+        case ConfigureNotify:
+            if (e.xconfigure.window != x.root && !isOurs(e.xconfigure.window)) fullScreenDirty = true;
+            return;
+        case PropertyNotify:
+            if (e.xproperty.window == x.root || isOurs(e.xproperty.window)) return;
+            if (e.xproperty.atom == x.atoms.netWmState || e.xproperty.atom == x.atoms.netWmWindowType) {
+                fullScreenDirty = true;
+            } else if (e.xproperty.atom == x.atoms.netWmStrut || e.xproperty.atom == x.atoms.netWmStrutPartial) {
+                screenDirty = true;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
 void X11Platform::Impl::checkWatch(bool force) {
     const auto now = Clock::now();
     if (!watch || (!force && now - lastWatch < kWatchPeriod)) return;
@@ -72,11 +103,21 @@ void X11Platform::Impl::checkWatch(bool force) {
         XEvent e;
         XNextEvent(watch, &e);
         rose = foreignWindowRose(e) || rose;
+        noteForeignChange(e);
     }
     if (rose && anyTopmostMapped()) restack();
 }
 
 void X11Platform::Impl::dispatch(XEvent& e) {
+    if (hasRandr && e.type == randrEvent + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&e);  // so that the display's size is the new one
+        screenDirty = true;
+        return;
+    }
+    if (hasRandr && e.type == randrEvent + RRNotify) {
+        screenDirty = true;
+        return;
+    }
     switch (e.type) {
         case Expose: {
             auto it = byXid.find(e.xexpose.window);
@@ -88,17 +129,33 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             auto it = byXid.find(e.xbutton.window);
             if (it == byXid.end() || modalDepth > 0 || !client) break;
             const int button = MapButton(e.xbutton.button);
-            if (button) client->mouseDown(it->second, button, Point{e.xbutton.x_root, e.xbutton.y_root});
+            const auto design = [this](int device) { return device >= 0 ? device / k : -((-device + k - 1) / k); };
+            if (button) client->mouseDown(it->second, button, Point{design(e.xbutton.x_root), design(e.xbutton.y_root)});
             break;
         }
-        case MapNotify: case ConfigureNotify: case CirculateNotify: case DestroyNotify:
+        case ConfigureNotify:
+            if (e.xconfigure.window == x.root) {
+                XRRUpdateConfiguration(&e);
+                screenDirty = true;
+                break;
+            }
+            [[fallthrough]];
+        case MapNotify: case UnmapNotify: case CirculateNotify: case DestroyNotify: case ReparentNotify:
             // Only when the root is watched on this connection (no second one).
             if (foreignWindowRose(e) && anyTopmostMapped()) restack();
+            noteForeignChange(e);
             break;
         case PropertyNotify:
             if (e.xproperty.window == x.root) {
-                if (e.xproperty.atom == x.atoms.netWorkarea) workArea = -1;
-                if (e.xproperty.atom == x.atoms.resourceManager) readDpi();
+                const Atom a = e.xproperty.atom;
+                if (a == x.atoms.netWorkarea || a == x.atoms.netCurrentDesktop) screenDirty = true;
+                if (a == x.atoms.netClientList) fullScreenDirty = screenDirty = true;
+                if (a == x.atoms.resourceManager) {
+                    readDpi();
+                    screenDirty = true;
+                }
+            } else {
+                noteForeignChange(e);
             }
             break;
         case MappingNotify:
@@ -186,6 +243,7 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
     const bool readable = waitForActivity(timeout);
     processEvents(&filter, readable);
     checkWatch(false);
+    deliverChanges();
     processTimers();
 }
 
@@ -224,6 +282,7 @@ void X11Platform::doEvents() {
     }
     m.processEvents(nullptr, readable);
     m.checkWatch(false);
+    m.deliverChanges();
     m.processTimers();
 }
 

@@ -413,7 +413,8 @@ int RunPopupMenu(XContext& x, EventPump& pump, const Font& font, const MenuModel
 int X11Platform::popupMenu(WindowId, const MenuModel& menu, Point at) {
     Impl& m = *impl_;
     ++m.modalDepth;
-    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, at);
+    // `at` is in the program's pixels; the menus themselves keep the desktop's size.
+    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, Point{at.x * m.k, at.y * m.k});
     m.modalEnded();
     return chosen;
 }

@@ -1,17 +1,22 @@
-// The process: opening the display at start-up, the screen's size, work area and
-// resolution, the executable's folder and name, ending at once, the settings file.
+// The process: opening the display at start-up; the screen: its scale, its monitors
+// and their work areas, the full-screen windows of others; the executable's folder
+// and name, ending at once, the settings file.
 #include "platform/x11/Backend.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
 
 #include "runtime/Ini.h"
 
@@ -67,14 +72,17 @@ void X11Platform::Impl::open(int argc, char** argv) {
     x.visual = DefaultVisual(x.dpy, x.screen);
     x.colormap = DefaultColormap(x.dpy, x.screen);
     x.depth = DefaultDepth(x.dpy, x.screen);
-    setUpPixelFormat();
+    x.format.setUp(x.dpy, x.visual, x.depth, x.colormap);
 
     Atom* atoms[] = {&x.atoms.wmProtocols, &x.atoms.wmDeleteWindow, &x.atoms.utf8String,
                      &x.atoms.netWmName, &x.atoms.netWorkarea, &x.atoms.netWmWindowType,
                      &x.atoms.netWmWindowTypeDialog, &x.atoms.netWmWindowTypePopupMenu,
                      &x.atoms.netWmState, &x.atoms.netWmStateSkipTaskbar, &x.atoms.netWmStateModal,
                      &x.atoms.netWmIcon, &x.atoms.motifWmHints, &x.atoms.resourceManager,
-                     &x.atoms.menuItems};
+                     &x.atoms.menuItems, &x.atoms.netClientList, &x.atoms.netCurrentDesktop,
+                     &x.atoms.netWmStrut, &x.atoms.netWmStrutPartial, &x.atoms.netWmStateFullscreen,
+                     &x.atoms.netWmStateHidden, &x.atoms.netWmWindowTypeDesktop, &x.atoms.compositingManager};
+    const std::string cmSelection = "_NET_WM_CM_S" + std::to_string(x.screen);
     char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
                      const_cast<char*>("UTF8_STRING"), const_cast<char*>("_NET_WM_NAME"),
                      const_cast<char*>("_NET_WORKAREA"), const_cast<char*>("_NET_WM_WINDOW_TYPE"),
@@ -83,7 +91,11 @@ void X11Platform::Impl::open(int argc, char** argv) {
                      const_cast<char*>("_NET_WM_STATE"), const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
                      const_cast<char*>("_NET_WM_STATE_MODAL"), const_cast<char*>("_NET_WM_ICON"),
                      const_cast<char*>("_MOTIF_WM_HINTS"), const_cast<char*>("RESOURCE_MANAGER"),
-                     const_cast<char*>("_PINEWICK_MENU_ITEMS")};
+                     const_cast<char*>("_PINEWICK_MENU_ITEMS"), const_cast<char*>("_NET_CLIENT_LIST"),
+                     const_cast<char*>("_NET_CURRENT_DESKTOP"), const_cast<char*>("_NET_WM_STRUT"),
+                     const_cast<char*>("_NET_WM_STRUT_PARTIAL"), const_cast<char*>("_NET_WM_STATE_FULLSCREEN"),
+                     const_cast<char*>("_NET_WM_STATE_HIDDEN"), const_cast<char*>("_NET_WM_WINDOW_TYPE_DESKTOP"),
+                     const_cast<char*>(cmSelection.c_str())};
     constexpr int kAtoms = sizeof(names) / sizeof(names[0]);
     Atom values[kAtoms];
     XInternAtoms(x.dpy, names, kAtoms, False, values);
@@ -92,47 +104,69 @@ void X11Platform::Impl::open(int argc, char** argv) {
     int eventBase, errorBase;
     hasShape = XShapeQueryExtension(x.dpy, &eventBase, &errorBase);
     gc = XCreateGC(x.dpy, x.root, 0, nullptr);
+    if (XRRQueryExtension(x.dpy, &randrEvent, &errorBase)) {
+        int major = 0, minor = 0;
+        hasRandr = XRRQueryVersion(x.dpy, &major, &minor) != 0;
+        randr15 = hasRandr && (major > 1 || (major == 1 && minor >= 5));
+        if (hasRandr) {
+            XRRSelectInput(x.dpy, x.root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        }
+    }
+    hasXinerama = XineramaQueryExtension(x.dpy, &eventBase, &errorBase) && XineramaIsActive(x.dpy);
+    setUpCompositing();
     // Other windows being mapped or restacked (watched on a connection of their own),
-    // the work area and the resources changing.
+    // the screen's size, the work area and the resources changing.
     watch = XOpenDisplay(DisplayString(x.dpy));
     if (watch) {
         XSelectInput(watch, x.root, SubstructureNotifyMask);
         XFlush(watch);
     }
-    XSelectInput(x.dpy, x.root, (watch ? NoEventMask : SubstructureNotifyMask) | PropertyChangeMask);
+    XSelectInput(x.dpy, x.root,
+                 (watch ? NoEventMask : SubstructureNotifyMask) | StructureNotifyMask | PropertyChangeMask);
     readDpi();
+    applyScale();
+    refreshScreen();
+    screenChangePending = false;
     WatchTerminationSignals();
 }
 
-void X11Platform::Impl::setUpPixelFormat() {
-    PixelFormat& f = x.format;
-    const auto fromMask = [](unsigned long mask, int& shift, int& bits) {
-        shift = 0;
-        bits = 0;
-        if (!mask) return;
-        while (!(mask & 1)) { mask >>= 1; ++shift; }
-        while (mask & 1) { mask >>= 1; ++bits; }
-        if (bits > 8) { shift += bits - 8; bits = 8; }
-    };
-    fromMask(x.visual->red_mask, f.rShift, f.rBits);
-    fromMask(x.visual->green_mask, f.gShift, f.gBits);
-    fromMask(x.visual->blue_mask, f.bShift, f.bBits);
-    int bitsPerPixel = 0, count = 0;
-    if (XPixmapFormatValues* formats = XListPixmapFormats(x.dpy, &count)) {
-        for (int i = 0; i < count; ++i) {
-            if (formats[i].depth == x.depth) bitsPerPixel = formats[i].bits_per_pixel;
+namespace {
+
+// XWayland names its outputs XWAYLAND0, XWAYLAND1...
+bool RunsOnXWayland(Display* dpy, Window root) {
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(dpy, root);
+    if (!resources) return false;
+    bool found = false;
+    for (int i = 0; i < resources->noutput && !found; ++i) {
+        if (XRROutputInfo* info = XRRGetOutputInfo(dpy, resources, resources->outputs[i])) {
+            found = info->name && std::strncmp(info->name, "XWAYLAND", 8) == 0;
+            XRRFreeOutputInfo(info);
         }
-        XFree(formats);
     }
-    const int one = 1;
-    const bool hostLsb = *reinterpret_cast<const char*>(&one) == 1;
-    f.direct = x.visual->red_mask == 0xFF0000 && x.visual->green_mask == 0xFF00 &&
-               x.visual->blue_mask == 0xFF && bitsPerPixel == 32 &&
-               (ImageByteOrder(x.dpy) == LSBFirst) == hostLsb;
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
+}  // namespace
+
+void X11Platform::Impl::setUpCompositing() {
+    compositing = XGetSelectionOwner(x.dpy, x.atoms.compositingManager) != None ||
+                  (hasRandr && RunsOnXWayland(x.dpy, x.root));
+    if (!compositing) return;
+    XVisualInfo info{};
+    if (!XMatchVisualInfo(x.dpy, x.screen, 32, TrueColor, &info)) return;
+    argbVisual = info.visual;
+    argbColormap = XCreateColormap(x.dpy, x.root, argbVisual, AllocNone);
+    argbFormat.setUp(x.dpy, argbVisual, 32, argbColormap);
+    // A GC draws only on drawables of its own depth.
+    const Pixmap one = XCreatePixmap(x.dpy, x.root, 1, 1, 32);
+    argbGc = XCreateGC(x.dpy, one, 0, nullptr);
+    XFreePixmap(x.dpy, one);
 }
 
 void X11Platform::Impl::readDpi() {
     x.dpi = 96.0;
+    resourceDpi = 0;
     Atom type;
     int format;
     unsigned long count, after;
@@ -144,7 +178,7 @@ void X11Platform::Impl::readDpi() {
         XrmValue value;
         if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &resourceType, &value) && value.addr) {
             const double dpi = std::strtod(value.addr, nullptr);
-            if (dpi >= 24.0 && dpi <= 1200.0) x.dpi = dpi;
+            if (dpi >= 24.0 && dpi <= 1200.0) x.dpi = resourceDpi = dpi;
         }
         if (db) XrmDestroyDatabase(db);
     }
@@ -167,30 +201,316 @@ std::string X11Platform::commandLine() { return impl_->cmdLine; }
 
 // --- screen ---------------------------------------------------------------------
 
-int X11Platform::screenWidth() { return impl_->x.screenWidth(); }
-int X11Platform::screenHeight() { return impl_->x.screenHeight(); }
+namespace {
 
-int X11Platform::workAreaHeight() {
-    Impl& m = *impl_;
-    if (m.workArea >= 0) return m.workArea;
-    m.workArea = m.x.screenHeight();
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m.x.dpy, m.x.root, m.x.atoms.netWorkarea, 0, 4, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success && data && format == 32 && count >= 4) {
-        // Format-32 properties come as longs; the first area is the current desktop's on most desktops.
-        const long* area = reinterpret_cast<const long*>(data);
-        const long bottom = area[1] + area[3];
-        if (area[3] > 0 && bottom <= m.x.screenHeight()) m.workArea = static_cast<int>(bottom);
-    }
-    if (data) XFree(data);
-    return m.workArea;
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return r.empty() ? Rect{} : r;
 }
 
-int X11Platform::twipsPerPixelX() { return std::max(1, static_cast<int>(std::lround(1440.0 / impl_->x.dpi))); }
-int X11Platform::twipsPerPixelY() { return twipsPerPixelX(); }
+bool Covers(const Rect& outer, const Rect& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+bool SameMonitors(const std::vector<Monitor>& a, const std::vector<Monitor>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].area != b[i].area || a[i].workArea != b[i].workArea || a[i].primary != b[i].primary) return false;
+    }
+    return true;
+}
+
+// A format-32 property as longs (how Xlib hands them over); empty when missing.
+std::vector<long> LongProperty(Display* dpy, Window w, Atom property, Atom type, long maxItems) {
+    Atom actualType;
+    int format = 0;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(dpy, w, property, 0, maxItems, False, type, &actualType, &format, &count, &after, &data) ==
+            Success && data && format == 32) {
+        const long* items = reinterpret_cast<const long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+}  // namespace
+
+int X11Platform::Impl::automaticScale() const {
+    double dpi = resourceDpi;
+    if (dpi <= 0) {
+        // No Xft.dpi: the screen's physical size, when the server knows it.
+        const int mm = DisplayWidthMM(x.dpy, x.screen);
+        dpi = mm > 0 ? x.screenWidth() * 25.4 / mm : 96.0;
+    }
+    // Halves round up: 144 dpi is 2, 240 dpi 3.
+    return std::clamp(static_cast<int>(std::floor(dpi / 96.0 + 0.5)), 1, 4);
+}
+
+// Takes the user's or the display's scale; true when k changed (every window is then
+// laid out again at the new size).
+bool X11Platform::Impl::applyScale() {
+    const int scale = requestedScale > 0 ? requestedScale : automaticScale();
+    if (scale == k) return false;
+    k = scale;
+    for (auto& [id, w] : windows) layout(w, false);
+    return true;
+}
+
+Rect X11Platform::Impl::toDesign(const Rect& d) const {
+    const int left = FloorDiv(d.left, k), top = FloorDiv(d.top, k);
+    return {left, top, left + d.width() / k, top + d.height() / k};
+}
+
+// The foreign windows a window manager manages (_NET_CLIENT_LIST), else the root's
+// children; never ours.
+std::vector<Window> X11Platform::Impl::clientWindows() {
+    std::vector<Window> out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x.dpy, x.root, x.atoms.netClientList, 0, 1 << 16, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success && data && format == 32) {
+        const long* items = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) out.push_back(static_cast<Window>(items[i]));
+    }
+    if (data) XFree(data);
+    if (type == None) {
+        Window rootReturn, parent;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(x.dpy, x.root, &rootReturn, &parent, &children, &n)) out.assign(children, children + n);
+        if (children) XFree(children);
+    }
+    std::erase_if(out, [&](Window w) { return isOurs(w); });
+    return out;
+}
+
+// Asks to hear of the window's state and geometry (full-screen state, struts).
+void X11Platform::Impl::watchClient(Window w) {
+    if (std::find(watchedClients.begin(), watchedClients.end(), w) != watchedClients.end()) return;
+    watchedClients.push_back(w);
+    Display* on = watch ? watch : x.dpy;
+    XSelectInput(on, w, PropertyChangeMask | StructureNotifyMask);
+    if (watch) XFlush(watch);
+}
+
+// Reads the monitors (RandR 1.5, else Xinerama, else the whole screen) and their work
+// areas (the struts of docks, else the desktop's _NET_WORKAREA); a change is told to
+// the program.
+void X11Platform::Impl::refreshScreen() {
+    screenDirty = false;
+    const int sw = x.screenWidth(), sh = x.screenHeight();
+    const Rect screen{0, 0, sw, sh};
+    std::vector<Rect> areas;
+    int primary = -1;
+    if (randr15) {
+        int n = 0;
+        if (XRRMonitorInfo* info = XRRGetMonitors(x.dpy, x.root, True, &n)) {
+            for (int i = 0; i < n; ++i) {
+                const Rect r = Intersect({info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height},
+                                         screen);
+                if (r.empty()) continue;
+                if (info[i].primary && primary < 0) primary = static_cast<int>(areas.size());
+                areas.push_back(r);
+            }
+            XRRFreeMonitors(info);
+        }
+    }
+    if (areas.empty() && hasXinerama) {
+        int n = 0;
+        if (XineramaScreenInfo* info = XineramaQueryScreens(x.dpy, &n)) {
+            for (int i = 0; i < n; ++i) {
+                const Rect r = Intersect({info[i].x_org, info[i].y_org, info[i].x_org + info[i].width,
+                                          info[i].y_org + info[i].height},
+                                         screen);
+                // Cloned outputs come once each.
+                if (!r.empty() && std::find(areas.begin(), areas.end(), r) == areas.end()) areas.push_back(r);
+            }
+            XFree(info);
+        }
+    }
+    if (areas.empty()) areas.push_back(screen);
+    if (primary < 0) primary = 0;
+
+    // Struts: how much of each screen edge a dock keeps, over which stretch of it.
+    struct Strut {
+        Rect r;
+        int side;  // 0 left, 1 right, 2 top, 3 bottom
+    };
+    std::vector<Strut> struts;
+    bool anyStrut = false;
+    for (Window c : clientWindows()) {
+        watchClient(c);
+        std::vector<long> v = LongProperty(x.dpy, c, x.atoms.netWmStrutPartial, XA_CARDINAL, 12);
+        if (v.size() < 12) {
+            const std::vector<long> plain = LongProperty(x.dpy, c, x.atoms.netWmStrut, XA_CARDINAL, 4);
+            if (plain.size() < 4) continue;
+            v = {plain[0], plain[1], plain[2], plain[3], 0, sh - 1, 0, sh - 1, 0, sw - 1, 0, sw - 1};
+        }
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(x.dpy, c, &a) || a.map_state != IsViewable) continue;
+        anyStrut = true;
+        const auto span = [](long from, long to) { return std::pair<int, int>(int(from), int(to) + 1); };
+        if (v[0] > 0) struts.push_back({{0, span(v[4], v[5]).first, int(v[0]), span(v[4], v[5]).second}, 0});
+        if (v[1] > 0) struts.push_back({{sw - int(v[1]), span(v[6], v[7]).first, sw, span(v[6], v[7]).second}, 1});
+        if (v[2] > 0) struts.push_back({{span(v[8], v[9]).first, 0, span(v[8], v[9]).second, int(v[2])}, 2});
+        if (v[3] > 0) struts.push_back({{span(v[10], v[11]).first, sh - int(v[3]), span(v[10], v[11]).second, sh}, 3});
+    }
+    Rect desktopArea{};
+    if (!anyStrut) {
+        const std::vector<long> area = LongProperty(x.dpy, x.root, x.atoms.netWorkarea, XA_CARDINAL, 4 * 64);
+        const std::vector<long> current = LongProperty(x.dpy, x.root, x.atoms.netCurrentDesktop, XA_CARDINAL, 1);
+        std::size_t at = current.empty() ? 0 : static_cast<std::size_t>(std::max(0L, current[0])) * 4;
+        if (at + 4 > area.size()) at = 0;
+        if (area.size() >= at + 4 && area[at + 2] > 0 && area[at + 3] > 0) {
+            desktopArea = {int(area[at]), int(area[at + 1]), int(area[at] + area[at + 2]), int(area[at + 1] + area[at + 3])};
+        }
+    }
+
+    std::vector<Monitor> monitors;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const Rect& m = areas[i];
+        Rect work = m;
+        if (anyStrut) {
+            for (const Strut& s : struts) {
+                if (Intersect(s.r, m).empty()) continue;
+                switch (s.side) {
+                    case 0: work.left = std::max(work.left, s.r.right); break;
+                    case 1: work.right = std::min(work.right, s.r.left); break;
+                    case 2: work.top = std::max(work.top, s.r.bottom); break;
+                    default: work.bottom = std::min(work.bottom, s.r.top); break;
+                }
+            }
+        } else if (!desktopArea.empty()) {
+            work = Intersect(m, desktopArea);
+        }
+        if (work.empty()) work = m;
+        monitors.push_back({m, work, static_cast<int>(i) == primary});
+    }
+    const bool rescaled = applyScale();
+    if (rescaled || !SameMonitors(monitors, deviceMonitors)) {
+        deviceMonitors = std::move(monitors);
+        screenChangePending = true;
+        fullScreenDirty = true;
+    }
+}
+
+// The monitors that a mapped window of another program fills: in full-screen state
+// (_NET_WM_STATE_FULLSCREEN), or covering the whole monitor. Override-redirect windows
+// (menus, tooltips) and the desktop's own window do not count.
+void X11Platform::Impl::refreshFullScreen() {
+    fullScreenDirty = false;
+    if (screenDirty) refreshScreen();
+    std::vector<Rect> areas;
+    const auto add = [&](const Rect& r) {
+        if (std::find(areas.begin(), areas.end(), r) == areas.end()) areas.push_back(r);
+    };
+    for (Window c : clientWindows()) {
+        watchClient(c);
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(x.dpy, c, &a)) continue;
+        if (a.map_state != IsViewable || a.override_redirect || a.c_class == InputOnly) continue;
+        bool fullScreenState = false, hidden = false;
+        for (long atom : LongProperty(x.dpy, c, x.atoms.netWmState, XA_ATOM, 64)) {
+            fullScreenState = fullScreenState || static_cast<Atom>(atom) == x.atoms.netWmStateFullscreen;
+            hidden = hidden || static_cast<Atom>(atom) == x.atoms.netWmStateHidden;
+        }
+        if (hidden) continue;
+        bool desktop = false;
+        for (long atom : LongProperty(x.dpy, c, x.atoms.netWmWindowType, XA_ATOM, 16)) {
+            desktop = desktop || static_cast<Atom>(atom) == x.atoms.netWmWindowTypeDesktop;
+        }
+        if (desktop) continue;
+        int rx = a.x, ry = a.y;
+        Window child;
+        if (a.root != x.root || !XTranslateCoordinates(x.dpy, c, x.root, 0, 0, &rx, &ry, &child)) continue;
+        const Rect r{rx, ry, rx + a.width, ry + a.height};
+        const Monitor* most = nullptr;
+        long mostArea = 0;
+        for (const Monitor& m : deviceMonitors) {
+            if (Covers(r, m.area)) add(m.area);
+            const Rect i = Intersect(r, m.area);
+            const long overlap = long(i.width()) * i.height();
+            if (overlap > mostArea) {
+                mostArea = overlap;
+                most = &m;
+            }
+        }
+        // A window manager gives a full-screen window its monitor; before it does, the
+        // monitor the window is mostly on.
+        if (fullScreenState && most) add(most->area);
+    }
+    std::sort(areas.begin(), areas.end(), [](const Rect& p, const Rect& q) {
+        return std::tie(p.top, p.left, p.bottom, p.right) < std::tie(q.top, q.left, q.bottom, q.right);
+    });
+    if (areas != fullScreen) {
+        fullScreen = std::move(areas);
+        fullScreenChangePending = true;
+    }
+}
+
+// Tells the program what changed, once the modal loops are closed.
+void X11Platform::Impl::deliverChanges() {
+    if (modalDepth > 0) return;
+    if (screenDirty) refreshScreen();
+    if (fullScreenDirty) refreshFullScreen();
+    if (!client) return;
+    if (screenChangePending) {
+        screenChangePending = false;
+        client->screenChanged();
+    }
+    if (fullScreenChangePending) {
+        fullScreenChangePending = false;
+        client->fullScreenChanged();
+    }
+}
+
+int X11Platform::screenWidth() { return impl_->x.screenWidth() / impl_->k; }
+int X11Platform::screenHeight() { return impl_->x.screenHeight() / impl_->k; }
+
+int X11Platform::workAreaHeight() {
+    for (const Monitor& m : monitors()) {
+        if (m.primary) return m.workArea.bottom;
+    }
+    return screenHeight();
+}
+
+// The program works in pixels of 15 twips everywhere; the scale makes them larger.
+int X11Platform::twipsPerPixelX() { return 15; }
+int X11Platform::twipsPerPixelY() { return 15; }
+
+std::vector<Monitor> X11Platform::monitors() {
+    Impl& m = *impl_;
+    if (m.screenDirty) m.refreshScreen();
+    std::vector<Monitor> out;
+    for (const Monitor& d : m.deviceMonitors) out.push_back({m.toDesign(d.area), m.toDesign(d.workArea), d.primary});
+    return out;
+}
+
+void X11Platform::setScale(int scale) {
+    Impl& m = *impl_;
+    m.requestedScale = std::clamp(scale, 0, 4);
+    // Windows already shown move to their new size; the program then settles them again.
+    if (m.applyScale() && !m.windows.empty()) m.screenChangePending = true;
+}
+
+std::vector<Rect> X11Platform::fullScreenAreas() {
+    Impl& m = *impl_;
+    if (m.fullScreenDirty) {
+        m.refreshFullScreen();
+        m.fullScreenChangePending = false;  // the caller has the news
+    }
+    std::vector<Rect> out;
+    for (const Rect& r : m.fullScreen) out.push_back(m.toDesign(r));
+    return out;
+}
 
 // --- process and settings -------------------------------------------------------
 

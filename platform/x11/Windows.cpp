@@ -49,9 +49,76 @@ const bool g_trace = [] {
 
 }  // namespace
 
+void PixelFormat::setUp(Display* display, Visual* visual, int depth, Colormap map) {
+    dpy = display;
+    colormap = map;
+    cells.clear();
+    const auto fromMask = [](unsigned long mask, int& shift, int& bits) {
+        shift = 0;
+        bits = 0;
+        if (!mask) return;
+        while (!(mask & 1)) { mask >>= 1; ++shift; }
+        while (mask & 1) { mask >>= 1; ++bits; }
+        if (bits > 8) { shift += bits - 8; bits = 8; }
+    };
+    const int visualClass = visual->c_class;
+    allocate = visualClass != TrueColor && visualClass != DirectColor;
+    fromMask(visual->red_mask, rShift, rBits);
+    fromMask(visual->green_mask, gShift, gBits);
+    fromMask(visual->blue_mask, bShift, bBits);
+    const unsigned long colourBits = visual->red_mask | visual->green_mask | visual->blue_mask;
+    alpha = depth == 32 ? 0xFFFFFFFFul & ~colourBits : 0;
+    int bitsPerPixel = 0, count = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(dpy, &count)) {
+        for (int i = 0; i < count; ++i) {
+            if (formats[i].depth == depth) bitsPerPixel = formats[i].bits_per_pixel;
+        }
+        XFree(formats);
+    }
+    const int one = 1;
+    const bool hostLsb = *reinterpret_cast<const char*>(&one) == 1;
+    direct = !allocate && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+             visual->blue_mask == 0xFF && bitsPerPixel == 32 && (ImageByteOrder(dpy) == LSBFirst) == hostLsb;
+}
+
 unsigned long PixelFormat::pixel(std::uint32_t rgb) const {
+    if (allocate) {
+        const auto it = cells.find(rgb & 0xFFFFFF);
+        return it != cells.end() ? it->second : allocateCell(rgb & 0xFFFFFF);
+    }
     const unsigned long r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return ((r >> (8 - rBits)) << rShift) | ((g >> (8 - gBits)) << gShift) | ((b >> (8 - bBits)) << bShift);
+    return alpha | ((r >> (8 - rBits)) << rShift) | ((g >> (8 - gBits)) << gShift) | ((b >> (8 - bBits)) << bShift);
+}
+
+unsigned long PixelFormat::allocateCell(std::uint32_t rgb) const {
+    XColor want{};
+    want.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 0x101);
+    want.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 0x101);
+    want.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
+    want.flags = DoRed | DoGreen | DoBlue;
+    XColor got = want;
+    unsigned long pixel = 0;
+    if (dpy && XAllocColor(dpy, colormap, &got)) {
+        pixel = got.pixel;
+    } else if (dpy) {
+        // The colormap is full: take the nearest colour it holds.
+        const int n = std::min(DisplayCells(dpy, DefaultScreen(dpy)), 4096);
+        std::vector<XColor> all(static_cast<std::size_t>(std::max(0, n)));
+        for (int i = 0; i < n; ++i) all[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+        if (n > 0) XQueryColors(dpy, colormap, all.data(), n);
+        long best = -1;
+        for (const XColor& c : all) {
+            const long dr = (long(c.red) - want.red) >> 8, dg = (long(c.green) - want.green) >> 8,
+                       db = (long(c.blue) - want.blue) >> 8;
+            const long d = dr * dr + dg * dg + db * db;
+            if (best < 0 || d < best) {
+                best = d;
+                pixel = c.pixel;
+            }
+        }
+    }
+    cells[rgb] = pixel;
+    return pixel;
 }
 
 XImage* XContext::makeImage(std::vector<char>& data, const std::uint32_t* const* rows, int w, int h) const {
@@ -143,7 +210,7 @@ void X11Platform::Impl::restack() {
 }
 
 void X11Platform::Impl::updateMapping(Win& w) {
-    const bool map = w.visible && !w.empty && w.kind != WindowKind::Hidden;
+    const bool map = w.visible && !w.empty && !w.nothing && w.kind != WindowKind::Hidden;
     if (map == w.mapped) return;
     w.mapped = map;
     if (map) {
@@ -188,26 +255,237 @@ bool X11Platform::Impl::foreignWindowRose(const XEvent& e) {
 
 // --- painting -------------------------------------------------------------
 
+namespace {
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return r.empty() ? Rect{} : r;
+}
+
+Rect Scaled(const Rect& r, int s) { return {r.left * s, r.top * s, r.right * s, r.bottom * s}; }
+
+Rect Bounds(const std::vector<Rect>& rects) {
+    Rect b{};
+    for (const Rect& r : rects) {
+        if (b.empty()) {
+            b = r;
+        } else {
+            b = {std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+                 std::max(b.bottom, r.bottom)};
+        }
+    }
+    return b;
+}
+
+void ApplyShape(Display* dpy, Window xid, bool shaped, const std::vector<Rect>& rects) {
+    if (!shaped) {
+        XShapeCombineMask(dpy, xid, ShapeBounding, 0, 0, None, ShapeSet);
+        XShapeCombineMask(dpy, xid, ShapeInput, 0, 0, None, ShapeSet);
+        return;
+    }
+    std::vector<XRectangle> xrects;
+    xrects.reserve(rects.size());
+    const auto clampShort = [](long v) { return static_cast<short>(std::clamp<long>(v, SHRT_MIN, SHRT_MAX)); };
+    for (const Rect& r : rects) {
+        XRectangle xr;
+        xr.x = clampShort(r.left);
+        xr.y = clampShort(r.top);
+        xr.width = static_cast<unsigned short>(std::clamp<long>(r.width(), 0, USHRT_MAX));
+        xr.height = static_cast<unsigned short>(std::clamp<long>(r.height(), 0, USHRT_MAX));
+        xrects.push_back(xr);
+    }
+    // The region is kept y-x banded (scaling keeps it so), which lets the server skip sorting.
+    // NOTE(x11): the input shape is set too: XWayland takes clicks by it, not by the bounding shape.
+    for (const int kind : {ShapeBounding, ShapeInput}) {
+        XShapeCombineRectangles(dpy, xid, kind, 0, 0, xrects.data(), static_cast<int>(xrects.size()), ShapeSet,
+                                YXBanded);
+    }
+}
+
+}  // namespace
+
+// Brings the server's window up to the design state at the current scale: its frame
+// (the form's rectangle, or on a compositing desktop its shape's bounding box), its
+// shape and, when something it shows changed, its image.
+void X11Platform::Impl::layout(Win& w, bool newImage) {
+    const int s = scaleOf(w);
+    const bool rescaled = s != w.scale;
+    w.scale = s;
+    const Rect form{0, 0, w.w * s, w.h * s};
+    std::vector<Rect> shape;  // form-relative, device pixels
+    if (w.shaped) {
+        shape.reserve(w.shape.size());
+        for (const Rect& r : w.shape) {
+            const Rect d = Intersect(Scaled(r, s), form);
+            if (!d.empty()) shape.push_back(d);
+        }
+    }
+    Rect box = form;
+    bool nothing = false;
+    if (compositing && w.kind == WindowKind::Canvas && w.shaped) {
+        // NOTE(x11): XWayland shows a shaped window's whole rectangle (black where the shape
+        // leaves it), so the window is cut to what it shows.
+        nothing = shape.empty();
+        box = nothing ? Rect{0, 0, 1, 1} : Bounds(shape);
+    }
+    const Rect frame{w.x * s + box.left, w.y * s + box.top, w.x * s + box.right, w.y * s + box.bottom};
+    const Point offset{box.left, box.top};
+    for (Rect& r : shape) r = {r.left - offset.x, r.top - offset.y, r.right - offset.x, r.bottom - offset.y};
+
+    const bool moved = frame.left != w.frame.left || frame.top != w.frame.top;
+    const bool resized = frame.width() != w.frame.width() || frame.height() != w.frame.height();
+    const bool shifted = offset != w.offset;
+    const bool reshaped = w.shaped != w.deviceShaped || shape != w.deviceShape;
+    bool newBackground = false;
+    if (newImage && !w.argb) {
+        const unsigned long bg = x.format.pixel(w.background);
+        if (!w.bgSet || bg != w.bgPixel) {
+            w.bgPixel = bg;
+            w.bgSet = newBackground = true;
+            // The server paints the background itself on expose; we paint only the content.
+            XSetWindowBackground(x.dpy, w.xid, bg);
+        }
+    }
+
+    // NOTE(x11): pixels outside the bounding shape keep whatever they had, and XWayland
+    // shows them; without the shape for a moment the new image reaches them all.
+    if (w.argb && reshaped && w.deviceShaped) ApplyShape(x.dpy, w.xid, false, {});
+    if (resized) {
+        XMoveResizeWindow(x.dpy, w.xid, frame.left, frame.top, static_cast<unsigned>(frame.width()),
+                          static_cast<unsigned>(frame.height()));
+    } else if (moved) {
+        XMoveWindow(x.dpy, w.xid, frame.left, frame.top);
+    }
+    w.frame = frame;
+    w.offset = offset;
+    w.deviceShape = std::move(shape);
+    if (reshaped && !w.argb) ApplyShape(x.dpy, w.xid, w.shaped, w.deviceShape);
+    if (newImage || rescaled || shifted || resized || (w.argb && reshaped)) {
+        const Rect oldImage = w.image ? w.imageRect : Rect{};
+        buildImage(w);
+        const bool whole = rescaled || shifted || newBackground || (w.argb && reshaped);
+        paint(w, whole ? nullptr : &oldImage);
+    }
+    if (reshaped && w.argb && w.shaped) ApplyShape(x.dpy, w.xid, true, w.deviceShape);
+    w.deviceShaped = w.shaped;
+    w.nothing = nothing;
+    updateMapping(w);
+}
+
+// The device image of what the window shows, nearest-neighbour scaled: on a 32-bit
+// visual the whole window, transparent outside the shape; otherwise the content box
+// (the server paints the background around it).
+void X11Platform::Impl::buildImage(Win& w) {
+    XContext::DestroyImage(w.image);
+    w.image = nullptr;
+    w.imageRect = {};
+    const Rect window{0, 0, w.frame.width(), w.frame.height()};
+    const int s = w.scale;
+    const Point o = w.offset;
+    const Rect r = w.argb ? window
+                          : Intersect({w.box.left * s - o.x, w.box.top * s - o.y, w.box.right * s - o.x,
+                                       w.box.bottom * s - o.y},
+                                      window);
+    if (!w.hasImage || r.empty()) {
+        w.pixels.clear();
+        return;
+    }
+    const PixelFormat& f = w.argb ? argbFormat : x.format;
+    XImage* image = XCreateImage(x.dpy, w.argb ? argbVisual : x.visual, static_cast<unsigned>(w.argb ? 32 : x.depth),
+                                 ZPixmap, 0, nullptr, static_cast<unsigned>(r.width()),
+                                 static_cast<unsigned>(r.height()), 32, 0);
+    if (!image) return;
+    const std::size_t bpl = static_cast<std::size_t>(image->bytes_per_line);
+    w.pixels.assign(bpl * static_cast<std::size_t>(r.height()), 0);
+    image->data = w.pixels.data();
+
+    const Rect& box = w.box;
+    const std::size_t boxW = static_cast<std::size_t>(box.width());
+    std::vector<std::pair<int, int>> spans;  // the row's opaque spans
+    int lastRow = INT_MIN;
+    for (int py = r.top; py < r.bottom; ++py) {
+        char* line = image->data + static_cast<std::size_t>(py - r.top) * bpl;
+        const int dy = FloorDiv(py + o.y, s);
+        // Device rows of one design row are alike (the shape is scaled from design pixels too).
+        if (dy == lastRow) {
+            std::memcpy(line, line - bpl, bpl);
+            continue;
+        }
+        lastRow = dy;
+        spans.clear();
+        if (w.argb && w.shaped) {
+            for (const Rect& sr : w.deviceShape) {
+                if (sr.top <= py && py < sr.bottom) spans.emplace_back(std::max(sr.left, r.left), std::min(sr.right, r.right));
+            }
+        } else {
+            spans.emplace_back(r.left, r.right);
+        }
+        const bool rowInBox = dy >= box.top && dy < box.bottom;
+        const std::uint32_t* row = rowInBox ? w.content.data() + static_cast<std::size_t>(dy - box.top) * boxW : nullptr;
+        for (const auto& [from, to] : spans) {
+            int fx = from + o.x;
+            int dx = fx / s, step = fx % s;
+            for (int px = from; px < to; ++px) {
+                const std::uint32_t rgb = row && dx >= box.left && dx < box.right
+                                              ? row[dx - box.left] & 0xFFFFFF
+                                              : w.background & 0xFFFFFF;
+                if (f.direct) {
+                    reinterpret_cast<std::uint32_t*>(line)[px - r.left] = static_cast<std::uint32_t>(f.alpha) | rgb;
+                } else {
+                    XPutPixel(image, px - r.left, py - r.top, f.pixel(rgb));
+                }
+                if (++step == s) {
+                    step = 0;
+                    ++dx;
+                }
+            }
+        }
+    }
+    w.image = image;
+    w.imageRect = r;
+}
+
+// Paints the window's new image; `oldImage`: where the previous one lay (what it no
+// longer covers becomes background), nullptr: everything is painted.
+void X11Platform::Impl::paint(Win& w, const Rect* oldImage) {
+    if (!w.mapped) return;
+    const Rect window{0, 0, w.frame.width(), w.frame.height()};
+    if (!w.argb) {
+        const std::vector<Rect> stale = Subtract(oldImage ? *oldImage : window, w.imageRect);
+        if (!stale.empty()) {
+            XSetForeground(x.dpy, gc, w.bgPixel);
+            for (const Rect& r : stale) {
+                XFillRectangle(x.dpy, w.xid, gc, r.left, r.top, static_cast<unsigned>(r.width()),
+                               static_cast<unsigned>(r.height()));
+            }
+        }
+    }
+    putContent(w, 0, 0, window.width(), window.height());
+}
+
 void X11Platform::Impl::putContent(Win& w, int ex, int ey, int ew, int eh) {
     if (!w.image) return;
-    const int left = std::max(ex, w.box.left), top = std::max(ey, w.box.top);
-    const int right = std::min(ex + ew, w.box.right), bottom = std::min(ey + eh, w.box.bottom);
-    if (right <= left || bottom <= top) return;
-    XPutImage(x.dpy, w.xid, gc, w.image, left - w.box.left, top - w.box.top, left, top,
-              static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
+    const Rect r = Intersect({ex, ey, ex + ew, ey + eh}, w.imageRect);
+    if (r.empty()) return;
+    XPutImage(x.dpy, w.xid, w.argb ? argbGc : gc, w.image, r.left - w.imageRect.left, r.top - w.imageRect.top, r.left,
+              r.top, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
 }
 
 // --- windows --------------------------------------------------------------------
 
 WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind) {
     Impl& m = *impl_;
+    const bool argb = kind == WindowKind::Canvas && m.argbVisual;
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
-    attributes.background_pixel = 0;
+    attributes.background_pixel = 0;  // on the 32-bit visual: transparent
     attributes.border_pixel = 0;
-    attributes.colormap = m.x.colormap;
+    attributes.colormap = argb ? m.argbColormap : m.x.colormap;
     attributes.event_mask = kind == WindowKind::Hidden ? NoEventMask : (ExposureMask | ButtonPressMask);
-    const Window xid = XCreateWindow(m.x.dpy, m.x.root, 0, 0, 1, 1, 0, m.x.depth, InputOutput, m.x.visual,
+    const Window xid = XCreateWindow(m.x.dpy, m.x.root, 0, 0, 1, 1, 0, argb ? 32 : m.x.depth, InputOutput,
+                                     argb ? m.argbVisual : m.x.visual,
                                      CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
                                      &attributes);
     m.x.setClass(xid, formName);
@@ -217,8 +495,11 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
     w.xid = xid;
     w.name = formName;
     w.kind = kind;
+    w.argb = argb;
+    w.scale = m.scaleOf(w);
     m.byXid[xid] = id;
-    PW_TRACE("createWindow %u %s kind %d xid 0x%lx", id, formName.c_str(), static_cast<int>(kind), xid);
+    PW_TRACE("createWindow %u %s kind %d xid 0x%lx%s", id, formName.c_str(), static_cast<int>(kind), xid,
+             argb ? " argb" : "");
     return id;
 }
 
@@ -239,22 +520,12 @@ void X11Platform::setWindowRect(WindowId window, int x, int y, int width, int he
     if (!w) return;
     PW_TRACE("setWindowRect %u %d,%d %dx%d", window, x, y, width, height);
     // NOTE(x11): a window cannot be 0 pixels wide; such a one is kept unmapped instead.
-    const bool empty = width <= 0 || height <= 0;
-    width = std::max(1, width);
-    height = std::max(1, height);
-    if (w->w == width && w->h == height) {
-        if (w->x != x || w->y != y) XMoveWindow(m.x.dpy, w->xid, x, y);
-    } else {
-        XMoveResizeWindow(m.x.dpy, w->xid, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    }
+    w->empty = width <= 0 || height <= 0;
     w->x = x;
     w->y = y;
-    w->w = width;
-    w->h = height;
-    if (empty != w->empty) {
-        w->empty = empty;
-        m.updateMapping(*w);
-    }
+    w->w = std::max(1, width);
+    w->h = std::max(1, height);
+    m.layout(*w, false);
 }
 
 void X11Platform::setWindowVisible(WindowId window, bool visible) {
@@ -288,28 +559,15 @@ bool X11Platform::setWindowShape(WindowId window, const Region* shape) {
                  shape ? shape->rects().size() : 0, b.left, b.top, b.right, b.bottom);
     }
     if (!shape) {
-        if (w->shaped) XShapeCombineMask(m.x.dpy, w->xid, ShapeBounding, 0, 0, None, ShapeSet);
+        if (!w->shaped) return true;
         w->shaped = false;
         w->shape.clear();
-        return true;
+    } else {
+        if (w->shaped && w->shape == shape->rects()) return true;
+        w->shaped = true;
+        w->shape = shape->rects();
     }
-    if (w->shaped && w->shape == shape->rects()) return true;
-    std::vector<XRectangle> rects;
-    rects.reserve(shape->rects().size());
-    const auto clampShort = [](long v) { return static_cast<short>(std::clamp<long>(v, SHRT_MIN, SHRT_MAX)); };
-    for (const Rect& r : shape->rects()) {
-        XRectangle xr;
-        xr.x = clampShort(r.left);
-        xr.y = clampShort(r.top);
-        xr.width = static_cast<unsigned short>(std::clamp<long>(r.width(), 0, USHRT_MAX));
-        xr.height = static_cast<unsigned short>(std::clamp<long>(r.height(), 0, USHRT_MAX));
-        rects.push_back(xr);
-    }
-    // The region is kept y-x banded, which lets the server skip sorting.
-    XShapeCombineRectangles(m.x.dpy, w->xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                            ShapeSet, YXBanded);
-    w->shaped = true;
-    w->shape = shape->rects();
+    m.layout(*w, false);
     return true;
 }
 
@@ -317,40 +575,18 @@ void X11Platform::presentImage(WindowId window, const Surface& image) {
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return;
-    const Rect oldBox = w->image ? w->box : Rect{};
     const Rect box = image.content();
     PW_TRACE("presentImage %u %dx%d bg %06x content %d,%d-%d,%d", window, image.width(), image.height(),
              image.background(), box.left, box.top, box.right, box.bottom);
-    XContext::DestroyImage(w->image);
-    w->image = nullptr;
     w->box = box;
-    if (!box.empty()) {
-        std::vector<const std::uint32_t*> rows(static_cast<std::size_t>(box.height()));
-        for (int y = 0; y < box.height(); ++y) rows[static_cast<std::size_t>(y)] = image.contentRow(box.top + y);
-        w->image = m.x.makeImage(w->pixels, rows.data(), box.width(), box.height());
-    } else {
-        w->pixels.clear();
-    }
-    const unsigned long bg = m.x.format.pixel(image.background());
-    const bool newBackground = !w->hasImage || bg != w->bg;
+    w->background = image.background();
     w->hasImage = true;
-    w->bg = bg;
-    // The server paints the background itself on expose; we paint only the content box.
-    if (newBackground) XSetWindowBackground(m.x.dpy, w->xid, bg);
-    if (!w->mapped) return;
-    if (newBackground) {
-        XClearArea(m.x.dpy, w->xid, 0, 0, 0, 0, False);
-    } else {
-        const std::vector<Rect> stale = Subtract(oldBox, box);
-        if (!stale.empty()) {
-            XSetForeground(m.x.dpy, m.gc, bg);
-            for (const Rect& r : stale) {
-                XFillRectangle(m.x.dpy, w->xid, m.gc, r.left, r.top, static_cast<unsigned>(r.width()),
-                               static_cast<unsigned>(r.height()));
-            }
-        }
+    w->content.resize(static_cast<std::size_t>(std::max(0, box.width())) * static_cast<std::size_t>(std::max(0, box.height())));
+    for (int y = 0; y < box.height(); ++y) {
+        std::memcpy(w->content.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width()),
+                    image.contentRow(box.top + y), static_cast<std::size_t>(box.width()) * sizeof(std::uint32_t));
     }
-    m.putContent(*w, box.left, box.top, box.width(), box.height());
+    m.layout(*w, true);
 }
 
 // --- input ----------------------------------------------------------------------
@@ -361,7 +597,7 @@ Point X11Platform::cursorPos() {
     int rx = 0, ry = 0, wx, wy;
     unsigned int mask;
     if (!XQueryPointer(m.x.dpy, m.x.root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) return {};
-    return {rx, ry};
+    return {FloorDiv(rx, m.k), FloorDiv(ry, m.k)};
 }
 
 Point X11Platform::dragWindow(WindowId window) {
@@ -374,7 +610,10 @@ Point X11Platform::dragWindow(WindowId window) {
     XQueryPointer(m.x.dpy, m.x.root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
     if (!(mask & Button1Mask)) return {w->x, w->y};
 
-    const int dx = rx - w->x, dy = ry - w->y;
+    // In design pixels: the window keeps its place under the pointer to the pixel.
+    const int k = m.scaleOf(*w);
+    const auto design = [k](int device) { return FloorDiv(device, k); };
+    const int dx = design(rx) - w->x, dy = design(ry) - w->y;
     const Window xid = w->xid;
     // Our own grab replaces the implicit one of the press, so motion reaches us too.
     const bool grabbed = GrabPointerRetrying(m.x.dpy, xid, ButtonReleaseMask | PointerMotionMask, False);
@@ -384,12 +623,12 @@ Point X11Platform::dragWindow(WindowId window) {
     const std::function<bool(XEvent&)> filter = [&](XEvent& e) {
         switch (e.type) {
             case MotionNotify:
-                target = {e.xmotion.x_root - dx, e.xmotion.y_root - dy};
+                target = {design(e.xmotion.x_root) - dx, design(e.xmotion.y_root) - dy};
                 moved = true;
                 return true;
             case ButtonRelease:
                 if (e.xbutton.button == Button1) {
-                    target = {e.xbutton.x_root - dx, e.xbutton.y_root - dy};
+                    target = {design(e.xbutton.x_root) - dx, design(e.xbutton.y_root) - dy};
                     moved = released = true;
                 }
                 return true;
@@ -405,7 +644,7 @@ Point X11Platform::dragWindow(WindowId window) {
         if (!released && !moved) {
             // No motion came (the grab failed, or the release went astray): ask the pointer.
             XQueryPointer(m.x.dpy, m.x.root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
-            target = {rx - dx, ry - dy};
+            target = {design(rx) - dx, design(ry) - dy};
             moved = true;
             released = !(mask & Button1Mask);
         }
