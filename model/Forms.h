@@ -36,6 +36,14 @@ public:
     MenuItem mtype{"mtype", "種類"};
     MenuItem mt0{"mt", "ツリー", 0};
     MenuItem mt1{"mt", "リース", 1};
+    MenuItem mOption{"mOption", "オプション"};
+    MenuItem mSize{"mSize", "大きさ"};
+    MenuItem mScale0{"mScale", "自動", 0};
+    MenuItem mScale1{"mScale", "1倍", 1};
+    MenuItem mScale2{"mScale", "2倍", 2};
+    MenuItem mScale3{"mScale", "3倍", 3};
+    MenuItem mScale4{"mScale", "4倍", 4};
+    MenuItem mFullScreen{"mFullScreen", "全画面表示中は隠す"};
     MenuItem sep0000{"sep0000", "-"};
     MenuItem mver{"mver", "バージョン情報"};
     MenuItem sep001{"sep001", "-"};
@@ -45,6 +53,8 @@ public:
     MenuItem sep00000{"sep00000", "-"};
     MenuItem mClose{"mClose", "道具箱を閉じる"};
     MenuItem& mt(int index) { return index == 0 ? mt0 : mt1; }
+    // The size: 0 follows the display, 1 to 4 times the pictures' own size.
+    MenuItem& mScale(int index);
 };
 
 // One snowflake: a tiny window whose background colour is the flake.

@@ -3,6 +3,7 @@
 
 #include "engine/mod_RGN_UserFunction.h"
 #include "model/Program.h"
+#include "scene/Scene.h"
 #include "scene/SceneForms.h"
 
 namespace pw {
@@ -18,6 +19,8 @@ void StartPinewick(Platform& platform) {
     program->frmMenu = std::make_unique<MenuForm>();
     InstallProgram(std::move(program));
     Runtime::get().onCloseRequested = [] { frmMenu().Unload(); };
+    Runtime::get().onScreenChanged = PlaceOnScreen;
+    Runtime::get().onFullScreenChanged = UpdateStepAside;
     frmTree().Load();
 }
 
