@@ -22,6 +22,11 @@ bool Covers(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p
 
 }  // namespace
 
+void ForgetPresses() {
+    g_pressDepth = 0;
+    g_placePending = g_asidePending = false;
+}
+
 void BeginPress() { ++g_pressDepth; }
 
 void EndPress() {

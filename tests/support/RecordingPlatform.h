@@ -67,6 +67,9 @@ public:
     int workAreaHeight() override { return sim_.workAreaHeight(); }
     int twipsPerPixelX() override { return sim_.twipsPerPixelX(); }
     int twipsPerPixelY() override { return sim_.twipsPerPixelY(); }
+    std::vector<Monitor> monitors() override { return sim_.monitors(); }
+    void setScale(int scale) override { sim_.setScale(scale); }
+    std::vector<Rect> fullScreenAreas() override { return sim_.fullScreenAreas(); }
     std::string exeFolder() override { return sim_.exeFolder(); }
     std::string exeName() override { return sim_.exeName(); }
     [[noreturn]] void endProgram() override { sim_.endProgram(); }
