@@ -32,6 +32,7 @@ struct SimConfig {
     // sees them divided by the scale. No monitors: the screen and its work area as one.
     std::vector<Monitor> monitors;
     int autoScale = 1;  // the scale that following the display's DPI gives
+    std::string language;  // the user's, as the system names it; "": none said
 };
 
 struct SimWindow {
@@ -92,6 +93,7 @@ public:
     double secondsSinceMidnight() override;
     std::string todayMMDD() override { return config_.today; }
     std::string commandLine() override { return config_.commandLine; }
+    std::string userLanguage() override { return config_.language; }
     int screenWidth() override { return config_.screenWidth / scale_; }
     int screenHeight() override { return config_.screenHeight / scale_; }
     int workAreaHeight() override { return config_.workAreaHeight / scale_; }

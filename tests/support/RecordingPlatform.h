@@ -62,6 +62,7 @@ public:
     double secondsSinceMidnight() override { return sim_.secondsSinceMidnight(); }
     std::string todayMMDD() override { return sim_.todayMMDD(); }
     std::string commandLine() override { return sim_.commandLine(); }
+    std::string userLanguage() override { return sim_.userLanguage(); }
     int screenWidth() override { return sim_.screenWidth(); }
     int screenHeight() override { return sim_.screenHeight(); }
     int workAreaHeight() override { return sim_.workAreaHeight(); }
