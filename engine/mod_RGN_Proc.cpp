@@ -1,5 +1,6 @@
 #include "mod_RGN_Proc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -93,7 +94,11 @@ void BeginCanvas(Form& window, int mode) {
     g_canvas[&window] = CanvasState{std::nullopt, mode};
 
     const double width = Screen::Width();
-    const double height = ToInt32(Screen::WorkAreaHeight());
+    // Down to the lowest work area: with monitors of different heights the primary
+    // one's is not the bottom of them all.
+    double height = ToInt32(Screen::WorkAreaHeight());
+    for (const Monitor& m : Screen::Monitors())
+        height = std::max(height, double(m.workArea.bottom) * Screen::TwipsPerPixelY());
     window.Move(0, 0, width, height);
     window.AutoRedraw = true;
     window.Cls();

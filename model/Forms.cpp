@@ -12,9 +12,16 @@ frmBOXForm::frmBOXForm() : Form("frmBOX", WindowKind::Canvas) {}
 frmDummyForm::frmDummyForm() : Form("frmDummy", WindowKind::Canvas) {}
 
 frmMenuForm::frmMenuForm() : Form("frmMenu", WindowKind::Hidden) {
-    mpop.Items = {&mkazarituke, &mFree, &mtype, &sep0000, &mver, &sep001, &mend};
+    mpop.Items = {&mkazarituke, &mFree, &mtype, &mOption, &sep0000, &mver, &sep001, &mend};
     mtype.Items = {&mt0, &mt1};
+    mOption.Items = {&mSize, &mFullScreen};
+    mSize.Items = {&mScale0, &mScale1, &mScale2, &mScale3, &mScale4};
     mpop2.Items = {&mnainai, &sep00000, &mClose};
+}
+
+MenuItem& frmMenuForm::mScale(int index) {
+    MenuItem* items[] = {&mScale0, &mScale1, &mScale2, &mScale3, &mScale4};
+    return *items[index >= 0 && index <= 4 ? index : 0];
 }
 
 frmSNOW::frmSNOW() : Form("frmSNOW", WindowKind::Flake), Timer1(*this) {

@@ -1,5 +1,7 @@
 #include "runtime/Forms.h"
 
+#include "runtime/Texts.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -272,6 +274,7 @@ void Runtime::install(Platform& platform) {
     onFullScreenChanged = nullptr;
     steppedAside_ = false;
     platform.setClient(this);
+    SetLanguage(platform.userLanguage());
     ResetRandom();
 }
 

@@ -143,6 +143,9 @@ public:
     virtual double secondsSinceMidnight() = 0;  // for reseeding the random source
     virtual std::string todayMMDD() = 0;        // local date, month and day, two digits each
     virtual std::string commandLine() = 0;      // everything after the program's name
+    // The user's language for messages as the system names it ("en_GB.UTF-8", "ja-JP");
+    // "" when it says none.
+    virtual std::string userLanguage() { return ""; }
 
     // --- screen ---
     virtual int screenWidth() = 0;

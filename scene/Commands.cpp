@@ -4,6 +4,7 @@
 #include "engine/mod_RGN_UserFunction.h"
 #include "model/Pictures.h"
 #include "runtime/Numeric.h"
+#include "runtime/Texts.h"
 #include "scene/Scene.h"
 #include "scene/SceneForms.h"
 #include "scene/Version.h"
@@ -24,6 +25,8 @@ MenuForm::MenuForm() {
     mend.Click = ExitCommand;
     mnainai.Click = TidyCommand;
     mClose.Click = CloseToolboxCommand;
+    for (int k = 0; k <= 4; ++k) mScale(k).Click = [k] { ScaleCommand(k); };
+    mFullScreen.Click = FullScreenOptionCommand;
 }
 
 void MenuForm::OnQueryUnload(bool&) {
@@ -33,6 +36,7 @@ void MenuForm::OnQueryUnload(bool&) {
 }
 
 void TreeForm::OnMouseDown(int button, int, double, double) {
+    BeginPress();
     PauseAnimation();
     if (button == kRightButton) PopupMenu(frmBOX().Visible() ? frmMenu().mpop2 : frmMenu().mpop);
     if (button == kLeftButton) {
@@ -42,16 +46,12 @@ void TreeForm::OnMouseDown(int button, int, double, double) {
             MoveTree();
     }
     if (!frmBOX().Visible()) ResumeAnimation();
+    EndPress();
 }
 
 void DecorateCommand() {
-    SceneStateRecord& s = SceneState();
     for (DecorationSlot& slot : DecorationTable()) slot.BlinkElapsed = slot.BlinkPhase = 0;
-
-    const std::int32_t w = ToInt32(Screen::Width()), h = ToInt32(Screen::Height());
-    using namespace pictures;
-    s.BoxX = s.SceneX < w / 2 ? s.SceneX + PictureWidth(kScene) : s.SceneX - PictureWidth(kToolbox);
-    s.BoxY = s.SceneY < h / 2 ? s.SceneY + PictureHeight(kScene) : s.SceneY - PictureHeight(kToolbox);
+    PlaceToolbox();
 
     RedrawTree();
     RedrawBox();
@@ -69,7 +69,7 @@ void CloseToolboxCommand() {
 }
 
 void TidyCommand() {
-    const MessageAnswer answer = MsgBox("ツリーにある飾りを全て箱に戻しますか？", MessageButtons::YesNo);
+    const MessageAnswer answer = MsgBox(Text(TextId::TidyQuestion), MessageButtons::YesNo);
     if (answer == MessageAnswer::Yes) {
         for (DecorationSlot& slot : DecorationTable()) {
             slot.OffsetX = ToolboxScatterX();

@@ -112,8 +112,10 @@ void TreeForm::MoveKazari() { MoveKazariFrom(TreeSide(), BoxSide()); }
 void BoxForm::MoveKazari() { MoveKazariFrom(BoxSide(), TreeSide()); }
 
 void BoxForm::OnMouseDown(int button, int, double, double) {
+    BeginPress();
     if (button == kRightButton) PopupMenu(frmMenu().mpop2);
     if (button == kLeftButton) MoveKazari();
+    EndPress();
 }
 
 }  // namespace pw

@@ -3,6 +3,7 @@
 
 #include "engine/mod_RGN_UserFunction.h"
 #include "model/Program.h"
+#include "scene/Scene.h"
 #include "scene/SceneForms.h"
 
 namespace pw {
@@ -11,6 +12,7 @@ void StartPinewick(Platform& platform) {
     DiscardProgram();
     Runtime::get().install(platform);
     mod_RGN_UserFunction::ResetEngine();
+    ForgetPresses();
     auto program = std::make_unique<ProgramState>();
     program->frmTree = std::make_unique<TreeForm>();
     program->frmBOX = std::make_unique<BoxForm>();
@@ -18,6 +20,8 @@ void StartPinewick(Platform& platform) {
     program->frmMenu = std::make_unique<MenuForm>();
     InstallProgram(std::move(program));
     Runtime::get().onCloseRequested = [] { frmMenu().Unload(); };
+    Runtime::get().onScreenChanged = PlaceOnScreen;
+    Runtime::get().onFullScreenChanged = UpdateStepAside;
     frmTree().Load();
 }
 

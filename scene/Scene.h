@@ -18,6 +18,17 @@ void VersionCommand();
 void ExitCommand();
 void FreePlacementCommand();
 
+// The desktop: screen changes and full-screen windows of others.
+void PlaceOnScreen();    // the scene back on its resting line (or inside a monitor), the toolbox beside it
+void UpdateStepAside();  // hidden while another program's full-screen window covers the scene's monitor
+void PlaceToolbox();     // BoxX, BoxY beside the scene, towards the middle of its monitor
+void ScaleCommand(int scale);
+void FullScreenOptionCommand();
+// A press holds back what the desktop asks for until it ends.
+void BeginPress();
+void EndPress();
+void ForgetPresses();  // a new run: no press is under way (an earlier run may have ended in one)
+
 // The three sequences of moving the scene.
 void LiftScene();
 void SettleScene();

@@ -17,6 +17,7 @@ using namespace mod_RGN_UserFunction;
 namespace {
 
 constexpr const char* kMain = "ItemTree";
+constexpr const char* kOptions = "Options";
 
 std::string SlotSection(int slot) { return "Item" + std::to_string(slot + 1); }
 
@@ -99,6 +100,8 @@ void LoadSettings() {
     SceneStateRecord& s = SceneState();
     frmMenuForm& menu = frmMenu();
     menu.Load();
+    LoadOptions();
+    Screen::SetScale(ChosenScale());
     s.LegacyPositions = ReadSetting(kMain, "X").empty() && !ReadSetting("Item1", "X").empty();
 
     const std::string type = ReadSetting(kMain, "TYPE");
@@ -125,6 +128,28 @@ void SaveExitState() {
 }
 
 void SaveFreePlacement(bool on) { WriteSetting(kMain, "FREE", on ? "ON" : "OFF"); }
+
+void LoadOptions() {
+    frmMenuForm& menu = frmMenu();
+    const std::string scale = ReadSetting(kOptions, "Scale");
+    int chosen = 0;  // "Auto", empty or anything else
+    for (int k = 1; k <= 4; ++k)
+        if (scale == std::to_string(k)) chosen = k;
+    for (int k = 0; k <= 4; ++k) menu.mScale(k).Checked = k == chosen;
+    menu.mFullScreen.Checked = ReadSetting(kOptions, "HideInFullScreen") != "OFF";
+}
+
+void SaveOptions() {
+    const int k = ChosenScale();
+    WriteSetting(kOptions, "Scale", k == 0 ? "Auto" : std::to_string(k));
+    WriteSetting(kOptions, "HideInFullScreen", frmMenu().mFullScreen.Checked ? "ON" : "OFF");
+}
+
+int ChosenScale() {
+    for (int k = 1; k <= 4; ++k)
+        if (frmMenu().mScale(k).Checked) return k;
+    return 0;
+}
 
 void LoadTreeScene() { LoadScene({false}); }
 void LoadWreathScene() { LoadScene({true}); }

@@ -15,4 +15,10 @@ void SaveScenePlace(bool wreath);
 void SaveExitState();
 void SaveFreePlacement(bool on);
 
+// The options of their own section: the size and hiding in full-screen. Loading sets
+// their check marks (a file without them: automatic size, hiding on).
+void LoadOptions();
+void SaveOptions();
+int ChosenScale();  // the size checked: 0 automatic, 1 to 4
+
 }  // namespace pw

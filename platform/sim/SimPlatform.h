@@ -28,6 +28,11 @@ struct SimConfig {
     std::string settingsFolder;  // must be set to a writable folder
     std::string exeName = "pinewick";
     std::uint32_t desktopColour = 0x336699;
+    // The screen above, the work area and the monitors are in device pixels; the program
+    // sees them divided by the scale. No monitors: the screen and its work area as one.
+    std::vector<Monitor> monitors;
+    int autoScale = 1;  // the scale that following the display's DPI gives
+    std::string language;  // the user's, as the system names it; "": none said
 };
 
 struct SimWindow {
@@ -88,9 +93,13 @@ public:
     double secondsSinceMidnight() override;
     std::string todayMMDD() override { return config_.today; }
     std::string commandLine() override { return config_.commandLine; }
-    int screenWidth() override { return config_.screenWidth; }
-    int screenHeight() override { return config_.screenHeight; }
-    int workAreaHeight() override { return config_.workAreaHeight; }
+    std::string userLanguage() override { return config_.language; }
+    int screenWidth() override { return config_.screenWidth / scale_; }
+    int screenHeight() override { return config_.screenHeight / scale_; }
+    int workAreaHeight() override { return config_.workAreaHeight / scale_; }
+    std::vector<Monitor> monitors() override;
+    void setScale(int scale) override;
+    std::vector<Rect> fullScreenAreas() override;
     int twipsPerPixelX() override { return config_.twipsPerPixel; }
     int twipsPerPixelY() override { return config_.twipsPerPixel; }
     std::string exeFolder() override { return config_.settingsFolder; }
@@ -117,6 +126,11 @@ public:
     void queueDrag(std::vector<Point> path) { dragScript_.push_back(std::move(path)); }
     // From now on the window system refuses every new window shape (a failing SetWindowRgn).
     void refuseShapes(bool refuse) { refuseShapes_ = refuse; }
+    // The desktop changes: a new screen size, work area and monitors (device pixels),
+    // told to the program as a screen change.
+    void changeScreen(int width, int height, int workAreaHeight, std::vector<Monitor> monitors = {});
+    // Another program's full-screen windows now cover these monitor areas (device pixels).
+    void setFullScreenAreas(std::vector<Rect> areas);
     // Lets virtual time pass as the main loop would, firing timers when due.
     void advance(int ms);
 
@@ -129,7 +143,10 @@ public:
     const SimWindow* windowNamed(const std::string& name) const;  // the first, or null
     std::vector<WindowId> zOrder() const;  // bottom to top, topmost windows last
     std::string windowAt(int x, int y) const;  // name of the window a press there reaches
-    Surface screenshot() const;
+    Surface screenshot() const;        // in the program's pixels
+    Surface deviceScreenshot() const;  // each of those a scale × scale block
+    int scale() const { return scale_; }
+    int scaleAsked() const { return scaleAsked_; }  // what the program last chose, 0: automatic
     bool saveScreenshot(const std::string& path) const;  // .png or .ppm by extension
     std::size_t liveWindows() const { return windows_.size(); }
     std::size_t liveTimers() const { return timers_.size(); }
@@ -178,6 +195,8 @@ private:
     std::uint64_t shapeCalls_ = 0, imageCalls_ = 0;
     bool ended_ = false;
     bool refuseShapes_ = false;
+    int scale_ = 1, scaleAsked_ = 0;
+    std::vector<Rect> fullScreenAreas_;
 };
 
 // Image files of a surface, for looking at a test's screen.

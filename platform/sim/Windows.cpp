@@ -140,11 +140,11 @@ std::string SimPlatform::windowAt(int x, int y) const {
 }
 
 Surface SimPlatform::screenshot() const {
-    Surface screen(config_.screenWidth, config_.screenHeight, config_.desktopColour);
+    const int width = config_.screenWidth / scale_, height = config_.screenHeight / scale_;
+    Surface screen(width, height, config_.desktopColour);
     // Fill the whole box once, so that the per-pixel writes below never grow it.
-    const std::vector<std::uint32_t> desktop(std::size_t(config_.screenWidth) * config_.screenHeight,
-                                             config_.desktopColour);
-    screen.paint(desktop.data(), config_.screenWidth, config_.screenHeight, 0, 0, nullptr);
+    const std::vector<std::uint32_t> desktop(std::size_t(width) * height, config_.desktopColour);
+    screen.paint(desktop.data(), width, height, 0, 0, nullptr);
     for (WindowId id : order_) {
         const SimWindow& w = windows_.at(id);
         if (!w.visible) continue;
@@ -152,7 +152,7 @@ Surface SimPlatform::screenshot() const {
         Region shape = w.shape ? *w.shape : Region::fromRect(whole);
         shape.intersect(Region::fromRect(whole));
         shape.offset(w.x, w.y);
-        shape.intersect(Region::fromRect({0, 0, config_.screenWidth, config_.screenHeight}));
+        shape.intersect(Region::fromRect({0, 0, width, height}));
         for (const Rect& r : shape.rects())
             for (int sy = r.top; sy < r.bottom; ++sy)
                 for (int sx = r.left; sx < r.right; ++sx) screen.setPixel(sx, sy, w.image.pixel(sx - w.x, sy - w.y));
@@ -160,8 +160,20 @@ Surface SimPlatform::screenshot() const {
     return screen;
 }
 
+Surface SimPlatform::deviceScreenshot() const {
+    const Surface design = screenshot();
+    if (scale_ == 1) return design;
+    const int width = design.width() * scale_, height = design.height() * scale_;
+    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[std::size_t(y) * width + x] = design.pixel(x / scale_, y / scale_);
+    Surface device(width, height, config_.desktopColour);
+    device.paint(pixels.data(), width, height, 0, 0, nullptr);
+    return device;
+}
+
 bool SimPlatform::saveScreenshot(const std::string& path) const {
-    const Surface s = screenshot();
+    const Surface s = deviceScreenshot();
     if (path.size() > 4 && path.substr(path.size() - 4) == ".ppm") return SavePpm(s, path);
     return SavePng(s, path);
 }

@@ -97,6 +97,7 @@ public:
     double secondsSinceMidnight() override;
     std::string todayMMDD() override;
     std::string commandLine() override { return ArgumentsText(GetCommandLineW()); }
+    std::string userLanguage() override;
 
     int screenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
     int screenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }

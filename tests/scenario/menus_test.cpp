@@ -97,10 +97,12 @@ TEST(Menus, TheScenesMenuWithTheToolboxHiddenAndTheToolboxMenuWhileItIsOpen) {
         std::string ini;
         std::set<std::string> checked;
     } cases[] = {
-        {"tree", "", {"ツリー"}},
-        {"tree, free placement", IniText().main("FREE", "ON").str(), {"ツリー", "配置Ｆｒｅｅ"}},
-        {"wreath", IniText().main("TYPE", "Lease").str(), {"リース"}},
-        {"wreath, free placement", IniText().main("TYPE", "Lease").main("FREE", "ON").str(), {"リース", "配置Ｆｒｅｅ"}},
+        // A file without options: automatic size, hiding in full-screen.
+        {"tree", "", {"ツリー", "自動", "全画面表示中は隠す"}},
+        {"tree, free placement", IniText().main("FREE", "ON").str(), {"ツリー", "配置Ｆｒｅｅ", "自動", "全画面表示中は隠す"}},
+        {"wreath", IniText().main("TYPE", "Lease").str(), {"リース", "自動", "全画面表示中は隠す"}},
+        {"wreath, free placement", IniText().main("TYPE", "Lease").main("FREE", "ON").str(),
+         {"リース", "配置Ｆｒｅｅ", "自動", "全画面表示中は隠す"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +111,7 @@ TEST(Menus, TheScenesMenuWithTheToolboxHiddenAndTheToolboxMenuWhileItIsOpen) {
         ASSERT_EQ(r.sim().menusShown().size(), 1u);
         const MenuModel mpop = r.sim().menusShown().back();
         EXPECT_EQ(mpop.name, "mpop");
-        EXPECT_EQ(Captions(mpop.items), (std::vector<std::string>{"飾り付け", "配置Ｆｒｅｅ", "種類", "-",
+        EXPECT_EQ(Captions(mpop.items), (std::vector<std::string>{"飾り付け", "配置Ｆｒｅｅ", "種類", "オプション", "-",
                                                                   "バージョン情報", "-", "終了"}));
         EXPECT_EQ(Captions(Item(mpop, "種類").children), (std::vector<std::string>{"ツリー", "リース"}));
         EXPECT_EQ(Checked(mpop.items), c.checked);
@@ -494,7 +496,8 @@ TEST(SceneType, TreeToWreathToTreeKeepsEachScenesPlaceAndOrnaments) {
     EXPECT_EQ(*r.window("frmTree").shape, wreath);
     EXPECT_TRUE(ScreenShows(r.screen(), 32, r.slotAt(1).x, r.slotAt(1).y));
     r.chooseOnScene({});
-    EXPECT_EQ(Checked(r.sim().menusShown().back().items), (std::set<std::string>{"リース"}));
+    // With the options as a file without them has them: automatic size, hiding in full-screen.
+    EXPECT_EQ(Checked(r.sim().menusShown().back().items), (std::set<std::string>{"リース", "自動", "全画面表示中は隠す"}));
 
     r.dragScene(-50, 0);  // the wreath moves left
     ASSERT_EQ(s.SceneX, 6000 - 750);

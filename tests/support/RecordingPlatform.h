@@ -62,11 +62,15 @@ public:
     double secondsSinceMidnight() override { return sim_.secondsSinceMidnight(); }
     std::string todayMMDD() override { return sim_.todayMMDD(); }
     std::string commandLine() override { return sim_.commandLine(); }
+    std::string userLanguage() override { return sim_.userLanguage(); }
     int screenWidth() override { return sim_.screenWidth(); }
     int screenHeight() override { return sim_.screenHeight(); }
     int workAreaHeight() override { return sim_.workAreaHeight(); }
     int twipsPerPixelX() override { return sim_.twipsPerPixelX(); }
     int twipsPerPixelY() override { return sim_.twipsPerPixelY(); }
+    std::vector<Monitor> monitors() override { return sim_.monitors(); }
+    void setScale(int scale) override { sim_.setScale(scale); }
+    std::vector<Rect> fullScreenAreas() override { return sim_.fullScreenAreas(); }
     std::string exeFolder() override { return sim_.exeFolder(); }
     std::string exeName() override { return sim_.exeName(); }
     [[noreturn]] void endProgram() override { sim_.endProgram(); }

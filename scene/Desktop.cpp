@@ -1,0 +1,91 @@
+// The scene on the desktop: screen changes, full-screen windows of others, and the
+// options that govern them.
+#include "engine/mod_RGN_UserFunction.h"
+#include "model/Pictures.h"
+#include "runtime/Numeric.h"
+#include "scene/Scene.h"
+#include "settings/Placement.h"
+#include "settings/Settings.h"
+
+namespace pw {
+
+using namespace mod_RGN_UserFunction;
+
+namespace {
+
+// A press runs modal loops (menus, drags, the glide) that handle events; what the
+// desktop asks for meanwhile waits for the press to end.
+int g_pressDepth = 0;
+bool g_placePending = false, g_asidePending = false;
+
+bool Covers(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+}  // namespace
+
+void ForgetPresses() {
+    g_pressDepth = 0;
+    g_placePending = g_asidePending = false;
+}
+
+void BeginPress() { ++g_pressDepth; }
+
+void EndPress() {
+    if (--g_pressDepth > 0) return;
+    if (g_placePending) PlaceOnScreen();
+    if (g_asidePending) UpdateStepAside();
+}
+
+void PlaceToolbox() {
+    SceneStateRecord& s = SceneState();
+    using namespace pictures;
+    const Rect area = SceneMonitor().area;
+    const std::int32_t left = PixelsToTwipsX(area.left), top = PixelsToTwipsY(area.top);
+    const std::int32_t w = PixelsToTwipsX(area.width()), h = PixelsToTwipsY(area.height());
+    s.BoxX = s.SceneX - left < w / 2 ? s.SceneX + PictureWidth(kScene) : s.SceneX - PictureWidth(kToolbox);
+    s.BoxY = s.SceneY - top < h / 2 ? s.SceneY + PictureHeight(kScene) : s.SceneY - PictureHeight(kToolbox);
+}
+
+void PlaceOnScreen() {
+    g_placePending = g_pressDepth > 0;
+    if (g_placePending) return;
+    SceneStateRecord& s = SceneState();
+    const Point inside = InsideMonitor(s.SceneX, s.SceneY);
+    s.SceneX = inside.x;
+    s.SceneY = inside.y;
+    if (!frmMenu().mFree.Checked) s.SceneY = RestingLine(!IsTreeScene());
+    RedrawTree();
+    if (frmBOX().Visible()) PlaceToolbox();
+    RedrawBox();
+    BeginCanvas(frmDummy(), 1);  // the backdrop keeps the screen's size
+    UpdateStepAside();
+}
+
+void UpdateStepAside() {
+    g_asidePending = g_pressDepth > 0;
+    if (g_asidePending) return;
+    bool covered = false;
+    if (frmMenu().mFullScreen.Checked) {
+        const SceneStateRecord& s = SceneState();
+        const Point middle{TwipsToPixelsX(s.SceneX + PictureWidth(pictures::kScene) / 2.0),
+                           TwipsToPixelsY(s.SceneY + PictureHeight(pictures::kScene) / 2.0)};
+        for (const Rect& area : Screen::FullScreenAreas())
+            if (Covers(area, middle)) covered = true;
+    }
+    Runtime::get().StepAside(covered);
+}
+
+void ScaleCommand(int scale) {
+    for (int k = 0; k <= 4; ++k) frmMenu().mScale(k).Checked = k == scale;
+    SaveOptions();
+    Screen::SetScale(scale);
+    PlaceOnScreen();
+}
+
+void FullScreenOptionCommand() {
+    MenuItem& item = frmMenu().mFullScreen;
+    item.Checked = !item.Checked;
+    SaveOptions();
+    UpdateStepAside();
+}
+
+}  // namespace pw
