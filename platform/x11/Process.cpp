@@ -506,8 +506,8 @@ std::vector<Monitor> X11Platform::monitors() {
 void X11Platform::setScale(int scale) {
     Impl& m = *impl_;
     m.requestedScale = std::clamp(scale, 0, 4);
-    // Windows already shown move to their new size; the program then settles them again.
-    if (m.applyScale() && !m.windows.empty()) m.screenChangePending = true;
+    // Windows already shown take their new size at once; the caller settles them again.
+    m.applyScale();
 }
 
 std::vector<Rect> X11Platform::fullScreenAreas() {

@@ -126,6 +126,41 @@ bool Xdotool(const VirtualDisplay& display, const std::vector<std::string>& args
     return status && *status == 0;
 }
 
+bool RunOnDisplay(const std::string& display, const std::vector<std::string>& argv, const std::string& logPath) {
+    Child child(argv, {"DISPLAY=" + display}, logPath);
+    const std::optional<int> status = child.wait(30000);
+    return status && *status == 0;
+}
+
+Region ScaledRegion(const Region& region, int k) {
+    std::vector<Rect> rects;
+    for (const Rect& r : region.rects()) rects.push_back({r.left * k, r.top * k, r.right * k, r.bottom * k});
+    return Region::fromRects(rects);
+}
+
+Surface ReadImageFile(const std::string& path) {
+    const std::string ppm = path + ".ppm";
+    Child convert({"convert", path, "-depth", "8", "ppm:" + ppm}, {}, "");
+    if (convert.wait(60000) != std::optional<int>(0)) return {};
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = std::uint32_t(bytes[3 * i]) << 16 | std::uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+    }
+    Surface s(w, h, 0);
+    s.paint(pixels.data(), w, h, 0, 0, nullptr);
+    std::filesystem::remove(ppm);
+    return s;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {

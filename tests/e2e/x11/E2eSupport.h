@@ -55,6 +55,14 @@ private:
 
 // Runs xdotool with these arguments on the display; true when it succeeded.
 bool Xdotool(const VirtualDisplay& display, const std::vector<std::string>& args);
+// Runs a program (looked up in PATH) with DISPLAY set; true when it exited with 0.
+bool RunOnDisplay(const std::string& display, const std::vector<std::string>& argv, const std::string& logPath = "");
+
+// `region` with every rectangle k times larger, as a scaled window shows it.
+Region ScaledRegion(const Region& region, int k);
+
+// An image file read through ImageMagick's convert (PNG and the rest); empty when it fails.
+Surface ReadImageFile(const std::string& path);
 
 // Polls `condition` every 20 ms until it holds or timeoutMs passed; the last answer.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace pw::e2e {
@@ -58,6 +59,7 @@ std::vector<TopWindow> ListTopWindows(Display* dpy, bool withShapes) {
         t.height = a.height;
         t.mapped = a.map_state == IsViewable;
         t.overrideRedirect = a.override_redirect;
+        t.depth = a.depth;
         XClassHint hint{};
         if (XGetClassHint(dpy, t.id, &hint)) {
             if (hint.res_name) t.name = hint.res_name;
@@ -112,6 +114,19 @@ Region ScreenShape(const TopWindow& w) {
     return r;
 }
 
+Region ScreenInputShape(Display* dpy, const TopWindow& w) {
+    std::vector<Rect> rects;
+    int count = 0, ordering = 0;
+    if (XRectangle* r = XShapeGetRectangles(dpy, w.id, ShapeInput, &count, &ordering)) {
+        for (int k = 0; k < count; ++k) rects.push_back({r[k].x, r[k].y, r[k].x + r[k].width, r[k].y + r[k].height});
+        XFree(r);
+    }
+    Region region = Region::fromRects(rects);
+    region.intersect(Region::fromRect({0, 0, w.width, w.height}));
+    region.offset(w.x, w.y);
+    return region;
+}
+
 std::vector<MenuItemInfo> MenuItems(Display* dpy, const TopWindow& menu) {
     std::vector<MenuItemInfo> items;
     std::istringstream in(Utf8Property(dpy, menu.id, "_PINEWICK_MENU_ITEMS"));
@@ -137,11 +152,25 @@ Surface GrabScreen(Display* dpy, int x, int y, int width, int height) {
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return s;
     const int rs = Shift(image->red_mask), gs = Shift(image->green_mask), bs = Shift(image->blue_mask);
+    // A colormapped display (PseudoColor): every pixel value is a cell of the colormap.
+    const Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));
+    const bool colormapped = visual->c_class != TrueColor && visual->c_class != DirectColor;
+    std::map<unsigned long, std::uint32_t> cells;
+    const auto cell = [&](unsigned long p) {
+        auto it = cells.find(p);
+        if (it != cells.end()) return it->second;
+        XColor c{};
+        c.pixel = p;
+        XQueryColor(dpy, DefaultColormap(dpy, DefaultScreen(dpy)), &c);
+        const std::uint32_t rgb = static_cast<std::uint32_t>((c.red >> 8) << 16 | (c.green >> 8) << 8 | (c.blue >> 8));
+        return cells[p] = rgb;
+    };
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int yy = 0; yy < height; ++yy) {
         for (int xx = 0; xx < width; ++xx) {
             const unsigned long p = XGetPixel(image, xx, yy);
-            const std::uint32_t rgb = static_cast<std::uint32_t>((((p & image->red_mask) >> rs) & 0xFF) << 16 |
+            const std::uint32_t rgb = colormapped ? cell(p)
+                                                  : static_cast<std::uint32_t>((((p & image->red_mask) >> rs) & 0xFF) << 16 |
                                                                  (((p & image->green_mask) >> gs) & 0xFF) << 8 |
                                                                  (((p & image->blue_mask) >> bs) & 0xFF));
             pixels[static_cast<std::size_t>(yy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(xx)] = rgb;

@@ -19,6 +19,7 @@ struct TopWindow {
     std::string title;      // _NET_WM_NAME, else WM_NAME
     int x = 0, y = 0, width = 0, height = 0;
     bool mapped = false, overrideRedirect = false;
+    int depth = 0;
     int stackIndex = 0;  // 0 is the lowest
     bool shaped = false;
     std::vector<Rect> shape;  // bounding shape, window-relative, when shaped
@@ -36,6 +37,8 @@ std::optional<TopWindow> WindowNamed(Display* dpy, const std::string& name, bool
 
 // The window's bounding shape as a region in screen coordinates; the whole window when unshaped.
 Region ScreenShape(const TopWindow& w);
+// The window's input shape (where presses reach it), in screen coordinates.
+Region ScreenInputShape(Display* dpy, const TopWindow& w);
 
 struct MenuItemInfo {
     int x = 0, y = 0, width = 0, height = 0;  // screen coordinates

@@ -1,0 +1,557 @@
+// The real program on the desktops people have: a HiDPI screen at each scale, a
+// resolution change, a full-screen window of another program, an 8-bit display, a
+// compositing manager, and a Wayland desktop through XWayland. Each test starts its
+// own display (Xvfb, or sway's headless backend) and its own Pinewick.
+// GoogleTest and our headers first: Xlib's macros (Complex, None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include "runtime/Ini.h"
+#include "runtime/Platform.h"
+#include "tests/e2e/x11/E2eSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace pw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTreeW = 45, kTreeH = 68;  // picture 28, the snowy tree
+constexpr int kBoxW = 121, kBoxH = 91;   // picture 33, the toolbox
+constexpr int kSnowyTree = 28, kToolbox = 33;
+constexpr int kTwips = 15;  // the program's pixel, on every display
+
+std::string Describe(const Region& r) {
+    const Rect b = r.bounds();
+    return std::to_string(r.rects().size()) + " rects within " + std::to_string(b.left) + "," + std::to_string(b.top) +
+           "-" + std::to_string(b.right) + "," + std::to_string(b.bottom);
+}
+
+// Pixels of `shot` (taken at `shotAt`) inside `region` that are not `picture`, drawn at
+// design `at` and shown k times larger.
+int PixelsNotOfScaledPicture(const Surface& shot, Point shotAt, const Region& region, int picture, Point at, int k) {
+    int differing = 0;
+    for (const Rect& r : region.rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                if (shot.pixel(x - shotAt.x, y - shotAt.y) != PicturePixel(picture, x / k - at.x, y / k - at.y)) {
+                    ++differing;
+                }
+            }
+        }
+    }
+    return differing;
+}
+
+class DesktopOnX11 : public ::testing::Test {
+protected:
+    // A display of its own with this screen ("WxHxDepth") and Xft.dpi (0: none set).
+    void open(const std::string& screen, int dpi) {
+        display_ = std::make_unique<VirtualDisplay>(screen);
+        name_ = display_->name();
+        dpy_ = display_->dpy();
+        if (dpi > 0) setDpi(dpi);
+        copyProgram();
+    }
+    void copyProgram() {
+        const fs::path exe = dir_.path() + "/pinewick";
+        fs::copy_file(PW_PINEWICK_EXE, exe, fs::copy_options::overwrite_existing);
+        fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    void setDpi(int dpi) const {
+        const std::string file = dir_.path() + "/resources";
+        std::ofstream(file) << "Xft.dpi: " << dpi << "\n";
+        ASSERT_TRUE(RunOnDisplay(name_, {"xrdb", "-merge", file}));
+    }
+
+    Display* dpy() const { return dpy_; }
+    std::string iniPath() const { return dir_.path() + "/pinewick.ini"; }
+    std::string setting(const std::string& section, const std::string& key) const {
+        return ini::ReadProfileString(iniPath(), section, key);
+    }
+
+    void start(const std::string& argument) {
+        program_ = std::make_unique<Child>(
+            std::vector<std::string>{dir_.path() + "/pinewick", argument},
+            std::vector<std::string>{"DISPLAY=" + name_, "HOME=" + dir_.path(), "LC_ALL=ja_JP.UTF-8",
+                                     "XDG_CONFIG_HOME=" + dir_.path() + "/config"},
+            dir_.path() + "/pinewick.log");
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto tree = WindowNamed(dpy(), "frmTree", false);
+            const auto box = WindowNamed(dpy(), "frmBOX", false);
+            return tree && tree->mapped && box && !box->mapped && WindowNamed(dpy(), "frmDummy", false);
+        })) << "Pinewick did not come up; its log: " << ReadFile(dir_.path() + "/pinewick.log");
+    }
+
+    TopWindow window(const std::string& name) const {
+        const auto w = WindowNamed(dpy(), name);
+        return w ? *w : TopWindow{};
+    }
+    int mappedCount(const std::string& name) const {
+        int n = 0;
+        for (const TopWindow& w : WindowsNamed(dpy(), name, false)) n += w.mapped;
+        return n;
+    }
+    bool isMapped(const std::string& name) const { return mappedCount(name) > 0; }
+    std::optional<TopWindow> waitMapped(const std::string& name) const {
+        if (!WaitUntil([&] { return isMapped(name); })) return std::nullopt;
+        return window(name);
+    }
+    bool waitUnmapped(const std::string& name) const {
+        return WaitUntil([&] { return !isMapped(name); });
+    }
+    Region treeShape() const { return ScreenShape(window("frmTree")); }
+
+    bool xdo(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunOnDisplay(name_, argv);
+    }
+    bool clickAt(Point p, int button) const {
+        return xdo({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", std::to_string(button)});
+    }
+    bool keys(const std::vector<std::string>& names) const {
+        std::vector<std::string> args{"key", "--delay", "60"};
+        args.insert(args.end(), names.begin(), names.end());
+        return xdo(args);
+    }
+    std::optional<Point> openTreeMenu(const std::string& menu) const {
+        const auto at = PointAwayFromFlakes(dpy(), treeShape());
+        if (!at || !clickAt(*at, 3) || !waitMapped(menu)) return std::nullopt;
+        return at;
+    }
+    std::optional<MenuItemInfo> menuItem(const std::string& menu, const std::string& caption) const {
+        for (const MenuItemInfo& item : MenuItems(dpy(), window(menu))) {
+            if (item.caption == caption) return item;
+        }
+        ADD_FAILURE() << "no item " << caption << " in " << menu;
+        return std::nullopt;
+    }
+    // Opens the toolbox from the tree's menu: the animation pauses, the flakes go.
+    void openToolbox() const {
+        ASSERT_TRUE(openTreeMenu("mpop"));
+        ASSERT_TRUE(keys({"Down", "Return"}));  // "飾り付け"
+        ASSERT_TRUE(waitMapped("frmBOX"));
+        ASSERT_TRUE(WaitUntil([&] { return !isMapped("frmSNOW"); }));
+    }
+    bool drag(Point from, Point to) const {
+        std::vector<std::string> args{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1",
+                                      "sleep", "0.4"};
+        for (int k = 1; k <= 10; ++k) {
+            args.insert(args.end(), {"mousemove", std::to_string(from.x + (to.x - from.x) * k / 10),
+                                     std::to_string(from.y + (to.y - from.y) * k / 10), "sleep", "0.03"});
+        }
+        args.insert(args.end(), {"sleep", "0.2", "mouseup", "1"});
+        return xdo(args);
+    }
+    Surface grab(const Rect& r) const { return GrabScreen(dpy(), r.left, r.top, r.width(), r.height()); }
+
+    std::unique_ptr<VirtualDisplay> display_;
+    std::string name_;
+    Display* dpy_ = nullptr;
+    TempDir dir_;
+    std::unique_ptr<Child> program_;
+};
+
+// --- the scale ------------------------------------------------------------------------
+
+class ScaledDesktop : public DesktopOnX11, public ::testing::WithParamInterface<int> {};
+
+// At 96 k dpi on a 3840x2160 screen the program works on a (3840/k)x(2160/k) screen
+// of 15-twip pixels, and every pixel of it is k x k on the display.
+TEST_P(ScaledDesktop, TheSceneIsItsPicturesScaledOnTheBottomEdgeAndAGlideEndsOnTheLine) {
+    const int k = GetParam();
+    open("3840x2160x24", 96 * k);
+    start("1224");
+    const int screenW = 3840 / k, screenH = 2160 / k;
+    const int treeX = screenW - kTreeW - 180, treeY = screenH - kTreeH;
+    const Region tree = ScaledRegion(PictureRegion(kSnowyTree, treeX, treeY), k);
+    EXPECT_TRUE(WaitUntil([&] { return treeShape() == tree; }))
+        << "tree shape " << Describe(treeShape()) << ", expected " << Describe(tree);
+
+    // Paused with the toolbox open: the tree's pixels are exactly the picture's, k times larger.
+    openToolbox();
+    EXPECT_EQ(PixelsNotOfScaledPicture(grab(tree.bounds()), {tree.bounds().left, tree.bounds().top}, tree, kSnowyTree,
+                                       {treeX, treeY}, k),
+              0);
+    // The toolbox opens above the tree, to its left; its ornaments stay inside its frame,
+    // and each of its pixels is a whole k x k block.
+    const Point boxAt{treeX - kBoxW, treeY - kBoxH};
+    const Region panel = ScaledRegion(PictureRegion(kToolbox, boxAt.x, boxAt.y), k);
+    const Region boxShape = ScreenShape(window("frmBOX"));
+    Region covered = boxShape;
+    covered.intersect(panel);
+    EXPECT_TRUE(covered == panel) << "toolbox shape " << Describe(boxShape) << ", panel " << Describe(panel);
+    Region inFrame = boxShape;
+    inFrame.intersect(Region::fromRect(panel.bounds()));
+    EXPECT_TRUE(inFrame == boxShape) << "the toolbox shows something outside its frame: " << Describe(boxShape);
+    const Rect area = panel.bounds();
+    const Surface box = grab(area);
+    int blotched = 0;
+    for (const Rect& r : boxShape.rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                blotched += box.pixel(x - area.left, y - area.top) !=
+                            box.pixel(x / k * k - area.left, y / k * k - area.top);
+            }
+        }
+    }
+    EXPECT_EQ(blotched, 0) << "pixels that are not part of a " << k << "x" << k << " block";
+    const Rect shotArea{boxAt.x * k - 20, boxAt.y * k - 20, 3840, 2160};
+    SaveShot(grab(shotArea), "x11-scale-" + std::to_string(k));
+
+    // Closed again (Up from nothing picks the last item), the tree lifted 200 design
+    // pixels glides back down onto the line, which is what the settings file keeps.
+    ASSERT_TRUE(openTreeMenu("mpop2"));
+    ASSERT_TRUE(keys({"Up", "Return"}));
+    ASSERT_TRUE(waitUnmapped("frmBOX"));
+    const auto from = PointAwayFromFlakes(dpy(), treeShape());
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(drag(*from, {from->x - 100 * k, from->y - 200 * k}));
+    const Region landed = ScaledRegion(PictureRegion(kSnowyTree, treeX - 100, treeY), k);
+    EXPECT_TRUE(WaitUntil([&] { return treeShape() == landed && window("frmTree").x == 0; }))
+        << "tree shape " << Describe(treeShape()) << ", expected " << Describe(landed);
+    ASSERT_TRUE(openTreeMenu("mpop"));
+    ASSERT_TRUE(keys({"Up", "Return"}));  // "終了"
+    EXPECT_EQ(program_->wait(15000), std::optional<int>(0));
+    EXPECT_EQ(setting("ItemTree", "X"), std::to_string((treeX - 100) * kTwips));
+    EXPECT_EQ(setting("ItemTree", "Y"), std::to_string(treeY * kTwips));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachScale, ScaledDesktop, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) { return "k" + std::to_string(info.param); });
+
+// --- screen changes ---------------------------------------------------------------------
+
+TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReachable) {
+    // Xvfb resizes only within the screen it started with, to modes a client adds.
+    open("1920x1200x24", 0);
+    start("1224");
+    EXPECT_TRUE(WaitUntil([&] { return treeShape() == PictureRegion(kSnowyTree, 1920 - kTreeW - 180, 1200 - kTreeH); }))
+        << Describe(treeShape());
+    const auto setMode = [&](int w, int h) {
+        const std::string mode = std::to_string(w) + "x" + std::to_string(h);
+        if (w != 1920) {
+            RunOnDisplay(name_, {"xrandr", "--newmode", mode, "10", std::to_string(w), std::to_string(w + 8),
+                                 std::to_string(w + 16), std::to_string(w + 24), std::to_string(h),
+                                 std::to_string(h + 8), std::to_string(h + 16), std::to_string(h + 24)});
+            RunOnDisplay(name_, {"xrandr", "--addmode", "screen", mode});
+        }
+        return RunOnDisplay(name_, {"xrandr", "--output", "screen", "--mode", mode});
+    };
+    // The scene stands within the new screen, on its bottom edge, whatever X it keeps.
+    const auto onLine = [&](int w, int h) {
+        const Rect b = treeShape().bounds();
+        const int x = b.left - PictureRegion(kSnowyTree, 0, 0).bounds().left;
+        return treeShape() == PictureRegion(kSnowyTree, x, h - kTreeH) && x >= 0 && x + kTreeW <= w;
+    };
+    const auto flakesInside = [&](int w, int h) {
+        int inside = 0;
+        for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
+            if (!f.mapped) continue;
+            if (f.x < 0 || f.x + f.width > w || f.y >= h) return false;
+            ++inside;
+        }
+        return inside > 0;
+    };
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1280, 800}, {1920, 1200}}) {
+        ASSERT_TRUE(setMode(w, h)) << w << "x" << h;
+        EXPECT_TRUE(WaitUntil([&] { return onLine(w, h); })) << w << "x" << h << ": tree " << Describe(treeShape());
+        EXPECT_TRUE(WaitUntil([&] { return flakesInside(w, h); })) << w << "x" << h << ": flakes left outside";
+        // The menu still opens, on the screen.
+        const auto menu = openTreeMenu("mpop");
+        ASSERT_TRUE(menu) << w << "x" << h;
+        const TopWindow m = window("mpop");
+        EXPECT_LE(m.x + m.width, w);
+        EXPECT_LE(m.y + m.height, h);
+        ASSERT_TRUE(keys({"Escape"}));
+        ASSERT_TRUE(waitUnmapped("mpop"));
+    }
+}
+
+// --- full-screen windows of others --------------------------------------------------------
+
+TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUntilItGoes) {
+    open("1280x800x24", 0);
+    start("1224");
+    ASSERT_TRUE(WaitUntil([&] { return mappedCount("frmSNOW") == 20; }));
+    const Region shape = treeShape();
+    const Window root = DefaultRootWindow(dpy());
+    const Atom state = XInternAtom(dpy(), "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(dpy(), "_NET_WM_STATE_FULLSCREEN", False);
+    const auto setFullScreenState = [&](Window w, bool on) {
+        if (on) {
+            XChangeProperty(dpy(), w, state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+        } else {
+            XDeleteProperty(dpy(), w, state);
+        }
+        XSync(dpy(), False);
+    };
+    const auto newWindow = [&](int x, int y, int w, int h) {
+        const Window win = XCreateSimpleWindow(dpy(), root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                                               0, 0x202020);
+        return win;
+    };
+    const auto hidden = [&] { return !isMapped("frmTree") && !isMapped("frmSNOW"); };
+    const auto back = [&] { return isMapped("frmTree") && treeShape() == shape && mappedCount("frmSNOW") == 20; };
+
+    // A window over half the screen is no full-screen program.
+    const Window half = newWindow(0, 0, 640, 800);
+    XMapWindow(dpy(), half);
+    XSync(dpy(), False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(isMapped("frmTree")) << "a window over half the screen hid the scene";
+
+    // Covering the whole screen, or put into full-screen state, it is.
+    struct Case {
+        const char* what;
+        std::function<Window()> arrive;
+        std::function<void(Window)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"a window covering the screen, mapped and destroyed",
+         [&] {
+             const Window w = newWindow(0, 0, 1280, 800);
+             XMapWindow(dpy(), w);
+             XSync(dpy(), False);
+             return w;
+         },
+         [&](Window w) {
+             XDestroyWindow(dpy(), w);
+             XSync(dpy(), False);
+         }},
+        {"a window put into full-screen state and out of it", [&] {
+             setFullScreenState(half, true);
+             return half;
+         },
+         [&](Window w) { setFullScreenState(w, false); }},
+        {"a full-screen window mapped and unmapped",
+         [&] {
+             const Window w = newWindow(100, 100, 400, 300);
+             setFullScreenState(w, true);
+             XMapWindow(dpy(), w);
+             XSync(dpy(), False);
+             return w;
+         },
+         [&](Window w) {
+             XUnmapWindow(dpy(), w);
+             XSync(dpy(), False);
+         }},
+    };
+    for (const Case& c : cases) {
+        const Window w = c.arrive();
+        EXPECT_TRUE(WaitUntil(hidden)) << c.what << ": the scene stayed";
+        c.leave(w);
+        EXPECT_TRUE(WaitUntil(back)) << c.what << ": the scene did not come back whole; tree "
+                                     << Describe(treeShape()) << ", " << mappedCount("frmSNOW") << " flakes";
+    }
+
+    // The user's choice keeps the scene on top: "オプション" → "全画面表示中は隠す" unchecked.
+    ASSERT_TRUE(openTreeMenu("mpop"));
+    const auto options = menuItem("mpop", "オプション");
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(xdo({"mousemove", std::to_string(options->centreX()), std::to_string(options->centreY())}));
+    ASSERT_TRUE(waitMapped("mpop.1"));
+    const auto hide = menuItem("mpop.1", "全画面表示中は隠す");
+    ASSERT_TRUE(hide);
+    EXPECT_TRUE(hide->checked);
+    ASSERT_TRUE(clickAt({hide->centreX(), hide->centreY()}, 1));
+    ASSERT_TRUE(waitUnmapped("mpop"));
+    const Window cover = cases[0].arrive();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(isMapped("frmTree")) << "the scene stepped aside against the user's choice";
+    cases[0].leave(cover);
+}
+
+// --- 8-bit displays -------------------------------------------------------------------
+
+TEST_F(DesktopOnX11, APseudoColorDisplayShowsThePicturesInTheirColours) {
+    open("1280x800x8", 0);
+    ASSERT_EQ(DefaultVisual(dpy(), DefaultScreen(dpy()))->c_class, PseudoColor);
+    start("1224");
+    const int treeX = 1280 - kTreeW - 180, treeY = 800 - kTreeH;
+    const Region tree = PictureRegion(kSnowyTree, treeX, treeY);
+    ASSERT_TRUE(WaitUntil([&] { return treeShape() == tree; })) << Describe(treeShape());
+    openToolbox();
+    const Rect b = tree.bounds();
+    const Surface shot = grab(b);
+    EXPECT_EQ(PixelsNotOfScaledPicture(shot, {b.left, b.top}, tree, kSnowyTree, {treeX, treeY}, 1), 0);
+    SaveShot(grab({treeX - kBoxW - 20, treeY - kBoxH - 20, 1280, 800}), "x11-pseudocolor");
+}
+
+// --- compositing desktops ---------------------------------------------------------------
+
+// With a compositing manager each canvas window is only as large as its shape's
+// bounding box, on a 32-bit visual, and takes presses only inside its pictures.
+TEST_F(DesktopOnX11, UnderACompositingManagerCanvasesAreTheirShapesBoundingBoxesOnA32BitVisual) {
+    open("1280x800x24", 0);
+    // We stand in for the compositing manager: the program asks who owns the selection.
+    const Window manager = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy(), XInternAtom(dpy(), "_NET_WM_CM_S0", False), manager, CurrentTime);
+    XSync(dpy(), False);
+    start("1224");
+    const int treeX = 1280 - kTreeW - 180, treeY = 800 - kTreeH;
+    const Region tree = PictureRegion(kSnowyTree, treeX, treeY);
+    ASSERT_TRUE(WaitUntil([&] { return treeShape() == tree; })) << Describe(treeShape());
+    const auto compact = [&](const TopWindow& w) {
+        const Rect b = ScreenShape(w).bounds();
+        return w.x == b.left && w.y == b.top && w.width == b.width() && w.height == b.height();
+    };
+    const TopWindow t = window("frmTree");
+    EXPECT_TRUE(compact(t)) << "frmTree " << t.width << "x" << t.height << "+" << t.x << "+" << t.y;
+    EXPECT_EQ(t.depth, 32);
+    EXPECT_TRUE(ScreenInputShape(dpy(), t) == tree) << Describe(ScreenInputShape(dpy(), t));
+
+    // Presses beside the pictures reach the window below.
+    const Rect belowRect{treeX - 40, treeY - 40, treeX + kTreeW + 40, 800};
+    const Window below = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), belowRect.left, belowRect.top,
+                                             belowRect.width(), belowRect.height(), 0, 0, 0xFFFFFF);
+    XSelectInput(dpy(), below, ButtonPressMask);
+    XMapWindow(dpy(), below);
+    XSync(dpy(), False);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
+            if (w.name == "frmTree") return true;  // the tree came above it again
+            if (w.id == below) return false;
+        }
+        return false;
+    }));
+    const auto beside = PointOutside(dpy(), tree.bounds(), tree);
+    ASSERT_TRUE(beside);
+    ASSERT_TRUE(clickAt(*beside, 1));
+    XEvent e;
+    EXPECT_TRUE(WaitUntil([&] { return XCheckWindowEvent(dpy(), below, ButtonPressMask, &e) == True; }))
+        << "a press beside the tree did not reach the window below";
+    XDestroyWindow(dpy(), below);
+    XSync(dpy(), False);
+
+    // The toolbox too; the scene's pixels are the pictures'.
+    openToolbox();
+    const TopWindow box = window("frmBOX");
+    EXPECT_TRUE(compact(box)) << "frmBOX " << box.width << "x" << box.height << "+" << box.x << "+" << box.y;
+    EXPECT_EQ(box.depth, 32);
+    EXPECT_EQ(PixelsNotOfScaledPicture(grab(tree.bounds()), {tree.bounds().left, tree.bounds().top}, tree, kSnowyTree,
+                                       {treeX, treeY}, 1),
+              0);
+    // Lifted and glided back, the window follows the scene.
+    ASSERT_TRUE(openTreeMenu("mpop2"));
+    ASSERT_TRUE(keys({"Up", "Return"}));
+    ASSERT_TRUE(waitUnmapped("frmBOX"));
+    const auto from = PointAwayFromFlakes(dpy(), treeShape());
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(drag(*from, {from->x - 100, from->y - 200}));
+    const Region landed = PictureRegion(kSnowyTree, treeX - 100, treeY);
+    EXPECT_TRUE(WaitUntil([&] { return treeShape() == landed && compact(window("frmTree")); }))
+        << Describe(treeShape());
+}
+
+// --- Wayland ----------------------------------------------------------------------------
+
+bool Installed(const std::string& program) {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+        if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// sway's headless backend with XWayland, run as an ordinary user (sway refuses root):
+// the program runs on XWayland, grim takes the output's picture.
+TEST_F(DesktopOnX11, OnAWaylandDesktopTheWallpaperShowsEverywhereOutsideTheSceneAndTheMenus) {
+    for (const char* tool : {"sway", "Xwayland", "grim", "xhost", "setpriv"}) {
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (make deps)";
+    }
+    constexpr uid_t kNobody = 65534;
+    constexpr std::uint32_t kWallpaper = 0x3366AA;
+    const std::string runtime = dir_.path() + "/wayland";
+    fs::create_directories(runtime);
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(runtime.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+    const std::string config = dir_.path() + "/sway.conf";
+    std::ofstream(config) << "output HEADLESS-1 resolution 1280x800 position 0 0 bg #3366aa solid_color\n"
+                             "xwayland enable\n"
+                             // Root may use this XWayland too; then say where it is.
+                             "exec sh -c 'xhost +si:localuser:root && echo $DISPLAY > $XDG_RUNTIME_DIR/x-display'\n";
+    ASSERT_EQ(chmod(config.c_str(), 0644), 0);
+    const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                            "--pdeathsig", "TERM", "env", "-i", "PATH=/usr/bin:/bin",
+                                            "XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime};
+    std::vector<std::string> sway = asNobody;
+    sway.insert(sway.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway",
+                             "-c", config});
+    Child compositor(sway, {}, dir_.path() + "/sway.log");
+    std::string xDisplay;
+    ASSERT_TRUE(WaitUntil([&] {
+        xDisplay = ReadFile(runtime + "/x-display");
+        while (!xDisplay.empty() && std::isspace(static_cast<unsigned char>(xDisplay.back()))) xDisplay.pop_back();
+        return !xDisplay.empty();
+    }, 30000)) << "XWayland did not come up; sway's log: " << ReadFile(dir_.path() + "/sway.log");
+    name_ = xDisplay;
+    dpy_ = XOpenDisplay(name_.c_str());
+    ASSERT_NE(dpy_, nullptr) << "cannot connect to XWayland on " << name_;
+    IgnoreXErrors();
+    copyProgram();
+    start("1224");
+
+    // Still: the toolbox open (no flakes, lights unlit) and the tree's menu open over it.
+    openToolbox();
+    ASSERT_TRUE(openTreeMenu("mpop2"));
+    std::string socket;
+    for (const auto& entry : fs::directory_iterator(runtime)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("wayland-", 0) == 0 && file.find('.') == std::string::npos) socket = file;
+    }
+    ASSERT_FALSE(socket.empty()) << "no Wayland socket in " << runtime;
+    const std::string shotFile = runtime + "/output.png";
+    std::vector<std::string> grim = asNobody;
+    grim.insert(grim.end(), {"WAYLAND_DISPLAY=" + socket, "grim", shotFile});
+    Surface shot;
+    ASSERT_TRUE(WaitUntil([&] {
+        Child take(grim, {}, dir_.path() + "/grim.log");
+        if (take.wait(30000) != std::optional<int>(0)) return false;
+        shot = ReadImageFile(shotFile);
+        return shot.width() == 1280 && shot.height() == 800;
+    })) << ReadFile(dir_.path() + "/grim.log");
+    SaveShot(shot, "wayland-output");
+
+    // What may differ from the wallpaper: the shapes of the program's mapped windows.
+    Region scene;
+    for (const TopWindow& w : ListTopWindows(dpy(), true)) {
+        if (w.cls == "Pinewick" && w.mapped) scene.unite(ScreenShape(w));
+    }
+    int notWallpaper = 0;
+    for (int y = 0; y < 800; ++y) {
+        for (int x = 0; x < 1280; ++x) notWallpaper += !scene.contains(x, y) && shot.pixel(x, y) != kWallpaper;
+    }
+    EXPECT_EQ(notWallpaper, 0) << "pixels outside the scene and the menus that are not the wallpaper";
+    // The tree's pixels, where the menu does not cover them.
+    const int treeX = 1280 - kTreeW - 180, treeY = 800 - kTreeH;
+    const TopWindow menu = window("mpop2");
+    const Rect menuRect{menu.x, menu.y, menu.x + menu.width, menu.y + menu.height};
+    int differing = 0;
+    for (const Rect& r : PictureRegion(kSnowyTree, treeX, treeY).rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                const bool covered = x >= menuRect.left && x < menuRect.right && y >= menuRect.top && y < menuRect.bottom;
+                differing += !covered && shot.pixel(x, y) != PicturePixel(kSnowyTree, x - treeX, y - treeY);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the tree's pixels on the output";
+    XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+    program_.reset();
+}
+
+}  // namespace
+}  // namespace pw::e2e
