@@ -539,7 +539,8 @@ TEST_F(DesktopOnX11, OnAWaylandDesktopTheWallpaperShowsEverywhereOutsideTheScene
     const TopWindow menu = window("mpop2");
     const Rect menuRect{menu.x, menu.y, menu.x + menu.width, menu.y + menu.height};
     int differing = 0;
-    for (const Rect& r : PictureRegion(kSnowyTree, treeX, treeY).rects()) {
+    const Region tree = PictureRegion(kSnowyTree, treeX, treeY);
+    for (const Rect& r : tree.rects()) {
         for (int y = r.top; y < r.bottom; ++y) {
             for (int x = r.left; x < r.right; ++x) {
                 const bool covered = x >= menuRect.left && x < menuRect.right && y >= menuRect.top && y < menuRect.bottom;
