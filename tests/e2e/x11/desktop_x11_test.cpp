@@ -278,6 +278,52 @@ TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReac
     }
 }
 
+// --- monitors ----------------------------------------------------------------------------
+
+// Two monitors of different sizes (RandR 1.5), the smaller one primary with a dock at
+// its bottom: the scene rests on the dock, follows the dock's strut when it changes,
+// and rests on the other monitor's own line once dragged there.
+TEST_F(DesktopOnX11, TheSceneRestsOnTheWorkAreaOfTheMonitorItStandsOn) {
+    open("3200x1200x24", 0);
+    ASSERT_TRUE(RunOnDisplay(name_, {"xrandr", "--setmonitor", "left", "1920/500x1200/310+0+0", "screen"}));
+    ASSERT_TRUE(RunOnDisplay(name_, {"xrandr", "--setmonitor", "*right", "1280/330x800/210+1920+0", "none"}));
+    const Window root = DefaultRootWindow(dpy());
+    const Window dock = XCreateSimpleWindow(dpy(), root, 1920, 770, 1280, 30, 0, 0, 0x404040);
+    const Atom strutPartial = XInternAtom(dpy(), "_NET_WM_STRUT_PARTIAL", False);
+    const auto setDockHeight = [&](int h) {
+        // left, right, top, bottom, then each edge's stretch; the bottom one is the right monitor's width
+        const long strut[12] = {0, 0, 0, 1200 - (800 - h), 0, 0, 0, 0, 0, 0, 1920, 3199};
+        XChangeProperty(dpy(), dock, strutPartial, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 12);
+        XMoveResizeWindow(dpy(), dock, 1920, 800 - h, 1280, static_cast<unsigned>(h));
+        XSync(dpy(), False);
+    };
+    setDockHeight(30);
+    XMapWindow(dpy(), dock);
+    XSync(dpy(), False);
+    start("1224");
+
+    const Region origin = PictureRegion(kSnowyTree, 0, 0);
+    const auto treeAt = [&]() {
+        return Point{treeShape().bounds().left - origin.bounds().left, treeShape().bounds().top - origin.bounds().top};
+    };
+    const auto restsOn = [&](const Rect& monitor, int line) {
+        const Point at = treeAt();
+        return treeShape() == PictureRegion(kSnowyTree, at.x, line - kTreeH) && at.x >= monitor.left &&
+               at.x + kTreeW <= monitor.right;
+    };
+    const Rect left{0, 0, 1920, 1200}, right{1920, 0, 3200, 800};
+    EXPECT_TRUE(WaitUntil([&] { return restsOn(right, 770); })) << "first start: tree " << Describe(treeShape());
+    setDockHeight(60);
+    EXPECT_TRUE(WaitUntil([&] { return restsOn(right, 740); })) << "a taller dock: tree " << Describe(treeShape());
+
+    const auto from = PointAwayFromFlakes(dpy(), treeShape());
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(drag(*from, {from->x - 1400, from->y - 300}));
+    EXPECT_TRUE(WaitUntil([&] { return restsOn(left, 1200) && window("frmTree").x == 0; }))
+        << "dragged onto the left monitor: tree " << Describe(treeShape());
+}
+
 // --- full-screen windows of others --------------------------------------------------------
 
 TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUntilItGoes) {
