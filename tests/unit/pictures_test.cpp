@@ -39,7 +39,8 @@ using pw::rgn_data::RgnRect;
 
 constexpr std::uint32_t kMagenta = 0xFF00FF, kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
 
-// The figures a look at each picture gives; its size is its file's (see BmpFile).
+// Each picture's background, rectangle count and bounding box as drawn; its size is
+// its file's, read by ReadBmp.
 struct Reference {
     std::uint32_t background;
     std::uint32_t count;
