@@ -253,9 +253,14 @@ void Form::unregisterTimer(Timer* t) {
 void Form::flushImage() {
     if (!imageDirty_ || !IsLoaded()) return;
     imageDirty_ = false;
-    if (image_.sameImage(presented_)) return;  // unchanged: nothing to send
+    const Rect changed = image_.differingBox(presented_);
+    if (changed.empty()) return;  // unchanged: nothing to send
+    const bool first = presented_.width() == 0;
     presented_ = image_;
-    Runtime::get().platform().presentImage(window_, image_);
+    if (first)
+        Runtime::get().platform().presentImage(window_, image_);
+    else
+        Runtime::get().platform().presentChanged(window_, image_, changed);
 }
 
 // --- Runtime -------------------------------------------------------------------

@@ -119,6 +119,11 @@ public:
     // every pixel is its background colour). The runtime calls this only when the
     // image differs from the one presented last; the backend repaints from it on expose.
     virtual void presentImage(WindowId window, const Surface& image) = 0;
+    // The same, told that only `changed` (window-relative) differs from the image
+    // presented last: a backend that keeps the image sends just that rectangle.
+    virtual void presentChanged(WindowId window, const Surface& image, const Rect& /*changed*/) {
+        presentImage(window, image);
+    }
 
     // --- input ---
     virtual Point cursorPos() = 0;

@@ -14,16 +14,19 @@ void ApplyBlinkPeriodRule(DecorationSlot& slot) {
     slot.BlinkPeriod = 400 + 20 * int(10 * Rnd());
 }
 
-void TreeForm::StepBlink() {
+bool TreeForm::StepBlink() {
+    bool changed = false;  // a light on the tree
     for (DecorationSlot& slot : DecorationTable()) {
         if (slot.BlinkPeriod <= 0) continue;
         if (slot.BlinkPeriod < slot.BlinkElapsed) {
             slot.BlinkPhase = slot.BlinkPhase == 1 ? 0 : 1;
             slot.BlinkElapsed = 0;
+            changed = changed || !slot.InBox;  // the toolbox's lights show at its next redraw
         } else {
             slot.BlinkElapsed += Timer1.Interval();
         }
     }
+    return changed;
 }
 
 }  // namespace pw

@@ -11,7 +11,7 @@ public:
     void OnMouseDown(int button, int shift, double x, double y) override;
     void MoveKazari();
     void MoveTree();
-    void StepBlink();
+    bool StepBlink();  // true when a light on the tree changed state
 };
 
 class BoxForm final : public frmBOXForm {

@@ -10,9 +10,10 @@ namespace pw {
 using namespace mod_RGN_UserFunction;
 
 TreeForm::TreeForm() {
+    // Every state a redraw could show is redrawn by whatever changed it; a tick only
+    // changes the lights, so a tick that changes none needs no composition.
     Timer1.Tick = [this] {
-        StepBlink();
-        RedrawTree();
+        if (StepBlink()) RedrawTree();
     };
 }
 

@@ -78,6 +78,7 @@ public:
     void makeTopmost(WindowId window) override;
     bool setWindowShape(WindowId window, const Region* shape) override;
     void presentImage(WindowId window, const Surface& image) override;
+    void presentChanged(WindowId window, const Surface& image, const Rect& changed) override;
     Point cursorPos() override { return cursor_; }
     Point dragWindow(WindowId window) override;
     int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
@@ -156,6 +157,8 @@ public:
     const std::vector<DialogModel>& dialogsShown() const { return dialogsShown_; }
     std::uint64_t shapeCalls() const { return shapeCalls_; }
     std::uint64_t imageCalls() const { return imageCalls_; }
+    // The rectangles of the images presented as changes, in order.
+    const std::vector<Rect>& changedRects() const { return changedRects_; }
     bool ended() const { return ended_; }
     // A menu choice, message answer or drag scripted but never used.
     bool scriptsLeft() const {
@@ -196,6 +199,7 @@ private:
     bool ended_ = false;
     bool refuseShapes_ = false;
     int scale_ = 1, scaleAsked_ = 0;
+    std::vector<Rect> changedRects_;
     std::vector<Rect> fullScreenAreas_;
 };
 

@@ -48,6 +48,7 @@ public:
     void makeTopmost(WindowId window) override;
     bool setWindowShape(WindowId window, const Region* shape) override;
     void presentImage(WindowId window, const Surface& image) override;
+    void presentChanged(WindowId window, const Surface& image, const Rect& changed) override;
     Point cursorPos() override { return sim_.cursorPos(); }
     Point dragWindow(WindowId window) override;
     int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
