@@ -283,6 +283,13 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
     return d;
 }
 
+std::string IniDocument::normalized(std::string_view text) const {
+    // A file with a mark is read as Unicode, so the names asked for and the text
+    // written are too: bytes that are not UTF-8 become U+FFFD on both sides.
+    if (encoding_ == TextEncoding::kAnsi) return std::string(text);
+    return FromUnits(ToUnits(text));
+}
+
 std::string_view IniDocument::textOf(const Line& line) const {
     const std::string& store = encoding_ == TextEncoding::kAnsi ? raw_ : text_;
     return std::string_view(store).substr(line.text, line.textLen);
@@ -291,7 +298,7 @@ std::string_view IniDocument::textOf(const Line& line) const {
 // --- looking up --------------------------------------------------------------------
 
 std::optional<std::pair<std::size_t, std::size_t>> IniDocument::findSection(std::string_view name) const {
-    const std::string_view query = QueryName(name);
+    const std::string query = normalized(QueryName(name));
     std::size_t i = 0;
     if (!query.empty()) {
         // The nameless section (lines before the first header) comes first and is the
@@ -308,7 +315,7 @@ std::optional<std::pair<std::size_t, std::size_t>> IniDocument::findSection(std:
 }
 
 std::optional<std::size_t> IniDocument::findKey(std::size_t first, std::size_t end, std::string_view name) const {
-    const std::string_view query = QueryName(name);
+    const std::string query = normalized(QueryName(name));
     for (std::size_t i = first; i < end; ++i) {
         if (SameName(Interpret(textOf(lines_[i])).name, query)) return i;
     }
@@ -357,7 +364,8 @@ bool IniDocument::canStore(std::string_view section, std::string_view key, std::
 }
 
 std::string IniDocument::encode(std::string_view text) const {
-    if (!sixteenBit()) return std::string(text);
+    if (encoding_ == TextEncoding::kAnsi) return std::string(text);
+    if (!sixteenBit()) return normalized(text);
     std::string out;
     const std::u16string units = ToUnits(text);
     out.reserve(units.size() * 2);
@@ -455,16 +463,16 @@ IniDocument::SetResult IniDocument::set(std::string_view section, std::string_vi
     // Offsets are 32 bits; a settings file never comes near.
     const std::size_t growth = 8 * (section.size() + key.size() + value.size() + 16);
     if (raw_.size() + text_.size() + growth > std::numeric_limits<std::uint32_t>::max()) return SetResult::kRefused;
-    const std::string_view sectionName = Trim(section);
-    const std::string_view keyName = Trim(key);
-    const std::string_view newValue = TrimLeft(value);
-    const std::string newLine = std::string(keyName) + "=" + std::string(newValue);
+    const std::string sectionName = normalized(Trim(section));
+    const std::string keyName = normalized(Trim(key));
+    const std::string newValue = normalized(TrimLeft(value));
+    const std::string newLine = keyName + "=" + newValue;
 
     const auto range = findSection(sectionName);
     if (!range) {
         ensureEndsWithBreak();
         const std::string br = breakBytes();
-        lines_.push_back(makeLine("[" + std::string(sectionName) + "]", Kind::kSection, br));
+        lines_.push_back(makeLine("[" + sectionName + "]", Kind::kSection, br));
         lines_.push_back(makeLine(newLine, Kind::kEntry, br));
         changed_ = true;
         return SetResult::kChanged;
@@ -473,13 +481,13 @@ IniDocument::SetResult IniDocument::set(std::string_view section, std::string_vi
     if (const auto at = findKey(first, end, keyName)) {
         const Meaning m = Interpret(textOf(lines_[*at]));
         if (m.hasValue) {
-            if (UntilNul(m.value) == (encoding_ == TextEncoding::kAnsi ? std::string(newValue) : FromUnits(ToUnits(newValue)))) {
+            if (UntilNul(m.value) == newValue) {
                 return SetResult::kUnchanged;
             }
             // In place, with the file's spelling of the name and the line's own break.
             Line& old = lines_[*at];
             const std::string br = raw_.substr(old.raw + old.rawLen, old.breakLen);
-            const Line replaced = makeLine(std::string(m.name) + "=" + std::string(newValue), Kind::kEntry, br);
+            const Line replaced = makeLine(std::string(m.name) + "=" + newValue, Kind::kEntry, br);
             old.raw = replaced.raw;
             old.rawLen = replaced.rawLen;
             old.text = replaced.text;

@@ -95,6 +95,7 @@ private:
     };
 
     std::string_view textOf(const Line& line) const;
+    std::string normalized(std::string_view text) const;
     bool sixteenBit() const { return encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be; }
     // [first, end) of the lines of the first section of that name (first is the
     // header line, or 0 for the nameless section); nullopt when there is none.

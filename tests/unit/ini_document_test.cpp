@@ -125,6 +125,33 @@ TEST(IniDocument, Utf16FilesStayUtf16) {
     EXPECT_EQ(IniDocument::parse("x").encoding(), TextEncoding::kAnsi);
 }
 
+TEST(IniDocument, UnicodeFilesTakeNamesAndValuesAsUnicode) {
+    // Bytes that are not UTF-8 read as U+FFFD in a file with a mark, and are written
+    // so: what is written reads back by the same name, in both encodings.
+    const struct {
+        const char* name;
+        std::string file;
+        std::string replacement;  // U+FFFD as the file stores it
+    } table[] = {
+        {"UTF-8", "\xEF\xBB\xBF", "\xEF\xBF\xBD"},
+        {"UTF-16LE", "\xFF\xFE", "\xFD\xFF"},
+    };
+    for (const auto& c : table) {
+        IniDocument doc = IniDocument::parse(c.file);
+        ASSERT_EQ(doc.set("S\xFF", "K", "v\xFE"), Set::kChanged) << c.name;
+        EXPECT_EQ(doc.value("S\xFF", "K"), "v\xEF\xBF\xBD") << c.name;
+        EXPECT_EQ(doc.value("S\xEF\xBF\xBD", "K"), "v\xEF\xBF\xBD") << c.name;
+        const std::string text = doc.serialize();
+        EXPECT_NE(text.find(c.replacement), std::string::npos) << c.name;
+        EXPECT_EQ(text.find("\xFE", 2), std::string::npos) << c.name << ": no raw byte written";
+        EXPECT_EQ(IniDocument::parse(text).value("S\xFF", "K"), "v\xEF\xBF\xBD") << c.name;
+    }
+    // 8-bit files are bytes, whatever they are.
+    IniDocument ansi;
+    ASSERT_EQ(ansi.set("S\xFF", "K", "v\xFE"), Set::kChanged);
+    EXPECT_EQ(ansi.serialize(), "[S\xFF]\nK=v\xFE\n");
+}
+
 TEST(IniDocument, LineBreakOfNewLines) {
     EXPECT_EQ(IniDocument(LineBreak::kCrLf).lineBreak(), LineBreak::kCrLf);
     IniDocument fresh(LineBreak::kCrLf);
