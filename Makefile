@@ -3,7 +3,7 @@ PRESET ?= linux
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps build build-windows test run bench clean
+.PHONY: deps build build-windows build-sanitize test fuzz run bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -17,9 +17,23 @@ build-windows: deps
 	@test -f build/windows/build.ninja || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
-test: build build-windows
+# Address and undefined-behaviour sanitizers (clang) over the unit and scenario tests,
+# and the fuzzers for a short budget each.
+build-sanitize: deps
+	@test -f build/sanitize/build.ninja || cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+
+test: build build-windows build-sanitize
 	ctest --preset $(PRESET) -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+# Each fuzzer for longer: make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 120
+fuzz: build-sanitize
+	@for f in build/sanitize/fuzz/fuzz_*; do n=$${f##*/fuzz_}; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=build/sanitize/fuzz/artifacts/$$n- \
+	      build/sanitize/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
 
 run: build
 	@bash tools/run.sh $(BUILD) $(ARGS)
