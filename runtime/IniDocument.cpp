@@ -182,7 +182,6 @@ IniDocument::IniDocument(LineBreak newFileBreak) : break_(newFileBreak) {}
 
 IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
     IniDocument d(newFileBreak);
-    d.inputSize_ = input.size();
     d.raw_ = std::move(input);
     const std::string& bytes = d.raw_;
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -218,13 +217,9 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
         }
         end = cut;
     }
+    // What follows is kept aside, so offsets into the readable part fit 32 bits.
     d.tail_ = d.raw_.substr(end);
     d.raw_.resize(end);
-    if (d.raw_.size() > std::numeric_limits<std::uint32_t>::max() / 2) {
-        d.tail_.insert(0, d.raw_.substr(d.bomLen_));  // unreachable for files read with the cap
-        d.raw_.resize(d.bomLen_);
-        end = d.bomLen_;
-    }
 
     bool sawBreak = false;
     d.leadAt_ = d.bomLen_;

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pw::ini {
@@ -48,15 +49,15 @@ public:
 
     TextEncoding encoding() const { return encoding_; }
     LineBreak lineBreak() const { return break_; }
-    // The bytes past the readable part (empty unless the input exceeded kReadCap).
+    // The bytes past the readable part (empty unless the input exceeded kReadCap). The
+    // text always ends with them, so a caller that gave only the first part of a long
+    // file appends the file's rest to serialize().
     std::string_view tail() const { return tail_; }
-    // Bytes given to parse(). The text always ends with the tail, so a caller that gave
-    // only the first part of a long file appends the file's rest to serialize().
-    std::size_t inputSize() const { return inputSize_; }
 
     // What the profile functions give for (section, key): UTF-8 (8-bit files: their
     // bytes). Missing (no such section or key, or a key line without '='): nullopt.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Whether a section of that name is there (the nameless one, "", always is).
     bool hasSection(std::string_view section) const;
 
     // One line of a section as it stands: its name (trimmed) and value (trimmed, raw).
@@ -119,7 +120,6 @@ private:
     std::uint32_t bomLen_ = 0;
     std::uint32_t leadAt_ = 0, leadLen_ = 0;  // blank lines before the first line
     std::vector<Line> lines_;
-    std::size_t inputSize_ = 0;
     bool changed_ = false;
 };
 
