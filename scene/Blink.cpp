@@ -1,4 +1,6 @@
 // The blinking lights: each light slot has its own period, drawn at start-up.
+#include <algorithm>
+
 #include "model/Pictures.h"
 #include "runtime/Random.h"
 #include "scene/Scene.h"
@@ -12,6 +14,21 @@ void ApplyBlinkPeriodRule(DecorationSlot& slot) {
         return;
     }
     slot.BlinkPeriod = 400 + 20 * int(10 * Rnd());
+}
+
+int TreeForm::TicksToNextLightChange() {
+    // Only a light on the tree shows its change; the toolbox's lights are caught up
+    // tick by tick whenever the timer stops (or at least every second).
+    int ticks = 50;
+    const int step = Timer1.Interval();
+    for (const DecorationSlot& slot : DecorationTable()) {
+        if (slot.InBox || slot.BlinkPeriod <= 0 || step <= 0) continue;
+        // StepBlink flips a light on the first tick at which its period is below its
+        // elapsed time, adding a step at every tick before.
+        const int due = slot.BlinkPeriod < slot.BlinkElapsed ? 1 : (slot.BlinkPeriod - slot.BlinkElapsed) / step + 2;
+        ticks = std::min(ticks, due);
+    }
+    return ticks;
 }
 
 bool TreeForm::StepBlink() {

@@ -48,6 +48,7 @@ void PlaceToolbox() {
 void PlaceOnScreen() {
     g_placePending = g_pressDepth > 0;
     if (g_placePending) return;
+    frmTree().Timer1.CatchUp();  // the lights as they are now
     SceneStateRecord& s = SceneState();
     const Point inside = InsideMonitor(s.SceneX, s.SceneY);
     s.SceneX = inside.x;

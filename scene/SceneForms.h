@@ -12,6 +12,7 @@ public:
     void MoveKazari();
     void MoveTree();
     bool StepBlink();  // true when a light on the tree changed state
+    int TicksToNextLightChange();  // ticks of Timer1 until StepBlink next changes a light
 };
 
 class BoxForm final : public frmBOXForm {

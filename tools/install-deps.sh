@@ -15,6 +15,8 @@ rest=(
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway xwayland grim
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
+  # the sanitize preset and the fuzzers (libFuzzer comes with clang's runtime libraries)
+  clang libclang-rt-14-dev
   # X client libraries Wine loads at run time (only recommended by its packages)
   libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxrender1 libxxf86vm1
   # the packages and their checks

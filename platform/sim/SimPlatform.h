@@ -4,6 +4,7 @@
 // program on it and read what a user would see off the virtual screen.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,6 +93,7 @@ public:
     void sleep(int ms) override;
     void run() override;
     double secondsSinceMidnight() override;
+    std::uint64_t monotonicMs() override { return nowMs_; }
     std::string todayMMDD() override { return config_.today; }
     std::string commandLine() override { return config_.commandLine; }
     std::string userLanguage() override { return config_.language; }
@@ -132,8 +134,10 @@ public:
     void changeScreen(int width, int height, int workAreaHeight, std::vector<Monitor> monitors = {});
     // Another program's full-screen windows now cover these monitor areas (device pixels).
     void setFullScreenAreas(std::vector<Rect> areas);
-    // Lets virtual time pass as the main loop would, firing timers when due.
+    // Lets virtual time pass as the main loop would, firing timers when due; then
+    // afterAdvance runs (a test's harness brings the program's state up to now).
     void advance(int ms);
+    std::function<void()> afterAdvance;
 
     // --- what a test can look at ---
     std::uint64_t now() const { return nowMs_; }
@@ -157,6 +161,8 @@ public:
     const std::vector<DialogModel>& dialogsShown() const { return dialogsShown_; }
     std::uint64_t shapeCalls() const { return shapeCalls_; }
     std::uint64_t imageCalls() const { return imageCalls_; }
+    // Timer events delivered to the program, each a wake-up of a real process.
+    std::uint64_t timerEvents() const { return timerEvents_; }
     // The rectangles of the images presented as changes, in order.
     const std::vector<Rect>& changedRects() const { return changedRects_; }
     bool ended() const { return ended_; }
@@ -195,7 +201,7 @@ private:
     std::vector<MenuModel> menusShown_;
     std::vector<ShownMessage> messagesShown_;
     std::vector<DialogModel> dialogsShown_;
-    std::uint64_t shapeCalls_ = 0, imageCalls_ = 0;
+    std::uint64_t shapeCalls_ = 0, imageCalls_ = 0, timerEvents_ = 0;
     bool ended_ = false;
     bool refuseShapes_ = false;
     int scale_ = 1, scaleAsked_ = 0;

@@ -120,5 +120,24 @@ TEST(OnlyChanges, ATickWithoutALightChangeSendsNothingAndAChangeSendsOnlyItsLigh
     EXPECT_EQ(r.sim().shapeCalls(), shapes);  // the lights keep their shape: no new shape is sent
 }
 
+TEST(OnlyChanges, TheLightsWakeTheProgramOnlyWhenOneChanges) {
+    SceneRun r({}, LitTree());
+    r.sim().advance(1000);
+    const std::uint64_t events = r.sim().timerEvents();
+    int flips = 0;
+    std::vector<int> phases;
+    for (const DecorationSlot& s : DecorationTable()) phases.push_back(s.BlinkPhase);
+    for (int t = 0; t < 500; ++t) {  // ten seconds, looked at every tick
+        r.sim().advance(20);
+        for (int i = 0; i < kSlotCount; ++i)
+            if (DecorationTable()[i].BlinkPhase != phases[std::size_t(i)]) ++flips, phases[std::size_t(i)] = DecorationTable()[i].BlinkPhase;
+    }
+    const std::uint64_t woken = r.sim().timerEvents() - events;
+    // Eighteen lights (six on the tree, twelve in the toolbox) change about every 25
+    // ticks each; only the six on the tree need a wake-up.
+    EXPECT_GT(flips, 200);
+    EXPECT_LT(woken, 140u);
+}
+
 }  // namespace
 }  // namespace pw::test

@@ -61,6 +61,7 @@ public:
     void sleep(int ms) override { sim_.sleep(ms); }
     void run() override { sim_.run(); }
     double secondsSinceMidnight() override { return sim_.secondsSinceMidnight(); }
+    std::uint64_t monotonicMs() override { return sim_.monotonicMs(); }
     std::string todayMMDD() override { return sim_.todayMMDD(); }
     std::string commandLine() override { return sim_.commandLine(); }
     std::string userLanguage() override { return sim_.userLanguage(); }
