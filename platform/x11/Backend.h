@@ -34,6 +34,7 @@ public:
     void makeTopmost(WindowId window) override;
     bool setWindowShape(WindowId window, const Region* shape) override;
     void presentImage(WindowId window, const Surface& image) override;
+    void presentChanged(WindowId window, const Surface& image, const Rect& changed) override;
 
     Point cursorPos() override;
     Point dragWindow(WindowId window) override;
@@ -184,6 +185,7 @@ struct X11Platform::Impl final : EventPump {
     int scaleOf(const Win& w) const { return w.kind == WindowKind::Hidden ? 1 : k; }
     void layout(Win& w, bool newImage);
     void buildImage(Win& w);
+    void fillImage(Win& w, const Rect& area);
     void paint(Win& w, const Rect* oldImage);
     void putContent(Win& w, int ex, int ey, int ew, int eh);
     bool foreignWindowRose(const XEvent& e);

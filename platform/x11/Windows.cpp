@@ -392,45 +392,63 @@ void X11Platform::Impl::buildImage(Win& w) {
         w.pixels.clear();
         return;
     }
-    const PixelFormat& f = w.argb ? argbFormat : x.format;
     XImage* image = XCreateImage(x.dpy, w.argb ? argbVisual : x.visual, static_cast<unsigned>(w.argb ? 32 : x.depth),
                                  ZPixmap, 0, nullptr, static_cast<unsigned>(r.width()),
                                  static_cast<unsigned>(r.height()), 32, 0);
     if (!image) return;
-    const std::size_t bpl = static_cast<std::size_t>(image->bytes_per_line);
-    w.pixels.assign(bpl * static_cast<std::size_t>(r.height()), 0);
+    w.pixels.assign(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(r.height()), 0);
     image->data = w.pixels.data();
+    w.image = image;
+    w.imageRect = r;
+    fillImage(w, r);
+}
 
+// Computes the pixels of `area` (X-window-relative, inside the image) from the design
+// content: each design pixel a k x k block; on a 32-bit visual only inside the shape.
+void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
+    XImage* image = w.image;
+    const Rect& r = w.imageRect;
+    const Rect a = Intersect(area, r);
+    if (!image || a.empty()) return;
+    const PixelFormat& f = w.argb ? argbFormat : x.format;
+    const int s = w.scale;
+    const Point o = w.offset;
     const Rect& box = w.box;
     const std::size_t boxW = static_cast<std::size_t>(box.width());
+    const std::size_t bpl = static_cast<std::size_t>(image->bytes_per_line);
+    // Device rows of one design row are alike (the shape is scaled from design pixels too),
+    // so a row is copied from the one above where the pixel layout allows.
+    const bool copyRows = image->bits_per_pixel % 8 == 0;
+    const std::size_t from = static_cast<std::size_t>(a.left - r.left) * static_cast<std::size_t>(image->bits_per_pixel / 8);
+    const std::size_t bytes = static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(image->bits_per_pixel / 8);
     std::vector<std::pair<int, int>> spans;  // the row's opaque spans
     int lastRow = INT_MIN;
-    for (int py = r.top; py < r.bottom; ++py) {
+    for (int py = a.top; py < a.bottom; ++py) {
         char* line = image->data + static_cast<std::size_t>(py - r.top) * bpl;
         const int dy = FloorDiv(py + o.y, s);
-        // Device rows of one design row are alike (the shape is scaled from design pixels too).
-        if (dy == lastRow) {
-            std::memcpy(line, line - bpl, bpl);
+        if (dy == lastRow && copyRows) {
+            std::memcpy(line + from, line - bpl + from, bytes);
             continue;
         }
         lastRow = dy;
         spans.clear();
         if (w.argb && w.shaped) {
             for (const Rect& sr : w.deviceShape) {
-                if (sr.top <= py && py < sr.bottom) spans.emplace_back(std::max(sr.left, r.left), std::min(sr.right, r.right));
+                if (sr.top <= py && py < sr.bottom && sr.right > a.left && sr.left < a.right) {
+                    spans.emplace_back(std::max(sr.left, a.left), std::min(sr.right, a.right));
+                }
             }
         } else {
-            spans.emplace_back(r.left, r.right);
+            spans.emplace_back(a.left, a.right);
         }
         const bool rowInBox = dy >= box.top && dy < box.bottom;
         const std::uint32_t* row = rowInBox ? w.content.data() + static_cast<std::size_t>(dy - box.top) * boxW : nullptr;
-        for (const auto& [from, to] : spans) {
-            int fx = from + o.x;
+        for (const auto& [left, right] : spans) {
+            const int fx = left + o.x;
             int dx = fx / s, step = fx % s;
-            for (int px = from; px < to; ++px) {
-                const std::uint32_t rgb = row && dx >= box.left && dx < box.right
-                                              ? row[dx - box.left] & 0xFFFFFF
-                                              : w.background & 0xFFFFFF;
+            for (int px = left; px < right; ++px) {
+                const std::uint32_t rgb = row && dx >= box.left && dx < box.right ? row[dx - box.left] & 0xFFFFFF
+                                                                                   : w.background & 0xFFFFFF;
                 if (f.direct) {
                     reinterpret_cast<std::uint32_t*>(line)[px - r.left] = static_cast<std::uint32_t>(f.alpha) | rgb;
                 } else {
@@ -443,8 +461,6 @@ void X11Platform::Impl::buildImage(Win& w) {
             }
         }
     }
-    w.image = image;
-    w.imageRect = r;
 }
 
 // Paints the window's new image; `oldImage`: where the previous one lay (what it no
@@ -587,6 +603,32 @@ void X11Platform::presentImage(WindowId window, const Surface& image) {
                     image.contentRow(box.top + y), static_cast<std::size_t>(box.width()) * sizeof(std::uint32_t));
     }
     m.layout(*w, true);
+}
+
+void X11Platform::presentChanged(WindowId window, const Surface& image, const Rect& changed) {
+    Impl& m = *impl_;
+    Impl::Win* w = m.find(window);
+    if (!w) return;
+    const Rect box = image.content();
+    // The kept image is patched where it changed; anything else is a new image.
+    if (!w->image || !w->hasImage || box != w->box || image.background() != w->background) {
+        presentImage(window, image);
+        return;
+    }
+    const Rect r = Intersect(changed, box);
+    PW_TRACE("presentChanged %u %d,%d-%d,%d", window, r.left, r.top, r.right, r.bottom);
+    if (r.empty()) return;  // outside the box both images are the background
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::memcpy(w->content.data() + static_cast<std::size_t>(y - box.top) * static_cast<std::size_t>(box.width()) +
+                        static_cast<std::size_t>(r.left - box.left),
+                    image.contentRow(y) + (r.left - box.left), static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t));
+    }
+    const int s = w->scale;
+    const Rect device = Intersect({r.left * s - w->offset.x, r.top * s - w->offset.y, r.right * s - w->offset.x,
+                                   r.bottom * s - w->offset.y},
+                                  w->imageRect);
+    m.fillImage(*w, device);
+    if (w->mapped) m.putContent(*w, device.left, device.top, device.width(), device.height());
 }
 
 // --- input ----------------------------------------------------------------------

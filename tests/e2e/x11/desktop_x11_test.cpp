@@ -230,6 +230,49 @@ TEST_P(ScaledDesktop, TheSceneIsItsPicturesScaledOnTheBottomEdgeAndAGlideEndsOnT
 INSTANTIATE_TEST_SUITE_P(AtEachScale, ScaledDesktop, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& info) { return "k" + std::to_string(info.param); });
 
+// While running, a new Xft.dpi rescales the scene (automatic size), and the size the
+// user picks in "オプション" → "大きさ" wins over it and is kept in [Options].
+TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) {
+    open("3840x2160x24", 96);
+    start("1224");
+    const Region origin = PictureRegion(kSnowyTree, 0, 0);
+    // The tree at scale k on the bottom edge of the (3840/k)-wide screen, wherever its X is.
+    const auto restsAt = [&](int k) {
+        const Rect b = treeShape().bounds();
+        const int x = b.left / k - origin.bounds().left;
+        return treeShape() == ScaledRegion(PictureRegion(kSnowyTree, x, 2160 / k - kTreeH), k) && x >= 0 &&
+               x + kTreeW <= 3840 / k;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return restsAt(1); })) << Describe(treeShape());
+    setDpi(192);
+    EXPECT_TRUE(WaitUntil([&] { return restsAt(2); })) << "after Xft.dpi 192: " << Describe(treeShape());
+
+    const auto chooseSize = [&](const std::string& caption) {
+        ASSERT_TRUE(openTreeMenu("mpop"));
+        const auto options = menuItem("mpop", "オプション");
+        ASSERT_TRUE(options);
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(options->centreX()), std::to_string(options->centreY())}));
+        ASSERT_TRUE(waitMapped("mpop.1"));
+        const auto size = menuItem("mpop.1", "大きさ");
+        ASSERT_TRUE(size);
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(size->centreX()), std::to_string(size->centreY())}));
+        ASSERT_TRUE(waitMapped("mpop.2"));
+        const auto item = menuItem("mpop.2", caption);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(clickAt({item->centreX(), item->centreY()}, 1));
+        ASSERT_TRUE(waitUnmapped("mpop"));
+    };
+    chooseSize("3倍");
+    EXPECT_TRUE(WaitUntil([&] { return restsAt(3); })) << "3倍: " << Describe(treeShape());
+    EXPECT_EQ(setting("Options", "Scale"), "3");
+    setDpi(96);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(restsAt(3)) << "the user's size gave way to Xft.dpi: " << Describe(treeShape());
+    chooseSize("自動");
+    EXPECT_TRUE(WaitUntil([&] { return restsAt(1); })) << "自動 at 96 dpi: " << Describe(treeShape());
+    EXPECT_EQ(setting("Options", "Scale"), "Auto");
+}
+
 // --- screen changes ---------------------------------------------------------------------
 
 TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReachable) {
