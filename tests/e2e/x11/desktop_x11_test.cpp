@@ -29,6 +29,8 @@ constexpr int kBoxW = 121, kBoxH = 91;   // picture 33, the toolbox
 constexpr int kSnowyTree = 28, kToolbox = 33;
 constexpr int kTwips = 15;  // the program's pixel, on every display
 
+Rect Scaled(const Rect& r, int k) { return {r.left * k, r.top * k, r.right * k, r.bottom * k}; }
+
 std::string Describe(const Region& r) {
     const Rect b = r.bounds();
     return std::to_string(r.rects().size()) + " rects within " + std::to_string(b.left) + "," + std::to_string(b.top) +
@@ -271,6 +273,87 @@ TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) 
     chooseSize("自動");
     EXPECT_TRUE(WaitUntil([&] { return restsAt(1); })) << "自動 at 96 dpi: " << Describe(treeShape());
     EXPECT_EQ(setting("Options", "Scale"), "Auto");
+}
+
+// Twelve lights blink on the tree at k = 2: each change reaches the screen as whole
+// 2 x 2 blocks where the lights hang, and nowhere else.
+TEST_F(DesktopOnX11, LightsBlinkInWholeBlocksAtTheirPlacesOnAScaledTree) {
+    open("3840x2160x24", 192);
+    constexpr int k = 2;
+    std::vector<Point> lights;
+    {
+        std::ofstream ini(iniPath(), std::ios::binary);
+        ini << "[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n";
+        for (int i = 0; i < 12; ++i) {
+            lights.push_back({8 + (i % 4) * 7, 28 + (i / 4) * 11});
+            ini << "[Item" << 20 + i << "]\r\nINBOX=False\r\nX=" << lights.back().x * kTwips
+                << "\r\nY=" << lights.back().y * kTwips << "\r\n";
+        }
+    }
+    start("1224");
+    const int treeX = 1920 - kTreeW - 180, treeY = 1080 - kTreeH;
+    const Rect area = Scaled(Rect{treeX, treeY, treeX + kTreeW, treeY + kTreeH}, k);
+    // Each shot with the flakes around it (before and after), which fall over the tree.
+    std::vector<Surface> shots;
+    std::vector<std::vector<Rect>> flakes;
+    const auto flakeRects = [&](std::vector<Rect>& into) {
+        for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
+            if (f.mapped) into.push_back({f.x - area.left, f.y - area.top, f.x + f.width - area.left, f.y + f.height - area.top});
+        }
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        std::vector<Rect> around;
+        flakeRects(around);
+        const Surface shot = grab(area);
+        flakeRects(around);
+        if (shots.empty() || !shot.sameImage(shots.back())) {
+            shots.push_back(shot);
+            flakes.push_back(around);
+        }
+        return shots.size() >= 6;
+    }, 20000)) << "the lights changed " << shots.size() << " times";
+    for (std::size_t n = 0; n < shots.size(); ++n) {
+        const auto underFlake = [&](int x, int y) {
+            for (const Rect& f : flakes[n]) {
+                if (x >= f.left - k && x < f.right + k && y >= f.top - k && y < f.bottom + k) return true;
+            }
+            return false;
+        };
+        int blotched = 0, astray = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                if (underFlake(x, y)) continue;
+                const std::uint32_t p = shots[n].pixel(x, y);
+                blotched += p != shots[n].pixel(x / k * k, y / k * k);
+                // A pixel that is neither the tree's nor the desktop's belongs to a light.
+                const Point d{x / k, y / k};
+                bool nearLight = false;
+                for (const Point& l : lights) nearLight = nearLight || (std::abs(d.x - l.x - 4) <= 8 && std::abs(d.y - l.y - 4) <= 8);
+                const bool tree = PictureRegion(kSnowyTree, 0, 0).contains(d.x, d.y);
+                astray += !nearLight && tree && p != PicturePixel(kSnowyTree, d.x, d.y);
+            }
+        }
+        EXPECT_EQ(blotched, 0) << "shot " << n;
+        EXPECT_EQ(astray, 0) << "shot " << n;
+    }
+    // And the lights did blink, not only the flakes fall.
+    int blinks = 0;
+    for (std::size_t n = 1; n < shots.size(); ++n) {
+        bool changed = false;
+        for (int y = 0; y < area.height() && !changed; ++y) {
+            for (int x = 0; x < area.width() && !changed; ++x) {
+                bool flake = false;
+                for (const auto* set : {&flakes[n - 1], &flakes[n]}) {
+                    for (const Rect& f : *set) {
+                        flake = flake || (x >= f.left - k && x < f.right + k && y >= f.top - k && y < f.bottom + k);
+                    }
+                }
+                changed = !flake && shots[n].pixel(x, y) != shots[n - 1].pixel(x, y);
+            }
+        }
+        blinks += changed;
+    }
+    EXPECT_GT(blinks, 0) << "no light changed in " << shots.size() << " shots";
 }
 
 // --- screen changes ---------------------------------------------------------------------
