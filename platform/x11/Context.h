@@ -63,8 +63,19 @@ struct XContext {
     // Open message boxes and dialogs.
     std::vector<Window> dialogs;
 
+    // The monitors in device pixels, the primary one first (Process.cpp keeps them).
+    std::vector<Rect> monitors;
+
     int screenWidth() const { return DisplayWidth(dpy, screen); }
     int screenHeight() const { return DisplayHeight(dpy, screen); }
+    // The monitor that holds p; else the primary one; else the whole screen.
+    Rect monitorAt(Point p) const {
+        for (const Rect& m : monitors) {
+            if (p.x >= m.left && p.x < m.right && p.y >= m.top && p.y < m.bottom) return m;
+        }
+        return monitors.empty() ? Rect{0, 0, screenWidth(), screenHeight()} : monitors.front();
+    }
+    Rect primaryMonitor() const { return monitorAt({-1, -1}); }
     // Length in pixels of a design measured at 96 dpi.
     int scaled(double px96) const { return static_cast<int>(px96 * dpi / 96.0 + 0.5); }
 

@@ -53,7 +53,10 @@ protected:
     void create(const std::string& formName, const std::string& title, int w, int h, const Surface* icon) {
         w_ = std::max(1, w);
         h_ = std::max(1, h);
-        const int left = std::max(0, (x_.screenWidth() - w_) / 2), top = std::max(0, (x_.screenHeight() - h_) / 2);
+        // Centred on the primary monitor.
+        const Rect m = x_.primaryMonitor();
+        const int left = std::max(m.left, m.left + (m.width() - w_) / 2);
+        const int top = std::max(m.top, m.top + (m.height() - h_) / 2);
         XSetWindowAttributes attributes{};
         attributes.background_pixel = face_.pixel();
         attributes.colormap = x_.colormap;
@@ -251,7 +254,7 @@ public:
     MessageWindow(XContext& x, EventPump& pump, const Font& font, const std::string& text, const std::string& title,
                   MessageButtons kind)
         : ModalWindow(x, pump, font), window_(x, kWindow), kind_(kind) {
-        const int maxText = std::min(x.scaled(480), x.screenWidth() * 2 / 3);
+        const int maxText = std::min(x.scaled(480), x.primaryMonitor().width() * 2 / 3);
         lines_ = WrapText(font, text, maxText);
         int textW = 0;
         for (const std::string& line : lines_) textW = std::max(textW, font.textWidth(line));

@@ -98,9 +98,11 @@ private:
         level.h = y + m_.padY + m_.border;
         for (Rect& r : level.rects) r.right = level.w - m_.border;
 
-        const int sw = x_.screenWidth(), sh = x_.screenHeight();
+        // Every level stays on the monitor the menu opened on.
+        if (!parent) monitor_ = x_.monitorAt(at);
+        const int sl = monitor_.left, st = monitor_.top, sw = monitor_.right, sh = monitor_.bottom;
         if (!parent) {
-            // Opens to the right of and below the pointer, or flipped where the screen ends.
+            // Opens to the right of and below the pointer, or flipped where the monitor ends.
             level.x = at.x + level.w > sw ? at.x - level.w : at.x;
             level.y = at.y + level.h > sh ? at.y - level.h : at.y;
         } else {
@@ -109,8 +111,8 @@ private:
             level.y = at.y - m_.border - m_.padY;
             if (level.y + level.h > sh) level.y = sh - level.h;
         }
-        level.x = std::clamp(level.x, 0, std::max(0, sw - level.w));
-        level.y = std::clamp(level.y, 0, std::max(0, sh - level.h));
+        level.x = std::clamp(level.x, sl, std::max(sl, sw - level.w));
+        level.y = std::clamp(level.y, st, std::max(st, sh - level.h));
 
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
@@ -394,6 +396,7 @@ private:
     Colour back_, border_, highlight_, disabledHighlight_, text_, disabledText_, separator_;
     GC gc_ = nullptr;
     std::vector<Level> levels_;
+    Rect monitor_{};
     int active_ = 0;
     bool done_ = false, dismissing_ = false;
     unsigned int pressed_ = 0;

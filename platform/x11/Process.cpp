@@ -404,6 +404,11 @@ void X11Platform::Impl::refreshScreen() {
         monitors.push_back({m, work, static_cast<int>(i) == primary});
     }
     const bool rescaled = applyScale();
+    x.monitors.clear();
+    for (const Monitor& m : monitors) {
+        if (m.primary) x.monitors.insert(x.monitors.begin(), m.area);
+        else x.monitors.push_back(m.area);
+    }
     if (rescaled || !SameMonitors(monitors, deviceMonitors)) {
         deviceMonitors = std::move(monitors);
         screenChangePending = true;

@@ -443,6 +443,24 @@ TEST_F(DesktopOnX11, TheSceneRestsOnTheWorkAreaOfTheMonitorItStandsOn) {
     setDockHeight(60);
     EXPECT_TRUE(WaitUntil([&] { return restsOn(right, 740); })) << "a taller dock: tree " << Describe(treeShape());
 
+    // The menu stays on the monitor it opens on (flipped above the pointer at its bottom,
+    // not hanging into the strip below it that no monitor shows).
+    ASSERT_TRUE(openTreeMenu("mpop"));
+    const TopWindow menu = window("mpop");
+    EXPECT_GE(menu.x, right.left);
+    EXPECT_LE(menu.x + menu.width, right.right);
+    EXPECT_LE(menu.y + menu.height, right.bottom);
+    const auto version = menuItem("mpop", "バージョン情報");
+    ASSERT_TRUE(version);
+    ASSERT_TRUE(clickAt({version->centreX(), version->centreY()}, 1));
+    // The dialog opens in the middle of the primary monitor.
+    const auto dialog = waitMapped("frm_Version");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->x, right.left + (right.width() - dialog->width) / 2);
+    EXPECT_EQ(dialog->y, right.top + (right.height() - dialog->height) / 2);
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(waitUnmapped("frm_Version"));
+
     const auto from = PointAwayFromFlakes(dpy(), treeShape());
     ASSERT_TRUE(from);
     ASSERT_TRUE(drag(*from, {from->x - 1400, from->y - 300}));
