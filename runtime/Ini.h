@@ -1,6 +1,6 @@
 #pragma once
-// Profile strings read and written by file path, one key per call, for the backends
-// that still reach the settings file this way. The text is an IniDocument; the file
+// Profile strings read and written by file path, one key per call: how the tests and
+// tools look into a settings file (the program itself keeps it in a SettingsStore). The text is an IniDocument; the file
 // access is plain standard C++: a read takes at most the document's cap, a write
 // replaces the file through a temporary file in the same folder and a rename, so a
 // failed write leaves the old file whole. Unlike IniDocument::value(), a read gives
@@ -14,11 +14,5 @@ std::string ReadProfileString(const std::string& path, const std::string& sectio
 // False when the file could not be written; the old file is then left as it was.
 bool WriteProfileString(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value);
-
-// Where a POSIX build keeps "<exeName>.ini". Defined with the rest of the POSIX file
-// policy in platform/posix (SettingsFolder there); declared here for the callers that
-// still use this name.
-std::string PosixSettingsFolder(const std::string& exeFolder, const std::string& exeName,
-                                const char* xdgConfigHome, const char* home);
 
 }  // namespace pw::ini

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/Ini.h"
 
 namespace pw::posix {
 
@@ -349,6 +348,7 @@ SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
         release();
         fd_ = other.fd_;
         holder_ = other.holder_;
+        busy_ = other.busy_;
         reason_ = std::move(other.reason_);
         lockPath_ = std::move(other.lockPath_);
         other.fd_ = -1;
@@ -390,6 +390,7 @@ SettingsLock SettingsLock::acquire(const std::string& settingsPath) {
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         const int error = errno;
+        lock.busy_ = error == EWOULDBLOCK;
         if (error == EWOULDBLOCK && lockFile) {
             char text[24] = {};
             const ssize_t n = ::pread(fd.get(), text, sizeof text - 1, 0);
@@ -412,12 +413,3 @@ SettingsLock SettingsLock::acquire(const std::string& settingsPath) {
 }
 
 }  // namespace pw::posix
-
-namespace pw::ini {
-
-std::string PosixSettingsFolder(const std::string& exeFolder, const std::string& exeName,
-                                const char* xdgConfigHome, const char* home) {
-    return posix::SettingsFolder(exeFolder, exeName, xdgConfigHome, home);
-}
-
-}  // namespace pw::ini

@@ -87,6 +87,8 @@ public:
     static SettingsLock acquire(const std::string& settingsPath);
 
     bool held() const { return fd_ >= 0; }
+    // Another copy holds it (as against a lock that could not be taken at all).
+    bool busy() const { return busy_; }
     // When another copy holds the lock: its process id (0 when unknown) and a reason.
     long holder() const { return holder_; }
     const std::string& reason() const { return reason_; }
@@ -95,6 +97,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool busy_ = false;
     long holder_ = 0;
     std::string reason_;
     std::string lockPath_;

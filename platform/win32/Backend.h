@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "platform/win32/SettingsFile.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/Platform.h"
 
@@ -109,12 +110,12 @@ public:
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
     [[noreturn]] void endProgram() override { ExitProcess(0); }
 
-    std::string settingsFolder() override { return exeFolder(); }
+    std::string userSettingsFolder() override { return UserSettingsFolder().value_or(""); }
     char pathSeparator() override { return '\\'; }
-    std::string readProfileString(const std::string& path, const std::string& section,
-                                  const std::string& key) override;
-    bool writeProfileString(const std::string& path, const std::string& section,
-                            const std::string& key, const std::string& value) override;
+    SettingsFileRead readSettingsFile(const std::string& path) override;
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
+    bool lockSettingsFile(const std::string& path) override;
+    void removeStaleTempFiles(const std::string& path) override { RemoveStaleTempFiles(path); }
 
     LRESULT windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void flush() {
@@ -122,6 +123,8 @@ public:
     }
 
 private:
+    std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
+    std::map<std::string, SettingsLock> locks_;
     static std::wstring ModuleFileName();
     static int TwipsPerPixel(int index);
     Win* find(WindowId id);

@@ -363,6 +363,7 @@ SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
     if (this != &other) {
         release();
         handle_ = other.handle_;
+        busy_ = other.busy_;
         reason_ = std::move(other.reason_);
         other.handle_ = nullptr;
     }
@@ -421,6 +422,7 @@ SettingsLock SettingsLock::acquire(const std::string& settingsPath) {
         return lock;
     }
     if (mutex != nullptr) CloseHandle(mutex);
+    lock.busy_ = mutex != nullptr || error == ERROR_ACCESS_DENIED;
     // ERROR_ACCESS_DENIED: the name is taken by a mutex this user may not open.
     lock.reason_ = mutex != nullptr || error == ERROR_ACCESS_DENIED
                        ? settingsPath + " is in use by another copy of the program"

@@ -84,11 +84,14 @@ public:
     static std::wstring mutexName(const std::string& settingsPath);
 
     bool held() const { return handle_ != nullptr; }
+    // Another copy holds it (as against a lock that could not be taken at all).
+    bool busy() const { return busy_; }
     const std::string& reason() const { return reason_; }
     void release();
 
 private:
     void* handle_ = nullptr;
+    bool busy_ = false;
     std::string reason_;
 };
 
