@@ -73,12 +73,18 @@ void X11Platform::Impl::noteForeignChange(const XEvent& e) {
                              : e.type == DestroyNotify ? e.xdestroywindow.window
                                                        : e.xreparent.window;
             if (isOurs(w)) return;
+            // Other programs' menus and tooltips (override-redirect) come and go all the
+            // time; they are no clients, and a window we never saw as one is none either.
+            const bool client = std::find(watchedClients.begin(), watchedClients.end(), w) != watchedClients.end();
+            if (e.type == MapNotify ? e.xmap.override_redirect : !client && e.type != ReparentNotify) return;
             if (e.type == DestroyNotify) std::erase(watchedClients, w);
             fullScreenDirty = screenDirty = true;  // a dock may come or go
             return;
         }
         case ConfigureNotify:
-            if (e.xconfigure.window != x.root && !isOurs(e.xconfigure.window)) fullScreenDirty = true;
+            if (e.xconfigure.window != x.root && !e.xconfigure.override_redirect && !isOurs(e.xconfigure.window)) {
+                fullScreenDirty = true;
+            }
             return;
         case PropertyNotify:
             if (e.xproperty.window == x.root || isOurs(e.xproperty.window)) return;
