@@ -739,6 +739,35 @@ TEST_F(DesktopOnX11, OnAWaylandDesktopTheWallpaperShowsEverywhereOutsideTheScene
         }
     }
     EXPECT_EQ(differing, 0) << "the tree's pixels on the output";
+
+    // An X program asks sway (its window manager here) for full screen: the scene steps
+    // aside until the window goes.
+    ASSERT_TRUE(keys({"Escape"}));
+    ASSERT_TRUE(waitUnmapped("mpop2"));
+    const Window root = DefaultRootWindow(dpy());
+    const Window player = XCreateSimpleWindow(dpy(), root, 100, 100, 320, 240, 0, 0, 0x000000);
+    XMapWindow(dpy(), player);
+    XSync(dpy(), False);
+    ASSERT_TRUE(WaitUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy(), player, &a) && a.map_state == IsViewable;
+    }));
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = player;
+    request.xclient.message_type = XInternAtom(dpy(), "_NET_WM_STATE", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 1;  // add
+    request.xclient.data.l[1] = static_cast<long>(XInternAtom(dpy(), "_NET_WM_STATE_FULLSCREEN", False));
+    request.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(dpy(), root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(dpy(), False);
+    EXPECT_TRUE(WaitUntil([&] { return !isMapped("frmTree") && !isMapped("frmBOX"); }))
+        << "the scene stayed over a full-screen window";
+    XDestroyWindow(dpy(), player);
+    XSync(dpy(), False);
+    EXPECT_TRUE(WaitUntil([&] { return isMapped("frmTree") && isMapped("frmBOX"); }))
+        << "the scene did not come back";
     XCloseDisplay(dpy_);
     dpy_ = nullptr;
     program_.reset();
