@@ -349,9 +349,6 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
         }
     }
 
-    // NOTE(x11): pixels outside the bounding shape keep whatever they had, and XWayland
-    // shows them; without the shape for a moment the new image reaches them all.
-    if (w.argb && reshaped && w.deviceShaped) ApplyShape(x.dpy, w.xid, false, {});
     if (resized) {
         XMoveResizeWindow(x.dpy, w.xid, frame.left, frame.top, static_cast<unsigned>(frame.width()),
                           static_cast<unsigned>(frame.height()));
@@ -368,7 +365,10 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
         const bool whole = rescaled || shifted || newBackground || (w.argb && reshaped);
         paint(w, whole ? nullptr : &oldImage);
     }
-    if (reshaped && w.argb && w.shaped) ApplyShape(x.dpy, w.xid, true, w.deviceShape);
+    // NOTE(x11): XWayland shows the pixels outside the bounding shape too, and drawing
+    // never reaches them: the new image (transparent outside the new shape) goes out
+    // while the old shape still holds, so what only the old one held is cleared.
+    if (reshaped && w.argb) ApplyShape(x.dpy, w.xid, w.shaped, w.deviceShape);
     w.deviceShaped = w.shaped;
     w.nothing = nothing;
     updateMapping(w);

@@ -654,76 +654,110 @@ bool Installed(const std::string& program) {
     return false;
 }
 
+constexpr std::uint32_t kWallpaper = 0x3366AA;
+
 // sway's headless backend with XWayland, run as an ordinary user (sway refuses root):
 // the program runs on XWayland, grim takes the output's picture.
-TEST_F(DesktopOnX11, OnAWaylandDesktopTheWallpaperShowsEverywhereOutsideTheSceneAndTheMenus) {
-    for (const char* tool : {"sway", "Xwayland", "grim", "xhost", "setpriv"}) {
-        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (make deps)";
+class WaylandDesktop : public DesktopOnX11 {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"sway", "Xwayland", "grim", "xhost", "setpriv"}) {
+            if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (make deps)";
+        }
+        constexpr uid_t kNobody = 65534;
+        runtime_ = dir_.path() + "/wayland";
+        fs::create_directories(runtime_);
+        ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+        ASSERT_EQ(chown(runtime_.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chmod(runtime_.c_str(), 0700), 0);
+        const std::string config = dir_.path() + "/sway.conf";
+        std::ofstream(config) << "output HEADLESS-1 resolution 1280x800 position 0 0 bg #3366aa solid_color\n"
+                                 "xwayland enable\n"
+                                 // Root may use this XWayland too; then say where it is.
+                                 "exec sh -c 'xhost +si:localuser:root && echo $DISPLAY > $XDG_RUNTIME_DIR/x-display'\n";
+        ASSERT_EQ(chmod(config.c_str(), 0644), 0);
+        asNobody_ = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "TERM", "env", "-i",
+                     "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_, "HOME=" + runtime_};
+        std::vector<std::string> sway = asNobody_;
+        sway.insert(sway.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway",
+                                 "-c", config});
+        compositor_ = std::make_unique<Child>(sway, std::vector<std::string>{}, dir_.path() + "/sway.log");
+        std::string xDisplay;
+        ASSERT_TRUE(WaitUntil([&] {
+            xDisplay = ReadFile(runtime_ + "/x-display");
+            while (!xDisplay.empty() && std::isspace(static_cast<unsigned char>(xDisplay.back()))) xDisplay.pop_back();
+            return !xDisplay.empty();
+        }, 30000)) << "XWayland did not come up; sway's log: " << ReadFile(dir_.path() + "/sway.log");
+        for (const auto& entry : fs::directory_iterator(runtime_)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind("wayland-", 0) == 0 && file.find('.') == std::string::npos) socket_ = file;
+        }
+        ASSERT_FALSE(socket_.empty()) << "no Wayland socket in " << runtime_;
+        name_ = xDisplay;
+        dpy_ = XOpenDisplay(name_.c_str());
+        ASSERT_NE(dpy_, nullptr) << "cannot connect to XWayland on " << name_;
+        IgnoreXErrors();
+        copyProgram();
     }
-    constexpr uid_t kNobody = 65534;
-    constexpr std::uint32_t kWallpaper = 0x3366AA;
-    const std::string runtime = dir_.path() + "/wayland";
-    fs::create_directories(runtime);
-    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
-    ASSERT_EQ(chown(runtime.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
-    const std::string config = dir_.path() + "/sway.conf";
-    std::ofstream(config) << "output HEADLESS-1 resolution 1280x800 position 0 0 bg #3366aa solid_color\n"
-                             "xwayland enable\n"
-                             // Root may use this XWayland too; then say where it is.
-                             "exec sh -c 'xhost +si:localuser:root && echo $DISPLAY > $XDG_RUNTIME_DIR/x-display'\n";
-    ASSERT_EQ(chmod(config.c_str(), 0644), 0);
-    const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                            "--pdeathsig", "TERM", "env", "-i", "PATH=/usr/bin:/bin",
-                                            "XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime};
-    std::vector<std::string> sway = asNobody;
-    sway.insert(sway.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway",
-                             "-c", config});
-    Child compositor(sway, {}, dir_.path() + "/sway.log");
-    std::string xDisplay;
-    ASSERT_TRUE(WaitUntil([&] {
-        xDisplay = ReadFile(runtime + "/x-display");
-        while (!xDisplay.empty() && std::isspace(static_cast<unsigned char>(xDisplay.back()))) xDisplay.pop_back();
-        return !xDisplay.empty();
-    }, 30000)) << "XWayland did not come up; sway's log: " << ReadFile(dir_.path() + "/sway.log");
-    name_ = xDisplay;
-    dpy_ = XOpenDisplay(name_.c_str());
-    ASSERT_NE(dpy_, nullptr) << "cannot connect to XWayland on " << name_;
-    IgnoreXErrors();
-    copyProgram();
+    void TearDown() override {
+        program_.reset();
+        if (dpy_) XCloseDisplay(dpy_);
+        dpy_ = nullptr;
+        compositor_.reset();
+    }
+
+    // What the program shows: the shapes of its mapped windows (the flakes a little larger:
+    // they may step while the output is taken).
+    Region sceneRegion() const {
+        Region scene;
+        for (const TopWindow& w : ListTopWindows(dpy(), true)) {
+            if (w.cls != "Pinewick" || !w.mapped) continue;
+            if (w.name == "frmSNOW") scene.unite(Region::fromRect({w.x - 2, w.y - 2, w.x + w.width + 2, w.y + w.height + 2}));
+            else scene.unite(ScreenShape(w));
+        }
+        return scene;
+    }
+    // The output as grim sees it, and what the program showed meanwhile.
+    Surface output(const std::string& name, Region* scene) const {
+        const std::string file = runtime_ + "/output.png";
+        std::vector<std::string> grim = asNobody_;
+        grim.insert(grim.end(), {"WAYLAND_DISPLAY=" + socket_, "grim", file});
+        Surface shot;
+        *scene = sceneRegion();
+        EXPECT_TRUE(WaitUntil([&] {
+            Child take(grim, {}, dir_.path() + "/grim.log");
+            if (take.wait(30000) != std::optional<int>(0)) return false;
+            shot = ReadImageFile(file);
+            return shot.width() == 1280 && shot.height() == 800;
+        })) << ReadFile(dir_.path() + "/grim.log");
+        scene->unite(sceneRegion());
+        SaveShot(shot, name);
+        return shot;
+    }
+    // Pixels of the output outside what the program showed that are not the wallpaper.
+    static int StrayPixels(const Surface& shot, const Region& scene) {
+        int stray = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) stray += !scene.contains(x, y) && shot.pixel(x, y) != kWallpaper;
+        }
+        return stray;
+    }
+
+    std::string runtime_, socket_;
+    std::vector<std::string> asNobody_;
+    std::unique_ptr<Child> compositor_;
+};
+
+TEST_F(WaylandDesktop, TheWallpaperShowsEverywhereOutsideTheSceneAndTheMenus) {
     start("1224");
 
     // Still: the toolbox open (no flakes, lights unlit) and the tree's menu open over it.
     openToolbox();
     ASSERT_TRUE(openTreeMenu("mpop2"));
-    std::string socket;
-    for (const auto& entry : fs::directory_iterator(runtime)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind("wayland-", 0) == 0 && file.find('.') == std::string::npos) socket = file;
-    }
-    ASSERT_FALSE(socket.empty()) << "no Wayland socket in " << runtime;
-    const std::string shotFile = runtime + "/output.png";
-    std::vector<std::string> grim = asNobody;
-    grim.insert(grim.end(), {"WAYLAND_DISPLAY=" + socket, "grim", shotFile});
-    Surface shot;
-    ASSERT_TRUE(WaitUntil([&] {
-        Child take(grim, {}, dir_.path() + "/grim.log");
-        if (take.wait(30000) != std::optional<int>(0)) return false;
-        shot = ReadImageFile(shotFile);
-        return shot.width() == 1280 && shot.height() == 800;
-    })) << ReadFile(dir_.path() + "/grim.log");
-    SaveShot(shot, "wayland-output");
-
-    // What may differ from the wallpaper: the shapes of the program's mapped windows.
     Region scene;
-    for (const TopWindow& w : ListTopWindows(dpy(), true)) {
-        if (w.cls == "Pinewick" && w.mapped) scene.unite(ScreenShape(w));
-    }
-    int notWallpaper = 0;
-    for (int y = 0; y < 800; ++y) {
-        for (int x = 0; x < 1280; ++x) notWallpaper += !scene.contains(x, y) && shot.pixel(x, y) != kWallpaper;
-    }
-    EXPECT_EQ(notWallpaper, 0) << "pixels outside the scene and the menus that are not the wallpaper";
+    const Surface shot = output("wayland-output", &scene);
+    EXPECT_EQ(StrayPixels(shot, scene), 0) << "pixels outside the scene and the menus that are not the wallpaper";
+
     // The tree's pixels, where the menu does not cover them.
     const int treeX = 1280 - kTreeW - 180, treeY = 800 - kTreeH;
     const TopWindow menu = window("mpop2");
@@ -768,9 +802,111 @@ TEST_F(DesktopOnX11, OnAWaylandDesktopTheWallpaperShowsEverywhereOutsideTheScene
     XSync(dpy(), False);
     EXPECT_TRUE(WaitUntil([&] { return isMapped("frmTree") && isMapped("frmBOX"); }))
         << "the scene did not come back";
-    XCloseDisplay(dpy_);
-    dpy_ = nullptr;
-    program_.reset();
+}
+
+// An ornament hung on the tree, then tidied away: the tree's window shrinks back
+// (to a smaller box, or within the same one) and the output keeps no trace of it.
+TEST_F(WaylandDesktop, AnOrnamentTidiedAwayFromTheTreeLeavesNoTrace) {
+    start("1224");
+    const int treeX = 1280 - kTreeW - 180, treeY = 800 - kTreeH;
+    openToolbox();
+    const Point boxAt{treeX - kBoxW, treeY - kBoxH};
+    const Region panel = PictureRegion(kToolbox, boxAt.x, boxAt.y);
+    const Region bare = treeShape();
+    const Rect tip = bare.rects().front();
+    const int middle = (bare.bounds().top + bare.bounds().bottom) / 2;
+    Point edge{};
+    for (const Rect& r : bare.rects()) {
+        if (r.top <= middle && middle < r.bottom && edge.x == 0) edge = {r.left + 1, middle};
+    }
+    struct Case {
+        const char* where;
+        Point drop;
+        std::function<bool(const Region&)> hung;
+    };
+    const std::vector<Case> cases = {
+        {"on the tip, sticking out above the tree", {(tip.left + tip.right) / 2, tip.top},
+         [&](const Region& shape) { return shape.bounds().top < bare.bounds().top; }},
+        {"at the left end of the middle row, within the tree's box", edge,
+         [&](const Region& shape) { return shape != bare && shape.bounds() == bare.bounds(); }},
+    };
+    for (const Case& c : cases) {
+        // NOTE(x11): XWayland's root window has no pixels of its own; the output has them.
+        Region shown;
+        const Surface screen = output("wayland-toolbox", &shown);
+        std::optional<Point> ornament;
+        for (const Rect& r : panel.rects()) {
+            for (int y = r.top + 1; y < r.bottom - 1 && !ornament; ++y) {
+                for (int x = r.left + 1; x < r.right - 1 && !ornament; ++x) {
+                    bool solid = true;
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            solid = solid && screen.pixel(x + dx, y + dy) !=
+                                                 PicturePixel(kToolbox, x + dx - boxAt.x, y + dy - boxAt.y);
+                        }
+                    }
+                    if (solid) ornament = Point{x, y};
+                }
+            }
+        }
+        ASSERT_TRUE(ornament) << c.where << ": no ornament seen in the toolbox";
+        ASSERT_TRUE(drag(*ornament, c.drop));
+        ASSERT_TRUE(WaitUntil([&] { return c.hung(treeShape()); })) << c.where << ": " << Describe(treeShape());
+
+        ASSERT_TRUE(openTreeMenu("mpop2"));
+        const auto tidy = menuItem("mpop2", "かたづける");
+        ASSERT_TRUE(tidy);
+        ASSERT_TRUE(clickAt({tidy->centreX(), tidy->centreY()}, 1));
+        ASSERT_TRUE(waitMapped("MsgBox"));
+        ASSERT_TRUE(keys({"Return"}));  // Yes
+        ASSERT_TRUE(waitUnmapped("MsgBox"));
+        ASSERT_TRUE(WaitUntil([&] { return treeShape() == bare; })) << c.where << ": " << Describe(treeShape());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Region scene;
+        const Surface shot = output("wayland-tidied", &scene);
+        EXPECT_EQ(StrayPixels(shot, scene), 0) << c.where << ": pixels left where the ornament hung";
+    }
+}
+
+// Dragged and glided back, the scene leaves nothing behind on the output, and presses
+// beside its pictures reach the X window below.
+TEST_F(WaylandDesktop, TheMovedSceneLeavesNothingBehindAndPressesBesideItReachTheWindowBelow) {
+    start("1224");
+    const int treeX = 1280 - kTreeW - 180, treeY = 800 - kTreeH;
+    // The middle button pauses the animation: the flakes stand still for the pictures.
+    const auto middle = PointAwayFromFlakes(dpy(), treeShape());
+    ASSERT_TRUE(middle);
+    ASSERT_TRUE(clickAt(*middle, 2));
+    const auto from = PointAwayFromFlakes(dpy(), treeShape());
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(drag(*from, {from->x - 300, from->y - 300}));
+    const Region landed = PictureRegion(kSnowyTree, treeX - 300, treeY);
+    ASSERT_TRUE(WaitUntil([&] { return treeShape() == landed; })) << Describe(treeShape());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Region scene;
+    const Surface shot = output("wayland-moved", &scene);
+    EXPECT_EQ(StrayPixels(shot, scene), 0) << "pixels left where the scene was, or around it";
+
+    const Rect belowRect{treeX - 340, treeY - 40, treeX - 300 + kTreeW + 40, 800};
+    const Window below = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), belowRect.left, belowRect.top,
+                                             belowRect.width(), belowRect.height(), 0, 0, 0xFFFFFF);
+    XSelectInput(dpy(), below, ButtonPressMask);
+    XMapWindow(dpy(), below);
+    XSync(dpy(), False);
+    ASSERT_TRUE(WaitUntil([&] {
+        int tree = -1, other = -1;
+        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
+            if (w.name == "frmTree") tree = w.stackIndex;
+            if (w.id == below && w.mapped) other = w.stackIndex;
+        }
+        return other >= 0 && tree > other;
+    })) << "the tree did not come above the new window";
+    const auto beside = PointOutside(dpy(), landed.bounds(), landed);
+    ASSERT_TRUE(beside);
+    ASSERT_TRUE(clickAt(*beside, 1));
+    XEvent e;
+    EXPECT_TRUE(WaitUntil([&] { return XCheckWindowEvent(dpy(), below, ButtonPressMask, &e) == True; }))
+        << "a press beside the tree did not reach the window below";
 }
 
 }  // namespace
