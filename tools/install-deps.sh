@@ -13,7 +13,7 @@ rest=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
-  sway xwayland grim
+  sway swaybg xwayland grim
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # the sanitize preset and the fuzzers (libFuzzer comes with clang's runtime libraries)
   clang libclang-rt-14-dev
