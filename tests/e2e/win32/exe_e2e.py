@@ -2,7 +2,7 @@
 """What pinewick.exe is as a file: under 1 MB, importing only system DLLs (static
 C++ runtime, nothing to ship beside it), a 64-bit GUI program, and its resources
 as Windows itself reads them under Wine: version 1.2.0 of "Pinewick", icon 1, and
-the manifest (common controls 6, DPI unaware, UTF-8 code page).
+the manifest (common controls 6, per-monitor DPI aware v2, UTF-8 code page).
 """
 import argparse
 import json
@@ -83,8 +83,8 @@ def main():
         check(r.get(key) == want, f"version resource {key} = {r.get(key)!r}, expected {want!r}")
     check(r.get("icon") and [32, 32] in r["icon"], f"icon 1 with a 32 x 32 image: {r.get('icon')}")
     manifest = r.get("manifest", "")
-    for needle in ["Microsoft.Windows.Common-Controls", 'version="6.0.0.0"', ">false</dpiAware>",
-                   ">UTF-8</activeCodePage>"]:
+    for needle in ["Microsoft.Windows.Common-Controls", 'version="6.0.0.0"', ">true/pm</dpiAware>",
+                   ">PerMonitorV2</dpiAwareness>", ">UTF-8</activeCodePage>"]:
         check(needle in manifest, f"the manifest lacks {needle}")
 
 
