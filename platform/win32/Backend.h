@@ -38,12 +38,6 @@ inline BITMAPINFO TopDownBitmap32(int w, int h) {
 // a / k rounded down, for coordinates left or above the primary monitor too.
 inline int FloorDiv(int a, int k) { return a >= 0 ? a / k : -((-a + k - 1) / k); }
 
-// k from a DPI: the nearest whole multiple of 96, halves up, 1 to 4.
-inline int ScaleForDpi(int dpi) {
-    const int k = (dpi + 48) / 96;
-    return k < 1 ? 1 : k > 4 ? 4 : k;
-}
-
 inline COLORREF ToColorRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
@@ -158,7 +152,7 @@ private:
 
     // The scale (Windows.cpp): design rectangles to device ones and back.
     RECT device(const Rect& r) const { return RECT{r.left * k_, r.top * k_, r.right * k_, r.bottom * k_}; }
-    Rect design(const RECT& r) const;  // offsets and sizes divided, rounding down
+    Rect design(const RECT& r) const { return DesignRect(Rect{r.left, r.top, r.right, r.bottom}, k_); }
     void placeWindow(Win& w);
     bool applyShape(Win& w);
     void rescale(int k);  // every window shown at the new scale

@@ -151,9 +151,14 @@ void Win32Platform::placeWindow(Win& w) {
     SetWindowPos(w.hwnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top, flags);
 }
 
-Rect Win32Platform::design(const RECT& r) const {
-    const int left = FloorDiv(r.left, k_), top = FloorDiv(r.top, k_);
-    return Rect{left, top, left + (r.right - r.left) / k_, top + (r.bottom - r.top) / k_};
+int ScaleForDpi(int dpi) {
+    const int k = (dpi + 48) / 96;
+    return k < 1 ? 1 : k > 4 ? 4 : k;
+}
+
+Rect DesignRect(const Rect& device, int k) {
+    const int left = FloorDiv(device.left, k), top = FloorDiv(device.top, k);
+    return Rect{left, top, left + device.width() / k, top + device.height() / k};
 }
 
 void Win32Platform::setWindowVisible(WindowId window, bool visible) {
