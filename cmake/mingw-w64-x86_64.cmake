@@ -22,6 +22,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Test executables run under Wine, through a wrapper that keeps a quiet,
 # prepared prefix in the build folder (see platform/win32/wine-run.sh).
 # The prefix lives in the build folder: the first argument of the wrapper.
+# wine-retry.sh runs a program once more when Wine's loader asserted at its
+# exit, which says nothing about the program (gtest discovery included).
 get_filename_component(PW_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${PW_SOURCE_ROOT}/platform/win32/wine-retry.sh
     ${PW_SOURCE_ROOT}/platform/win32/wine-run.sh ${CMAKE_BINARY_DIR}/wine)

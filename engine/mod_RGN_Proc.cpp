@@ -1,5 +1,6 @@
 #include "mod_RGN_Proc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -36,13 +37,6 @@ int PictureNumber(double picture) {
     if (!(picture >= 0 && picture < rgn_data::kPictureCount) || picture != std::floor(picture)) return -1;
     return int(picture);
 }
-
-// Picture sizes in pixels; the twips are these times 15 whatever the display.
-constexpr int kPictureSize[rgn_data::kPictureCount][2] = {
-    {10, 8},  {11, 12}, {11, 10}, {13, 7},  {13, 7},  {7, 5},   {7, 5},   {7, 5},   {15, 22},
-    {15, 22}, {13, 13}, {13, 13}, {13, 13}, {8, 8},   {8, 8},   {8, 8},   {8, 8},   {11, 14},
-    {11, 14}, {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},   {6, 6},
-    {45, 68}, {45, 68}, {11, 15}, {45, 68}, {45, 68}, {22, 20}, {121, 91}};
 
 // The canvas's buffer, made by its first BeginCanvas.
 PictureBox& WorkPicture(Form& window) { return *window.FindControl("WorkPicture"); }
@@ -93,7 +87,11 @@ void BeginCanvas(Form& window, int mode) {
     g_canvas[&window] = CanvasState{std::nullopt, mode};
 
     const double width = Screen::Width();
-    const double height = ToInt32(Screen::WorkAreaHeight());
+    // Down to the lowest work area: with monitors of different heights the primary
+    // one's is not the bottom of them all.
+    double height = ToInt32(Screen::WorkAreaHeight());
+    for (const Monitor& m : Screen::Monitors())
+        height = std::max(height, double(m.workArea.bottom) * Screen::TwipsPerPixelY());
     window.Move(0, 0, width, height);
     window.AutoRedraw = true;
     window.Cls();
@@ -203,12 +201,13 @@ void PaintOntoWindow(double picture, Form& window) {
 
 std::int32_t PictureWidth(double picture) {
     const int n = PictureNumber(picture);
-    return n < 0 ? 0 : kPictureSize[n][0] * 15;
+    // In 15ths whatever the display: the twips of the design pixels.
+    return n < 0 ? 0 : frm_RGN_Picture::pPicture(n).width * 15;
 }
 
 std::int32_t PictureHeight(double picture) {
     const int n = PictureNumber(picture);
-    return n < 0 ? 0 : kPictureSize[n][1] * 15;
+    return n < 0 ? 0 : frm_RGN_Picture::pPicture(n).height * 15;
 }
 
 std::string SettingsPath() {

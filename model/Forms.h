@@ -3,6 +3,7 @@
 // items and public variables. Their handlers belong to the scene (scene/SceneForms.h)
 // and to the snow.
 #include "runtime/Forms.h"
+#include "runtime/Texts.h"
 
 namespace pw {
 
@@ -25,33 +26,33 @@ public:
     frmDummyForm();
 };
 
-// Hidden owner of the two pop-up menus.
+// Hidden owner of the two pop-up menus; their captions are in the user's language.
 class frmMenuForm : public Form {
 public:
     frmMenuForm();
 
     MenuItem mpop{"mpop", "mpop"};
-    MenuItem mkazarituke{"mkazarituke", "飾り付け"};
-    MenuItem mFree{"mFree", "配置Ｆｒｅｅ"};
-    MenuItem mtype{"mtype", "種類"};
-    MenuItem mt0{"mt", "ツリー", 0};
-    MenuItem mt1{"mt", "リース", 1};
-    MenuItem mOption{"mOption", "オプション"};
-    MenuItem mSize{"mSize", "大きさ"};
-    MenuItem mScale0{"mScale", "自動", 0};
-    MenuItem mScale1{"mScale", "1倍", 1};
-    MenuItem mScale2{"mScale", "2倍", 2};
-    MenuItem mScale3{"mScale", "3倍", 3};
-    MenuItem mScale4{"mScale", "4倍", 4};
-    MenuItem mFullScreen{"mFullScreen", "全画面表示中は隠す"};
+    MenuItem mkazarituke{"mkazarituke", Text(TextId::Decorate)};
+    MenuItem mFree{"mFree", Text(TextId::FreePlacement)};
+    MenuItem mtype{"mtype", Text(TextId::SceneType)};
+    MenuItem mt0{"mt", Text(TextId::Tree), 0};
+    MenuItem mt1{"mt", Text(TextId::Wreath), 1};
+    MenuItem mOption{"mOption", Text(TextId::Options)};
+    MenuItem mSize{"mSize", Text(TextId::Size)};
+    MenuItem mScale0{"mScale", Text(TextId::SizeAuto), 0};
+    MenuItem mScale1{"mScale", Text(TextId::Size1), 1};
+    MenuItem mScale2{"mScale", Text(TextId::Size2), 2};
+    MenuItem mScale3{"mScale", Text(TextId::Size3), 3};
+    MenuItem mScale4{"mScale", Text(TextId::Size4), 4};
+    MenuItem mFullScreen{"mFullScreen", Text(TextId::HideInFullScreen)};
     MenuItem sep0000{"sep0000", "-"};
-    MenuItem mver{"mver", "バージョン情報"};
+    MenuItem mver{"mver", Text(TextId::About)};
     MenuItem sep001{"sep001", "-"};
-    MenuItem mend{"mend", "終了"};
+    MenuItem mend{"mend", Text(TextId::Exit)};
     MenuItem mpop2{"mpop2", "mpop2"};
-    MenuItem mnainai{"mnainai", "かたづける"};
+    MenuItem mnainai{"mnainai", Text(TextId::Tidy)};
     MenuItem sep00000{"sep00000", "-"};
-    MenuItem mClose{"mClose", "道具箱を閉じる"};
+    MenuItem mClose{"mClose", Text(TextId::CloseToolbox)};
     MenuItem& mt(int index) { return index == 0 ? mt0 : mt1; }
     // The size: 0 follows the display, 1 to 4 times the pictures' own size.
     MenuItem& mScale(int index);

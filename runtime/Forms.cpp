@@ -1,5 +1,7 @@
 #include "runtime/Forms.h"
 
+#include "runtime/Texts.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -48,13 +50,56 @@ void PictureBox::SizeImageToControl() {
 Timer::~Timer() { detach(); }
 
 void Timer::SetInterval(int ms) {
+    CatchUp();
     interval_ = ms;
     sync();
 }
 
 void Timer::SetEnabled(bool enabled) {
+    if (!enabled) CatchUp();
+    if (enabled != enabled_) batch_ = asked_ = 1, caught_ = 0;
     enabled_ = enabled;
     sync();
+}
+
+void Timer::Batch(int ticks) {
+    asked_ = std::max(1, ticks);
+    if (firing_ || asked_ == batch_) return;  // fire() re-arms once the batch has run
+    CatchUp();
+    batch_ = asked_;
+    caught_ = 0;
+    sync();
+}
+
+void Timer::CatchUp() {
+    if (batch_ <= 1 || firing_ || !enabled_ || interval_ <= 0 || id_ == 0) return;
+    const std::uint64_t now = Runtime::get().platform().monotonicMs();
+    // The platform timer keeps its time: the ticks run now are the batch's first ones.
+    const int due = int(std::min<std::uint64_t>(std::uint64_t(batch_ - 1), (now - armedAt_) / std::uint64_t(interval_)));
+    const int count = due - caught_;
+    if (count <= 0) return;
+    caught_ = due;
+    const int asked = asked_;
+    runTicks(count);
+    asked_ = asked;  // what the batch's last tick will ask is asked then
+}
+
+void Timer::fire() {
+    if (!enabled_ || !Tick) return;
+    armedAt_ = Runtime::get().platform().monotonicMs();  // the platform timer waits anew from now
+    const int count = batch_ - caught_;
+    batch_ = 1;
+    caught_ = 0;
+    runTicks(count);
+    batch_ = enabled_ ? asked_ : 1;
+    if (batch_ != armedBatch_) sync();
+}
+
+void Timer::runTicks(int count) {
+    asked_ = 1;
+    firing_ = true;
+    for (int i = 0; i < count && enabled_ && Tick; ++i) Tick();
+    firing_ = false;
 }
 
 void Timer::attach() { sync(); }
@@ -74,7 +119,9 @@ void Timer::sync() {
         id_ = p.createTimer();
         Runtime::get().timerCreated(this);
     }
-    p.setTimer(id_, interval_, enabled_ && interval_ > 0);
+    armedAt_ = p.monotonicMs();
+    armedBatch_ = batch_;
+    p.setTimer(id_, interval_ * batch_, enabled_ && interval_ > 0);
 }
 
 // --- Form ----------------------------------------------------------------------
@@ -251,9 +298,14 @@ void Form::unregisterTimer(Timer* t) {
 void Form::flushImage() {
     if (!imageDirty_ || !IsLoaded()) return;
     imageDirty_ = false;
-    if (image_.sameImage(presented_)) return;  // unchanged: nothing to send
+    const Rect changed = image_.differingBox(presented_);
+    if (changed.empty()) return;  // unchanged: nothing to send
+    const bool first = presented_.width() == 0;
     presented_ = image_;
-    Runtime::get().platform().presentImage(window_, image_);
+    if (first)
+        Runtime::get().platform().presentImage(window_, image_);
+    else
+        Runtime::get().platform().presentChanged(window_, image_, changed);
 }
 
 // --- Runtime -------------------------------------------------------------------
@@ -272,6 +324,7 @@ void Runtime::install(Platform& platform) {
     onFullScreenChanged = nullptr;
     steppedAside_ = false;
     platform.setClient(this);
+    SetLanguage(platform.userLanguage());
     ResetRandom();
 }
 
@@ -290,7 +343,7 @@ void Runtime::mouseDown(WindowId window, int button, Point screen) {
 void Runtime::timerTick(TimerId timer) {
     for (Timer* t : timers_) {
         if (t->id() == timer) {
-            if (t->Enabled() && t->Tick) t->Tick();
+            t->fire();
             return;
         }
     }
@@ -326,6 +379,10 @@ void Runtime::formUnloaded(Form* form) {
 }
 
 void Runtime::timerCreated(Timer* timer) { timers_.push_back(timer); }
+
+void Runtime::CatchUpTimers() {
+    for (Timer* t : std::vector<Timer*>(timers_)) t->CatchUp();
+}
 
 void Runtime::timerDestroyed(Timer* timer) {
     timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());

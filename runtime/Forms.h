@@ -71,17 +71,32 @@ public:
     void SetEnabled(bool enabled);
     std::function<void()> Tick;
 
+    // The next `ticks` ticks may run together: the platform wakes the program once,
+    // after that many intervals, and Tick then runs that many times in a row, as if
+    // each had come at its time. Stopping or changing the timer first runs the ticks
+    // whose time has come (CatchUp); a tick that asks for no batch has one tick next.
+    void Batch(int ticks);
+    void CatchUp();
+
     // Backend plumbing, used by the runtime.
     void attach();   // creates the platform timer once the owner has a window
     void detach();   // the owner is unloaded
+    void fire();     // the platform timer went off
     TimerId id() const { return id_; }
 
 private:
     void sync();
+    void runTicks(int count);
     Form& owner_;
     int interval_ = 0;
     bool enabled_ = false;
     TimerId id_ = 0;
+    int batch_ = 1;            // ticks the platform timer stands for
+    int caught_ = 0;           // of those, run already by CatchUp
+    int armedBatch_ = 1;       // what the platform timer was last set to
+    int asked_ = 1;            // what the ticks now running asked for
+    bool firing_ = false;
+    std::uint64_t armedAt_ = 0;  // when the platform timer last started its wait
 };
 
 class MenuItem {
@@ -207,6 +222,8 @@ public:
     std::vector<Form*> openForms() const { return forms_; }
     void timerCreated(Timer* timer);
     void timerDestroyed(Timer* timer);
+    // Runs every timer's ticks whose time has come, so that the state is that of now.
+    void CatchUpTimers();
     // What a close request from the desktop does (the program unloads its menu form).
     std::function<void()> onCloseRequested;
     // What the program does when the screen or a full-screen window of another changes.

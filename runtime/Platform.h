@@ -2,6 +2,7 @@
 // The one seam between Pinewick and the operating system. Everything here works
 // in pixels and screen coordinates; the runtime converts to and from twips.
 // Three implementations: platform/win32, platform/x11 and platform/sim.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -119,6 +120,11 @@ public:
     // every pixel is its background colour). The runtime calls this only when the
     // image differs from the one presented last; the backend repaints from it on expose.
     virtual void presentImage(WindowId window, const Surface& image) = 0;
+    // The same, told that only `changed` (window-relative) differs from the image
+    // presented last: a backend that keeps the image sends just that rectangle.
+    virtual void presentChanged(WindowId window, const Surface& image, const Rect& /*changed*/) {
+        presentImage(window, image);
+    }
 
     // --- input ---
     virtual Point cursorPos() = 0;
@@ -141,8 +147,17 @@ public:
     virtual void sleep(int ms) = 0;
     virtual void run() = 0;           // the main loop; returns only through endProgram()
     virtual double secondsSinceMidnight() = 0;  // for reseeding the random source
+    // A clock that only goes forward, in milliseconds, for timers that run their ticks
+    // in batches (its zero is arbitrary).
+    virtual std::uint64_t monotonicMs() {
+        using namespace std::chrono;
+        return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
     virtual std::string todayMMDD() = 0;        // local date, month and day, two digits each
     virtual std::string commandLine() = 0;      // everything after the program's name
+    // The user's language for messages as the system names it ("en_GB.UTF-8", "ja-JP");
+    // "" when it says none.
+    virtual std::string userLanguage() { return ""; }
 
     // --- screen ---
     virtual int screenWidth() = 0;

@@ -162,6 +162,21 @@ const std::uint32_t* Surface::contentRow(int y) const {
     return pixels_.data() + std::size_t(y - box_.top) * box_.width();
 }
 
+Rect Surface::differingBox(const Surface& other) const {
+    if (width_ != other.width_ || height_ != other.height_ || background_ != other.background_)
+        return {0, 0, width_, height_};
+    const Rect all = boundingUnion(box_, other.box_);
+    int left = all.right, top = all.bottom, right = all.left, bottom = all.top;
+    for (int y = all.top; y < all.bottom; ++y) {
+        for (int x = all.left; x < all.right; ++x) {
+            if (pixel(x, y) == other.pixel(x, y)) continue;
+            left = std::min(left, x), right = std::max(right, x + 1);
+            top = std::min(top, y), bottom = std::max(bottom, y + 1);
+        }
+    }
+    return right > left ? Rect{left, top, right, bottom} : Rect{};
+}
+
 bool Surface::sameImage(const Surface& other) const {
     if (width_ != other.width_ || height_ != other.height_ || background_ != other.background_)
         return false;

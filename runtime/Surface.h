@@ -42,6 +42,10 @@ public:
 
     // Same logical size, background and every pixel.
     bool sameImage(const Surface& other) const;
+    // The smallest rectangle outside which the two agree pixel for pixel: empty when
+    // they are the same image, the whole surface when size or background differ.
+    // Costs in proportion to the two content boxes.
+    Rect differingBox(const Surface& other) const;
 
 private:
     void grow(const Rect& r);  // make the content box cover r (clipped to the surface)

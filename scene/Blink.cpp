@@ -1,4 +1,6 @@
 // The blinking lights: each light slot has its own period, drawn at start-up.
+#include <algorithm>
+
 #include "model/Pictures.h"
 #include "runtime/Random.h"
 #include "scene/Scene.h"
@@ -14,16 +16,34 @@ void ApplyBlinkPeriodRule(DecorationSlot& slot) {
     slot.BlinkPeriod = 400 + 20 * int(10 * Rnd());
 }
 
-void TreeForm::StepBlink() {
+int TreeForm::TicksToNextLightChange() {
+    // Only a light on the tree shows its change; the toolbox's lights are caught up
+    // tick by tick whenever the timer stops (or at least every second).
+    int ticks = 50;
+    const int step = Timer1.Interval();
+    for (const DecorationSlot& slot : DecorationTable()) {
+        if (slot.InBox || slot.BlinkPeriod <= 0 || step <= 0) continue;
+        // StepBlink flips a light on the first tick at which its period is below its
+        // elapsed time, adding a step at every tick before.
+        const int due = slot.BlinkPeriod < slot.BlinkElapsed ? 1 : (slot.BlinkPeriod - slot.BlinkElapsed) / step + 2;
+        ticks = std::min(ticks, due);
+    }
+    return ticks;
+}
+
+bool TreeForm::StepBlink() {
+    bool changed = false;  // a light on the tree
     for (DecorationSlot& slot : DecorationTable()) {
         if (slot.BlinkPeriod <= 0) continue;
         if (slot.BlinkPeriod < slot.BlinkElapsed) {
             slot.BlinkPhase = slot.BlinkPhase == 1 ? 0 : 1;
             slot.BlinkElapsed = 0;
+            changed = changed || !slot.InBox;  // the toolbox's lights show at its next redraw
         } else {
             slot.BlinkElapsed += Timer1.Interval();
         }
     }
+    return changed;
 }
 
 }  // namespace pw

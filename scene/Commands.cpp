@@ -4,6 +4,7 @@
 #include "engine/mod_RGN_UserFunction.h"
 #include "model/Pictures.h"
 #include "runtime/Numeric.h"
+#include "runtime/Texts.h"
 #include "scene/Scene.h"
 #include "scene/SceneForms.h"
 #include "scene/Version.h"
@@ -68,7 +69,7 @@ void CloseToolboxCommand() {
 }
 
 void TidyCommand() {
-    const MessageAnswer answer = MsgBox("ツリーにある飾りを全て箱に戻しますか？", MessageButtons::YesNo);
+    const MessageAnswer answer = MsgBox(Text(TextId::TidyQuestion), MessageButtons::YesNo);
     if (answer == MessageAnswer::Yes) {
         for (DecorationSlot& slot : DecorationTable()) {
             slot.OffsetX = ToolboxScatterX();

@@ -22,6 +22,11 @@ bool Covers(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p
 
 }  // namespace
 
+void ForgetPresses() {
+    g_pressDepth = 0;
+    g_placePending = g_asidePending = false;
+}
+
 void BeginPress() { ++g_pressDepth; }
 
 void EndPress() {
@@ -43,6 +48,7 @@ void PlaceToolbox() {
 void PlaceOnScreen() {
     g_placePending = g_pressDepth > 0;
     if (g_placePending) return;
+    frmTree().Timer1.CatchUp();  // the lights as they are now
     SceneStateRecord& s = SceneState();
     const Point inside = InsideMonitor(s.SceneX, s.SceneY);
     s.SceneX = inside.x;

@@ -22,7 +22,10 @@ struct LiftShift {
     double x = 0, y = 0;
 } g_lift;
 
+double SceneLeft() { return frmTree().Left() + g_lift.x; }
 double SceneTop() { return frmTree().Top() + g_lift.y; }
+// The resting line of the monitor the moving scene is over.
+std::int32_t RestingLineHere() { return RestingLineOn(MonitorOf(SceneLeft(), SceneTop()), !IsTreeScene()); }
 void SetSceneTop(double top) { frmTree().SetTop(top - g_lift.y); }
 
 }  // namespace
@@ -47,7 +50,7 @@ void LiftScene() {
 
 void SettleScene() {
     const std::int32_t minStep = PixelsToTwipsY(2);
-    const double target = RestingLine(!IsTreeScene());
+    const double target = RestingLineHere();
     if (IsTreeScene()) {
         while (SceneTop() < target) {
             const double step = std::max<double>(IntDiv(target - SceneTop(), 10), minStep);
@@ -66,11 +69,11 @@ void SettleScene() {
 
 void FinishMove() {
     SceneStateRecord& s = SceneState();
-    s.SceneX = ToInt32(frmTree().Left() + g_lift.x);
     // A window keeps whole pixels: on the resting line's pixel the scene is on the line,
     // even where the line is no whole number of pixels (8 or 13 twips a pixel), so the
     // place saved is the one the next start recognises.
-    const std::int32_t resting = RestingLine(!IsTreeScene());
+    const std::int32_t resting = RestingLineHere();
+    s.SceneX = ToInt32(SceneLeft());
     const double top = SceneTop();
     s.SceneY = TwipsToPixelsY(top) == TwipsToPixelsY(resting) ? resting : ToInt32(top);
     g_lift = {};

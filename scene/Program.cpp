@@ -12,6 +12,7 @@ void StartPinewick(Platform& platform) {
     DiscardProgram();
     Runtime::get().install(platform);
     mod_RGN_UserFunction::ResetEngine();
+    ForgetPresses();
     auto program = std::make_unique<ProgramState>();
     program->frmTree = std::make_unique<TreeForm>();
     program->frmBOX = std::make_unique<BoxForm>();

@@ -27,6 +27,7 @@ void FullScreenOptionCommand();
 // A press holds back what the desktop asks for until it ends.
 void BeginPress();
 void EndPress();
+void ForgetPresses();  // a new run: no press is under way (an earlier run may have ended in one)
 
 // The three sequences of moving the scene.
 void LiftScene();

@@ -11,7 +11,8 @@ public:
     void OnMouseDown(int button, int shift, double x, double y) override;
     void MoveKazari();
     void MoveTree();
-    void StepBlink();
+    bool StepBlink();  // true when a light on the tree changed state
+    int TicksToNextLightChange();  // ticks of Timer1 until StepBlink next changes a light
 };
 
 class BoxForm final : public frmBOXForm {

@@ -10,9 +10,13 @@ namespace pw {
 using namespace mod_RGN_UserFunction;
 
 TreeForm::TreeForm() {
+    // Every state a redraw could show is redrawn by whatever changed it; a tick only
+    // changes the lights, so a tick that changes none needs no composition.
+    // Ticks that change no light need not wake the program: they run together with
+    // the one that does.
     Timer1.Tick = [this] {
-        StepBlink();
-        RedrawTree();
+        if (StepBlink()) RedrawTree();
+        Timer1.Batch(TicksToNextLightChange());
     };
 }
 

@@ -4,6 +4,7 @@
 #include "engine/frm_RGN_Picture.h"
 #include "pinewick/Version.h"
 #include "runtime/Forms.h"
+#include "runtime/Texts.h"
 
 namespace pw {
 
@@ -48,7 +49,7 @@ DialogModel MakeVersionDialog() {
     using K = DialogControl::Kind;
     DialogModel d;
     d.name = "frm_Version";
-    d.title = "バージョン情報";
+    d.title = Text(TextId::AboutTitle);
     d.clientWidth = 3945;
     d.clientHeight = 1125;
     d.icon = &icon;
@@ -64,7 +65,7 @@ DialogModel MakeVersionDialog() {
     const DialogControl light4 = Line("Line1(4)", -60, 10330, 870, 0xFFFFFF, 1);
     const DialogControl dark = Line("Line1(3)", -45, 10330, 885, kDefaultColour, 2);
     const DialogControl notice =
-        Label("Label1", 780, 930, 2775, 225, "A desktop tree for the holidays.", "", 9, false);
+        Label("Label1", 780, 930, 2775, 225, Text(TextId::AboutNotice), "", 9, false);
     DialogControl ok = Control(K::Button, "Command1", 3075, 120, 795, 345);
     ok.text = "OK";
     ok.isDefault = true;

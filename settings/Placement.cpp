@@ -37,18 +37,28 @@ const Monitor* MonitorAt(const std::vector<Monitor>& monitors, Point p) {
     return nullptr;
 }
 
+// The monitor under p, else the one whose columns hold p (a scene let go above or
+// below every monitor), else none.
+const Monitor* MonitorBelowOrAt(const std::vector<Monitor>& monitors, Point p) {
+    if (const Monitor* m = MonitorAt(monitors, p)) return m;
+    for (const Monitor& m : monitors)
+        if (p.x >= m.area.left && p.x < m.area.right) return &m;
+    return nullptr;
+}
+
 }  // namespace
 
 Monitor PrimaryMonitor() { return PrimaryOf(Screen::Monitors()); }
 
 bool OnAMonitor(double x, double y) { return MonitorAt(Screen::Monitors(), SceneMiddle(x, y)) != nullptr; }
 
-Monitor SceneMonitor() {
+Monitor MonitorOf(double x, double y) {
     const std::vector<Monitor> monitors = Screen::Monitors();
-    const SceneStateRecord& s = SceneState();
-    const Monitor* m = MonitorAt(monitors, SceneMiddle(s.SceneX, s.SceneY));
+    const Monitor* m = MonitorBelowOrAt(monitors, SceneMiddle(x, y));
     return m ? *m : PrimaryOf(monitors);
 }
+
+Monitor SceneMonitor() { return MonitorOf(SceneState().SceneX, SceneState().SceneY); }
 
 std::int32_t RestingLine(bool wreath) { return RestingLineOn(SceneMonitor(), wreath); }
 

@@ -10,6 +10,7 @@ namespace pw {
 // The monitor the scene stands on: the one under the middle of the scene picture,
 // the primary one when it is on none.
 Monitor SceneMonitor();
+Monitor MonitorOf(double x, double y);  // for a scene at (x, y) twips
 Monitor PrimaryMonitor();
 // A scene at (x, y) twips has its middle on some monitor.
 bool OnAMonitor(double x, double y);

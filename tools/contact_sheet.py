@@ -15,6 +15,7 @@ import struct
 import sys
 import zlib
 
+sys.dont_write_bytecode = True  # no compiled modules in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rgngen  # noqa: E402
 

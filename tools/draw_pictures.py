@@ -19,6 +19,7 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # no compiled modules in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rgngen  # noqa: E402
 from bmp4 import write_bmp  # noqa: E402

@@ -1,23 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Pinewick need, only those missing.
+# Installs the Debian packages Pinewick needs, only those missing.
+#   install-deps.sh run   what building and running the Linux program needs (make run)
+#   install-deps.sh       everything: also the tests, the Windows cross-build and Wine,
+#                         and the package tools (make test, make package)
 set -euo pipefail
-packages=(
+run=(
   cmake ninja-build g++ make python3 pkg-config
+  libx11-dev libxext-dev libxft-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
+)
+rest=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxext-dev libxft-dev libfontconfig-dev
-  xvfb xdotool x11-utils imagemagick fonts-ipafont-gothic fonts-ipafont-mincho
+  xvfb xdotool x11-utils imagemagick
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # X client libraries Wine loads at run time (only recommended by its packages)
   libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxrender1 libxxf86vm1
+  # the packages and their checks
+  dpkg-dev file gzip lintian desktop-file-utils appstream man-db groff-base
+  # a Japanese locale: the Windows tests run Wine as a Japanese user
+  locales
 )
+case "${1:-all}" in
+  run) packages=("${run[@]}") ;;
+  all) packages=("${run[@]}" "${rest[@]}") ;;
+  *) echo "usage: $0 [run|all]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ "${1:-all}" = all ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi

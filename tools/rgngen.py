@@ -12,19 +12,19 @@ of a picture fails the build instead of shipping a wrong window shape.
 import argparse
 import os
 import re
-import struct
 import sys
 import tempfile
+
+# Run by the build from the source tree: no compiled modules left beside the tools.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bmp4  # noqa: E402
 
 PICTURE_COUNT = 34
 MAX_RECTS = 108  # room of every region table entry
 ICON_SIZE = (32, 32)
 
-# The standard 16-colour palette, in this order, as 0xRRGGBB.
-PALETTE = [
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-]
+PALETTE = bmp4.PALETTE
 COLOUR_NAMES = [
     "black", "maroon", "green", "olive", "navy", "purple", "teal", "silver",
     "grey", "red", "lime", "yellow", "blue", "magenta", "aqua", "white",
@@ -67,63 +67,11 @@ class PictureError(Exception):
 
 def read_bmp(path, expected_size):
     """Returns (width, height, pixels) with pixels as 0xRRGGBB, rows from the top."""
-    name = os.path.basename(path)
     try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        raise PictureError(f"{name}: cannot be read ({e.strerror})")
-    if len(data) < 14 + 40 or data[:2] != b"BM":
-        raise PictureError(f"{name}: not a BMP file")
-    off_bits = struct.unpack_from("<I", data, 10)[0]
-    header_size = struct.unpack_from("<I", data, 14)[0]
-    if header_size < 40:
-        raise PictureError(f"{name}: old-style BMP header ({header_size} bytes); "
-                           "save it as a Windows BMP with a 40-byte or larger header")
-    width, height, planes, bits, compression = struct.unpack_from("<iiHHI", data, 18)
-    colours_used = struct.unpack_from("<I", data, 46)[0]
-    top_down = height < 0
-    height = abs(height)
-    if bits != 4:
-        raise PictureError(f"{name}: {bits} bits per pixel; the picture set is 4 bits per pixel")
-    if compression != 0:
-        raise PictureError(f"{name}: compressed (biCompression {compression}); "
-                           "the picture set is uncompressed (BI_RGB)")
-    if planes != 1:
-        raise PictureError(f"{name}: {planes} colour planes; expected 1")
-    if (width, height) != tuple(expected_size):
-        raise PictureError(f"{name}: {width} x {height} pixels; "
-                           f"this picture is {expected_size[0]} x {expected_size[1]}")
-    entries = colours_used if colours_used else 16
-    palette_at = 14 + header_size
-    if palette_at + 4 * entries > len(data):
-        raise PictureError(f"{name}: palette runs past the end of the file")
-    palette = []
-    for k in range(entries):
-        b, g, r, _ = data[palette_at + 4 * k: palette_at + 4 * k + 4]
-        palette.append((r << 16) | (g << 8) | b)
-    if palette != PALETTE:
-        diffs = []
-        for k in range(max(len(palette), 16)):
-            have = f"{palette[k]:06X}" if k < len(palette) else "missing"
-            want = f"{PALETTE[k]:06X}" if k < 16 else "none"
-            if have != want:
-                diffs.append(f"entry {k} is {have}, expected {want}")
-        raise PictureError(f"{name}: palette is not the standard 16-colour palette "
-                           f"({entries} entries; " + "; ".join(diffs[:4]) +
-                           ("; ..." if len(diffs) > 4 else "") + ")")
-    stride = ((width * 4 + 31) // 32) * 4
-    if off_bits + stride * height > len(data):
-        raise PictureError(f"{name}: pixel data runs past the end of the file")
-    pixels = []
-    for y in range(height):
-        stored_row = y if top_down else height - 1 - y
-        row = data[off_bits + stored_row * stride: off_bits + (stored_row + 1) * stride]
-        for x in range(width):
-            byte = row[x // 2]
-            index = (byte >> 4) if x % 2 == 0 else (byte & 0x0F)
-            pixels.append(PALETTE[index])
-    return width, height, pixels
+        bmp = bmp4.read(path, size=expected_size, palette=PALETTE)
+    except bmp4.BmpError as e:
+        raise PictureError(str(e))
+    return bmp.width, bmp.height, bmp.colours()
 
 
 def region_rects(width, height, pixels):

@@ -38,6 +38,7 @@ bool SimPlatform::fireDueTimers() {
         if (it == timers_.end() || !it->second.enabled || it->second.running || it->second.due > nowMs_) continue;
         it->second.due = nowMs_ + std::uint64_t(std::max(1, it->second.interval));
         it->second.running = true;
+        ++timerEvents_;
         if (client_) client_->timerTick(id);
         it = timers_.find(id);  // the tick may have destroyed it
         if (it != timers_.end()) it->second.running = false;
@@ -66,7 +67,10 @@ void SimPlatform::pass(int ms) {
     }
 }
 
-void SimPlatform::advance(int ms) { pass(ms); }
+void SimPlatform::advance(int ms) {
+    pass(ms);
+    if (afterAdvance) afterAdvance();
+}
 
 void SimPlatform::run() { throw std::logic_error("sim: tests drive time with advance()"); }
 

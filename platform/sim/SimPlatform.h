@@ -4,6 +4,7 @@
 // program on it and read what a user would see off the virtual screen.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@ struct SimConfig {
     // sees them divided by the scale. No monitors: the screen and its work area as one.
     std::vector<Monitor> monitors;
     int autoScale = 1;  // the scale that following the display's DPI gives
+    std::string language;  // the user's, as the system names it; "": none said
 };
 
 struct SimWindow {
@@ -77,6 +79,7 @@ public:
     void makeTopmost(WindowId window) override;
     bool setWindowShape(WindowId window, const Region* shape) override;
     void presentImage(WindowId window, const Surface& image) override;
+    void presentChanged(WindowId window, const Surface& image, const Rect& changed) override;
     Point cursorPos() override { return cursor_; }
     Point dragWindow(WindowId window) override;
     int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
@@ -90,8 +93,10 @@ public:
     void sleep(int ms) override;
     void run() override;
     double secondsSinceMidnight() override;
+    std::uint64_t monotonicMs() override { return nowMs_; }
     std::string todayMMDD() override { return config_.today; }
     std::string commandLine() override { return config_.commandLine; }
+    std::string userLanguage() override { return config_.language; }
     int screenWidth() override { return config_.screenWidth / scale_; }
     int screenHeight() override { return config_.screenHeight / scale_; }
     int workAreaHeight() override { return config_.workAreaHeight / scale_; }
@@ -129,8 +134,10 @@ public:
     void changeScreen(int width, int height, int workAreaHeight, std::vector<Monitor> monitors = {});
     // Another program's full-screen windows now cover these monitor areas (device pixels).
     void setFullScreenAreas(std::vector<Rect> areas);
-    // Lets virtual time pass as the main loop would, firing timers when due.
+    // Lets virtual time pass as the main loop would, firing timers when due; then
+    // afterAdvance runs (a test's harness brings the program's state up to now).
     void advance(int ms);
+    std::function<void()> afterAdvance;
 
     // --- what a test can look at ---
     std::uint64_t now() const { return nowMs_; }
@@ -154,6 +161,10 @@ public:
     const std::vector<DialogModel>& dialogsShown() const { return dialogsShown_; }
     std::uint64_t shapeCalls() const { return shapeCalls_; }
     std::uint64_t imageCalls() const { return imageCalls_; }
+    // Timer events delivered to the program, each a wake-up of a real process.
+    std::uint64_t timerEvents() const { return timerEvents_; }
+    // The rectangles of the images presented as changes, in order.
+    const std::vector<Rect>& changedRects() const { return changedRects_; }
     bool ended() const { return ended_; }
     // A menu choice, message answer or drag scripted but never used.
     bool scriptsLeft() const {
@@ -190,10 +201,11 @@ private:
     std::vector<MenuModel> menusShown_;
     std::vector<ShownMessage> messagesShown_;
     std::vector<DialogModel> dialogsShown_;
-    std::uint64_t shapeCalls_ = 0, imageCalls_ = 0;
+    std::uint64_t shapeCalls_ = 0, imageCalls_ = 0, timerEvents_ = 0;
     bool ended_ = false;
     bool refuseShapes_ = false;
     int scale_ = 1, scaleAsked_ = 0;
+    std::vector<Rect> changedRects_;
     std::vector<Rect> fullScreenAreas_;
 };
 

@@ -87,6 +87,22 @@ void SimPlatform::presentImage(WindowId window, const Surface& image) {
     win(window).image = image;
 }
 
+void SimPlatform::presentChanged(WindowId window, const Surface& image, const Rect& changed) {
+    ++imageCalls_;
+    changedRects_.push_back(changed);
+    SimWindow& w = win(window);
+    // Only the rectangle reaches the window: what lies outside it must already be right.
+    if (w.image.width() != image.width() || w.image.height() != image.height() ||
+        w.image.background() != image.background())
+        w.image = image;
+    else {
+        Surface patched = w.image;
+        patched.copyRect(image, changed);
+        // Where the rectangle told the truth the window holds the new image itself.
+        w.image = patched.sameImage(image) ? image : std::move(patched);
+    }
+}
+
 Point SimPlatform::dragWindow(WindowId window) {
     if (!dragScript_.empty()) {
         std::vector<Point> path = std::move(dragScript_.front());

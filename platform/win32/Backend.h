@@ -107,6 +107,7 @@ public:
     double secondsSinceMidnight() override;
     std::string todayMMDD() override;
     std::string commandLine() override { return ArgumentsText(GetCommandLineW()); }
+    std::string userLanguage() override;
 
     int screenWidth() override { return FloorDiv(GetSystemMetrics(SM_CXSCREEN), k_); }
     int screenHeight() override { return FloorDiv(GetSystemMetrics(SM_CYSCREEN), k_); }

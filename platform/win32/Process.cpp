@@ -29,6 +29,14 @@ std::string Narrow(const std::wstring& utf16) {
     return out;
 }
 
+std::string Win32Platform::userLanguage() {
+    switch (PRIMARYLANGID(GetUserDefaultUILanguage())) {
+        case LANG_ENGLISH: return "en";
+        case LANG_JAPANESE: return "ja";
+        default: return "";
+    }
+}
+
 std::string ArgumentsText(const wchar_t* commandLine) {
     if (!commandLine || !*commandLine) return {};
     int argc = 0;

@@ -3,44 +3,29 @@
 
     make_icon.py <icon.bmp> <out.ico>
 
-The picture is an uncompressed BMP (1, 4, 8, 24 or 32 bits per pixel). As with
-every picture of the program, its background colour (the top-left pixel's) is
-transparent. The icon holds the picture at its own size as a 32-bit image with an
+The picture is one of the set's BMPs (uncompressed, 4 bits per pixel, read by
+tools/bmp4.py). As with every picture of the program, its background colour (the
+top-left pixel's) is transparent. The icon holds the picture at its own size as a 32-bit image with an
 alpha channel and the AND mask that older systems use.
 """
+import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # no compiled modules in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import bmp4  # noqa: E402
+
 
 def read_bmp(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:2] != b"BM":
-        raise ValueError(f"{path}: not a BMP file")
-    off_bits = struct.unpack_from("<I", data, 10)[0]
-    size, width, height, _planes, bpp, compression = struct.unpack_from("<IiiHHI", data, 14)
-    if compression not in (0, 3) or bpp not in (1, 4, 8, 24, 32):
-        raise ValueError(f"{path}: unsupported BMP ({bpp} bits, compression {compression})")
-    colours = struct.unpack_from("<I", data, 14 + 32)[0] or (1 << bpp if bpp <= 8 else 0)
-    palette = [struct.unpack_from("<BBBx", data, 14 + size + 4 * i) for i in range(colours)]
-    top_down = height < 0
-    height = abs(height)
-    stride = (width * bpp + 31) // 32 * 4
+    """(width, height, rows of (r, g, b) from the top) of a picture of the set."""
+    bmp = bmp4.read(path)
+    colours = bmp.colours()
     rows = []
-    for y in range(height):
-        row_start = off_bits + (y if top_down else height - 1 - y) * stride
-        row = []
-        for x in range(width):
-            if bpp <= 8:
-                bit = x * bpp
-                byte = data[row_start + bit // 8]
-                index = (byte >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1)
-                b, g, r = palette[index]
-            else:
-                b, g, r = data[row_start + x * (bpp // 8): row_start + x * (bpp // 8) + 3]
-            row.append((r, g, b))
-        rows.append(row)
-    return width, height, rows
+    for y in range(bmp.height):
+        rows.append([(c >> 16, (c >> 8) & 0xFF, c & 0xFF)
+                     for c in colours[y * bmp.width:(y + 1) * bmp.width]])
+    return bmp.width, bmp.height, rows
 
 
 def make_ico(width, height, rows):
@@ -67,7 +52,10 @@ def make_ico(width, height, rows):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    width, height, rows = read_bmp(sys.argv[1])
+    try:
+        width, height, rows = read_bmp(sys.argv[1])
+    except bmp4.BmpError as e:
+        sys.exit(f"make_icon: {e}")
     if width > 256 or height > 256:
         sys.exit(f"{sys.argv[1]}: {width}x{height} is too large for an icon")
     with open(sys.argv[2], "wb") as f:

@@ -52,6 +52,7 @@ public:
     double secondsSinceMidnight() override;
     std::string todayMMDD() override;
     std::string commandLine() override;
+    std::string userLanguage() override;
 
     int screenWidth() override;
     int screenHeight() override;

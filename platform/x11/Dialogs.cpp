@@ -1,5 +1,6 @@
 // The message box and the fixed dialogs (the version dialog), drawn by us with Xft.
 #include "platform/x11/Backend.h"
+#include "runtime/Texts.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -259,8 +260,8 @@ public:
         padY_ = x.scaled(24);
         const int band = x.scaled(44), bh = x.scaled(26), gap = x.scaled(10), margin = x.scaled(12);
         if (kind == MessageButtons::YesNo) {
-            buttons_.push_back({{}, "はい(Y)", static_cast<int>(MessageAnswer::Yes)});
-            buttons_.push_back({{}, "いいえ(N)", static_cast<int>(MessageAnswer::No)});
+            buttons_.push_back({{}, Text(TextId::Yes), static_cast<int>(MessageAnswer::Yes)});
+            buttons_.push_back({{}, Text(TextId::No), static_cast<int>(MessageAnswer::No)});
         } else {
             buttons_.push_back({{}, "OK", static_cast<int>(MessageAnswer::Ok)});
         }

@@ -165,6 +165,15 @@ X11Platform::~X11Platform() {
 
 std::string X11Platform::commandLine() { return impl_->cmdLine; }
 
+std::string X11Platform::userLanguage() {
+    // The order in which the C library picks the language of messages.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "";
+}
+
 // --- screen ---------------------------------------------------------------------
 
 int X11Platform::screenWidth() { return impl_->x.screenWidth(); }

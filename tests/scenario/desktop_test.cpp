@@ -2,6 +2,8 @@
 // number of pixels, and ornaments that hang past the picture's edges while it moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "runtime/Numeric.h"
 #include "tests/support/SceneRun.h"
 
@@ -11,17 +13,28 @@ namespace {
 using Kind = PlatformEvent::Kind;
 
 int RestingTwips(bool wreath, const sim::SimConfig& c) {
-    return wreath ? 8 * c.twipsPerPixel : c.workAreaHeight * c.twipsPerPixel - 1020;
+    const int scale = std::max(1, c.autoScale);
+    return wreath ? 8 * c.twipsPerPixel : c.workAreaHeight / scale * c.twipsPerPixel - 1020;
 }
 
 TEST(SavedPlace, AfterAGlideTheSavedHeightIsTheRestingLineSoTheNextStartKeepsThePlace) {
     // 1020 twips (the scene's height) is 127.5 pixels at 8 twips a pixel, 78.46 at 13,
     // 72.86 at 14: the glide ends on a pixel, not on the line itself.
-    for (const int tpp : {8, 13, 14, 15, 16})
+    struct Case {
+        int tpp, scale;
+    } cases[] = {{8, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1}, {15, 2}, {15, 3}, {8, 2}, {13, 3}};
+    for (const Case& c : cases)
         for (const bool wreath : {false, true}) {
-            SCOPED_TRACE(testing::Message() << tpp << " twips a pixel, " << (wreath ? "wreath" : "tree"));
+            const int tpp = c.tpp;
+            SCOPED_TRACE(testing::Message() << tpp << " twips a pixel, scale " << c.scale << ", "
+                                            << (wreath ? "wreath" : "tree"));
             sim::SimConfig config;
             config.twipsPerPixel = tpp;
+            config.autoScale = c.scale;
+            // The program's screen at this scale, as the helpers below count it.
+            config.screenWidth *= c.scale;
+            config.screenHeight *= c.scale;
+            config.workAreaHeight *= c.scale;
             IniText ini;
             if (wreath) ini.main("TYPE", "Lease");
             std::string saved;
@@ -40,7 +53,7 @@ TEST(SavedPlace, AfterAGlideTheSavedHeightIsTheRestingLineSoTheNextStartKeepsThe
             const Point restarted = again.sceneAt();
             EXPECT_EQ(SceneState().SceneY, RestingTwips(wreath, config));
             // The default place is 180 pixels in from the right edge; the dragged one is kept.
-            EXPECT_NE(restarted.x, config.screenWidth - 45 - 180);
+            EXPECT_NE(restarted.x, config.screenWidth / c.scale - 45 - 180);
             EXPECT_EQ(again.run().setting("ItemTree", wreath ? "X2" : "X"), std::to_string(SceneState().SceneX));
         }
 }
@@ -87,6 +100,248 @@ TEST(LiftedScene, OrnamentsHangingPastTheLeftOrTopEdgeStayWholeWhileTheSceneMove
     EXPECT_EQ(after.x, before.x - 40);
     EXPECT_EQ(after.y, before.y);
     EXPECT_TRUE(ScreenShows(r.screen(), 0, after.x, after.y));
+}
+
+// --- the size ------------------------------------------------------------------------
+
+// The scene and the toolbox at a scale: the program's screen is the device's divided by
+// it, so the tree stands on the bottom of the work area and every ornament lies inside
+// the toolbox picture.
+TEST(Scale, AtEveryScaleTheTreeStandsOnTheWorkAreaAndTheOrnamentsLieInTheToolbox) {
+    for (const int scale : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        sim::SimConfig config;
+        config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
+        config.autoScale = scale;
+        SceneRun r(config);
+        EXPECT_EQ(r.sim().scale(), scale);
+        EXPECT_EQ(r.sceneShape().bounds().bottom, 1050 / scale);
+        EXPECT_EQ(r.sceneAt().x, 1920 / scale - 45 - 180);
+        r.openToolbox();
+        const Region box = r.boxShape();
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            Region ornament = r.slotShape(slot);
+            ornament.intersect(box);
+            EXPECT_EQ(ornament, r.slotShape(slot)) << "slot " << slot;
+        }
+        // On the device every pixel of the program is a scale x scale block.
+        const Surface device = r.sim().deviceScreenshot();
+        const Surface design = r.screen();
+        EXPECT_EQ(device.width(), design.width() * scale);
+        const Point at = r.slotAt(0);
+        EXPECT_EQ(device.pixel(at.x * scale + scale - 1, at.y * scale + scale - 1), design.pixel(at.x, at.y));
+        r.run().saveScreenshot("scale-" + std::to_string(scale));
+    }
+}
+
+TEST(Scale, ChoosingASizeAppliesAtOnceIsSavedAndHoldsAtTheNextStart) {
+    sim::SimConfig config;
+    config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
+    std::string saved;
+    {
+        SceneRun r(config);
+        ASSERT_EQ(r.sim().scale(), 1);
+        EXPECT_FALSE(r.chooseOnScene({"オプション", "大きさ", "2倍"}));
+        EXPECT_EQ(r.sim().scale(), 2);
+        EXPECT_EQ(r.run().setting("Options", "Scale"), "2");
+        // On the new screen at once: on its resting line, inside the screen.
+        EXPECT_EQ(r.sceneShape().bounds().bottom, 525);
+        EXPECT_LE(r.sceneShape().bounds().right, 960);
+        r.chooseOnScene({});
+        const MenuModel menu = r.sim().menusShown().back();
+        const auto& options = menu.items[3];
+        ASSERT_EQ(options.caption, "オプション");
+        ASSERT_EQ(options.children.size(), 2u);
+        const auto& size = options.children[0];
+        EXPECT_EQ(size.caption, "大きさ");
+        std::vector<std::string> captions, checked;
+        for (const auto& item : size.children) {
+            captions.push_back(item.caption);
+            if (item.checked) checked.push_back(item.caption);
+        }
+        EXPECT_EQ(captions, (std::vector<std::string>{"自動", "1倍", "2倍", "3倍", "4倍"}));
+        EXPECT_EQ(checked, (std::vector<std::string>{"2倍"}));
+        EXPECT_EQ(options.children[1].caption, "全画面表示中は隠す");
+        EXPECT_TRUE(options.children[1].checked);
+        EXPECT_TRUE(r.chooseOnScene({"終了"}));
+        saved = r.run().iniText();
+    }
+    config.autoScale = 3;  // what automatic would give; the choice wins
+    SceneRun again(config, saved);
+    EXPECT_EQ(again.sim().scaleAsked(), 2);
+    EXPECT_EQ(again.sim().scale(), 2);
+    EXPECT_EQ(SceneState().SceneY, 525 * 15 - 1020);  // the place saved at this size holds
+    again.chooseOnScene({"オプション", "大きさ", "自動"});
+    EXPECT_EQ(again.sim().scale(), 3);
+    EXPECT_EQ(again.run().setting("Options", "Scale"), "Auto");
+}
+
+TEST(Scale, OptionsSectionReadsAsTheUserLeftIt) {
+    struct Case {
+        const char* ini;
+        int asked;
+        bool hide;
+    } cases[] = {
+        {"", 0, true},
+        {"[Options]\nScale=3\nHideInFullScreen=OFF\n", 3, false},
+        {"[options]\nscale=4\n", 4, true},
+        {"[Options]\nScale=5\n", 0, true},
+        {"[Options]\nScale=2x\nHideInFullScreen=off\n", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        SceneRun r({}, c.ini);
+        EXPECT_EQ(r.sim().scaleAsked(), c.asked);
+        EXPECT_EQ(frmMenu().mFullScreen.Checked, c.hide);
+    }
+}
+
+// --- monitors and screen changes -------------------------------------------------------
+
+// A laptop panel (primary, a 30-pixel task bar) and a taller monitor to its right: below
+// the panel lies a dead strip on no monitor.
+std::vector<Monitor> TwoMonitors() {
+    return {{{0, 0, 1280, 800}, {0, 0, 1280, 770}, true}, {{1280, 0, 3200, 1080}, {1280, 0, 3200, 1080}, false}};
+}
+
+sim::SimConfig TwoMonitorConfig() {
+    sim::SimConfig config;
+    config.screenWidth = 3200, config.screenHeight = 1080, config.workAreaHeight = 770;
+    config.monitors = TwoMonitors();
+    return config;
+}
+
+TEST(Monitors, TheSceneRestsOnTheWorkAreaOfTheMonitorItStandsOn) {
+    std::string saved;
+    {
+        SceneRun r(TwoMonitorConfig());
+        // First start: on the primary monitor, above its task bar.
+        EXPECT_EQ(r.sceneAt().x, 1280 - 45 - 180);
+        EXPECT_EQ(r.sceneShape().bounds().bottom, 770);
+        // Carried onto the second monitor, it glides down to that monitor's bottom.
+        r.dragScene(600, -300);
+        EXPECT_EQ(r.sceneAt().x, 1280 - 45 - 180 + 600);
+        EXPECT_EQ(r.sceneShape().bounds().bottom, 1080);
+        // The toolbox opens beside it, towards the middle of that monitor.
+        r.openToolbox();
+        EXPECT_GE(r.boxShape().bounds().left, 1280);
+        r.closeToolbox();
+        EXPECT_TRUE(r.chooseOnScene({"終了"}));
+        saved = r.run().iniText();
+    }
+    {
+        SceneRun again(TwoMonitorConfig(), saved);
+        EXPECT_EQ(again.sceneAt().x, 1280 - 45 - 180 + 600);
+        EXPECT_EQ(again.sceneShape().bounds().bottom, 1080);
+    }
+    // The second monitor has gone: the scene comes back onto the primary one.
+    sim::SimConfig one;
+    one.screenWidth = 1280, one.screenHeight = 800, one.workAreaHeight = 770;
+    SceneRun alone(one, saved);
+    EXPECT_EQ(alone.sceneAt().x, 1280 - 45 - 180);
+    EXPECT_EQ(alone.sceneShape().bounds().bottom, 770);
+}
+
+TEST(ScreenChanges, TheSceneTheToolboxAndTheFlakesStayReachable) {
+    struct Case {
+        const char* name;
+        bool free;
+        bool toolbox;
+    } cases[] = {{"resting", false, false}, {"free placement", true, false}, {"toolbox open", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig config;
+        config.screenWidth = 1280, config.screenHeight = 800, config.workAreaHeight = 770;
+        config.today = "1220";  // snow
+        IniText ini;
+        ini.main("X", std::to_string(1150 * 15)).main("Y", std::to_string(770 * 15 - 1020));
+        if (c.free) ini.main("FREE", "ON").main("Y", std::to_string(500 * 15));
+        SceneRun r(config, ini.str());
+        if (c.toolbox) r.openToolbox();
+        r.sim().changeScreen(800, 600, 570);
+        const Region scene = r.sceneShape();
+        EXPECT_LE(scene.bounds().right, 800);
+        EXPECT_GE(scene.bounds().left, 0);
+        if (c.free)
+            EXPECT_EQ(r.sceneAt().y, 500);  // still inside: it keeps its height
+        else
+            EXPECT_EQ(scene.bounds().bottom, 570);
+        EXPECT_TRUE(ScreenShows(r.screen(), SceneState().ScenePicture, r.sceneAt().x, r.sceneAt().y) || c.toolbox);
+        if (c.toolbox) {
+            const Rect box = r.boxShape().bounds();
+            EXPECT_TRUE(box.right <= 800 && box.bottom <= 600 && box.left >= 0 && box.top >= 0);
+            EXPECT_TRUE(r.window("frmBOX").visible);
+            r.closeToolbox();
+        }
+        // The menu is reachable on the scene, and the flakes fall over it again.
+        r.chooseOnScene({});
+        EXPECT_EQ(r.sim().menusShown().back().name, "mpop");
+        r.sim().advance(3000);
+        const Point at = r.sceneAt();
+        for (const sim::SimWindow* flake : r.sim().windowsNamed("frmSNOW"))
+            if (flake->visible) {  // within the snow's area about the scene
+                EXPECT_GE(flake->x, at.x - 6);
+                EXPECT_LE(flake->x, at.x + 45 + 6);
+                EXPECT_GE(flake->y, at.y - 6);
+                EXPECT_LE(flake->y, at.y + 68);
+            }
+    }
+}
+
+TEST(ScreenChanges, AMonitorThatGoesTakesNoSceneWithIt) {
+    SceneRun r(TwoMonitorConfig());
+    r.dragScene(900, 0);
+    ASSERT_GE(r.sceneAt().x, 1280);
+    r.sim().changeScreen(1280, 800, 770);
+    EXPECT_LE(r.sceneShape().bounds().right, 1280);
+    EXPECT_EQ(r.sceneShape().bounds().bottom, 770);
+}
+
+// --- full-screen programs ---------------------------------------------------------------
+
+TEST(FullScreen, TheSceneStepsAsideWhileAnotherProgramFillsItsMonitorAndComesBackUnchanged) {
+    sim::SimConfig config;
+    config.today = "1224";  // snowy, with flakes
+    SceneRun r(config);
+    r.sim().advance(500);
+    const Surface before = r.screen();
+    const std::size_t flakes = r.sim().windowsNamed("frmSNOW").size();
+    ASSERT_GT(flakes, 0u);
+
+    r.sim().setFullScreenAreas({{0, 0, 1024, 768}});
+    for (const char* name : {"frmTree", "frmSNOW"})
+        for (const sim::SimWindow* w : r.sim().windowsNamed(name)) EXPECT_FALSE(w->visible) << name;
+    EXPECT_TRUE(frmTree().Visible());  // the program's own state is kept
+    r.sim().advance(1000);  // the lights and flakes go on meanwhile, unseen
+    for (const sim::SimWindow* w : r.sim().windowsNamed("frmSNOW")) EXPECT_FALSE(w->visible);
+
+    r.sim().setFullScreenAreas({});
+    EXPECT_TRUE(r.window("frmTree").visible);
+    EXPECT_TRUE(r.window("frmTree").topmost);
+    EXPECT_EQ(r.sim().windowsNamed("frmSNOW").size(), flakes);
+    EXPECT_TRUE(ScreenShows(r.screen(), SceneState().ScenePicture, r.sceneAt().x, r.sceneAt().y) ||
+                r.screen().pixel(r.sceneAt().x + 22, r.sceneAt().y + 60) == before.pixel(r.sceneAt().x + 22, r.sceneAt().y + 60));
+    EXPECT_FALSE(r.window("frmBOX").visible);  // the hidden toolbox stays hidden
+}
+
+TEST(FullScreen, TheChoiceKeepsTheSceneOnTopAndAFullScreenWindowElsewhereDoesNotCount) {
+    {
+        SceneRun r(TwoMonitorConfig());
+        r.sim().setFullScreenAreas({{1280, 0, 3200, 1080}});  // the other monitor
+        EXPECT_TRUE(r.window("frmTree").visible);
+        r.sim().setFullScreenAreas({{0, 0, 1280, 800}});
+        EXPECT_FALSE(r.window("frmTree").visible);
+        r.sim().setFullScreenAreas({});
+    }
+    SceneRun r;
+    r.chooseOnScene({"オプション", "全画面表示中は隠す"});
+    EXPECT_FALSE(frmMenu().mFullScreen.Checked);
+    EXPECT_EQ(r.run().setting("Options", "HideInFullScreen"), "OFF");
+    r.sim().setFullScreenAreas({{0, 0, 1024, 768}});
+    EXPECT_TRUE(r.window("frmTree").visible);
+    // Turned on again while the full-screen window is there: aside at once.
+    r.chooseOnScene({"オプション", "全画面表示中は隠す"});
+    EXPECT_FALSE(r.window("frmTree").visible);
 }
 
 }  // namespace

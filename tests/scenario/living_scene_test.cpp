@@ -62,13 +62,29 @@ TEST(Blink, TheTreeShowsEachLightAsItsPicturePlusItsPhase) {
     EXPECT_EQ(run.sim().screenshot().pixel(x0 + 2, y0 + 2), PicturePixel(19, 2, 2));
 }
 
-TEST(Blink, EveryTickRecomposesTheTreeFromTheState) {
+TEST(Blink, ATickRecomposesTheTreeFromTheStateOnlyWhenALightChanges) {
     PinewickRun run;
-    SceneState().SceneX -= 150;  // nothing blinks; only a redraw can show the new place
-    run.sim().advance(20);
+    for (DecorationSlot& slot : DecorationTable()) slot.BlinkPeriod = 0;
+    SceneState().SceneX -= 150;  // only a recomposition can show the new place
+    const std::uint64_t images = run.sim().imageCalls(), shapes = run.sim().shapeCalls();
+    run.sim().advance(2000);  // nothing blinks: nothing is composed or sent
+    EXPECT_EQ(run.sim().imageCalls(), images);
+    EXPECT_EQ(run.sim().shapeCalls(), shapes);
+    Region before = mod_RGN_Proc::RegionFromTable(27, 0, 0);
+    before.offset(799, 670);
+    EXPECT_EQ(*run.window("frmTree").shape, before);
+
+    DecorationSlot& light = DecorationTable()[19];
+    light.InBox = false;
+    light.BlinkPeriod = 400;
+    light.BlinkElapsed = light.BlinkPhase = 0;
+    run.sim().advance(22 * 20);  // the light changes: the tree is composed from the state
+    ASSERT_EQ(light.BlinkPhase, 1);
     ASSERT_TRUE(run.window("frmTree").shape);
     Region expected = mod_RGN_Proc::RegionFromTable(27, 0, 0);
     expected.offset(799 - 10, 670);
+    expected.unite(mod_RGN_Proc::RegionFromTable(light.Picture + 1, SceneState().SceneX + light.OffsetX,
+                                                 SceneState().SceneY + light.OffsetY));
     EXPECT_EQ(*run.window("frmTree").shape, expected);
 }
 

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "pinewick/Version.h"  // project(VERSION) of CMakeLists.txt
 #include "snow/Snow.h"
 #include "tests/support/SceneRun.h"
 
@@ -578,7 +579,7 @@ TEST(Version, TheDialogDescribesItsControls) {
     } rows[] = {
         {"Image1", K::Image, 180, 210, 480, 480, ""},
         {"Label3", K::Label, 765, 180, 2190, 285, "Pinewick"},
-        {"Label2(1)", K::Label, 1515, 525, 1515, 285, "Version 1.2.0"},
+        {"Label2(1)", K::Label, 1515, 525, 1515, 285, "Version " PW_VERSION_STRING},
         {"Line1(2)", K::Line, -135, 870, 10330 + 135, 0, ""},
         {"Line1(4)", K::Line, -60, 870, 10330 + 60, 0, ""},
         {"Line1(3)", K::Line, -45, 885, 10330 + 45, 0, ""},

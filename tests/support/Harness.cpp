@@ -48,6 +48,10 @@ void WriteFile(const std::string& path, const std::string& text) {
 PinewickRun::PinewickRun(sim::SimConfig config, const std::string& ini, bool startNow) {
     config.settingsFolder = dir_.path();
     sim_ = sim::CreatePlatform(config);
+    // Timers may run idle ticks in batches; what a test reads is the state of now.
+    sim_->afterAdvance = [] {
+        if (Runtime::get().installed()) Runtime::get().CatchUpTimers();
+    };
     if (!ini.empty()) WriteFile(iniPath(), ini);
     if (startNow) start();
 }

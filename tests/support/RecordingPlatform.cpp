@@ -57,6 +57,11 @@ void RecordingPlatform::presentImage(WindowId window, const Surface& image) {
     log(Kind::Image, window);
 }
 
+void RecordingPlatform::presentChanged(WindowId window, const Surface& image, const Rect& changed) {
+    sim_.presentChanged(window, image, changed);
+    log(Kind::Image, window);
+}
+
 Point RecordingPlatform::dragWindow(WindowId window) {
     log(Kind::DragStart, window);
     if (whileDragging) whileDragging(nameOf(window));

@@ -48,6 +48,7 @@ public:
     void makeTopmost(WindowId window) override;
     bool setWindowShape(WindowId window, const Region* shape) override;
     void presentImage(WindowId window, const Surface& image) override;
+    void presentChanged(WindowId window, const Surface& image, const Rect& changed) override;
     Point cursorPos() override { return sim_.cursorPos(); }
     Point dragWindow(WindowId window) override;
     int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
@@ -60,13 +61,18 @@ public:
     void sleep(int ms) override { sim_.sleep(ms); }
     void run() override { sim_.run(); }
     double secondsSinceMidnight() override { return sim_.secondsSinceMidnight(); }
+    std::uint64_t monotonicMs() override { return sim_.monotonicMs(); }
     std::string todayMMDD() override { return sim_.todayMMDD(); }
     std::string commandLine() override { return sim_.commandLine(); }
+    std::string userLanguage() override { return sim_.userLanguage(); }
     int screenWidth() override { return sim_.screenWidth(); }
     int screenHeight() override { return sim_.screenHeight(); }
     int workAreaHeight() override { return sim_.workAreaHeight(); }
     int twipsPerPixelX() override { return sim_.twipsPerPixelX(); }
     int twipsPerPixelY() override { return sim_.twipsPerPixelY(); }
+    std::vector<Monitor> monitors() override { return sim_.monitors(); }
+    void setScale(int scale) override { sim_.setScale(scale); }
+    std::vector<Rect> fullScreenAreas() override { return sim_.fullScreenAreas(); }
     std::string exeFolder() override { return sim_.exeFolder(); }
     std::string exeName() override { return sim_.exeName(); }
     [[noreturn]] void endProgram() override { sim_.endProgram(); }

@@ -230,15 +230,15 @@ bool SceneRun::chooseOnBox(std::vector<std::string> path, int holdMs) {
 }
 
 void SceneRun::openToolbox() {
-    chooseOnScene({"飾り付け"});
+    chooseOnScene({frmMenu().mkazarituke.Caption});
     if (!frmBOX().Visible()) throw std::runtime_error("the toolbox did not open");
 }
 
 void SceneRun::closeToolbox(bool fromTheTreesMenu) {
     if (fromTheTreesMenu)
-        chooseOnScene({"道具箱を閉じる"});
+        chooseOnScene({frmMenu().mClose.Caption});
     else
-        chooseOnBox({"道具箱を閉じる"});
+        chooseOnBox({frmMenu().mClose.Caption});
     if (frmBOX().Visible()) throw std::runtime_error("the toolbox did not close");
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""rgngen.py on good and bad picture sets, each made in a temporary folder."""
+"""rgngen.py on good and bad picture sets, each made in a temporary folder, and the
+BMP module that it and the other tools read and write the pictures with."""
 import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -11,32 +11,14 @@ import unittest
 
 ARGS = None
 
-PALETTE = [
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-]
+bmp4 = None  # tools/bmp4.py, imported from beside --rgngen
+PALETTE = None
 
 
-def bmp(width, height, rows, bits=4, palette=PALETTE, compression=0, top_down=False):
+def bmp(width, height, rows, bits=4, palette=None, compression=0, top_down=False):
     """A BMP from palette indices, rows from the top."""
-    stride = ((width * bits + 31) // 32) * 4
-    data = []
-    for r in rows:
-        line = bytearray(stride)
-        for x, v in enumerate(r):
-            if bits == 4:
-                line[x // 2] |= (v << 4) if x % 2 == 0 else v
-            else:
-                line[x] = v
-        data.append(bytes(line))
-    if not top_down:
-        data.reverse()
-    pixels = b"".join(data)
-    pal = b"".join(struct.pack("<BBBB", c & 0xFF, (c >> 8) & 0xFF, c >> 16, 0) for c in palette)
-    off = 14 + 40 + len(pal)
-    info = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, bits,
-                       compression, len(pixels), 0, 0, len(palette), 0)
-    return struct.pack("<2sIHHI", b"BM", off + len(pixels), 0, 0, off) + info + pal + pixels
+    return bmp4.encode(width, height, [v for r in rows for v in r], palette=palette or PALETTE,
+                       top_down=top_down, bits=bits, compression=compression)
 
 
 def bell_rows(width=10, height=8):
@@ -159,10 +141,53 @@ class Rgngen(unittest.TestCase):
         with open(self.out, encoding="utf-8") as f:
             self.assertEqual(f.read(), before)
 
+    def test_the_generator_leaves_no_compiled_modules_beside_it(self):
+        tools = os.path.join(self.dir, "tools")
+        os.makedirs(tools)
+        for name in ("rgngen.py", "bmp4.py"):
+            shutil.copy(os.path.join(os.path.dirname(ARGS.rgngen), name), tools)
+        env = {k: v for k, v in os.environ.items() if k != "PYTHONDONTWRITEBYTECODE"}
+        r = subprocess.run([sys.executable, os.path.join(tools, "rgngen.py"), "--pictures", self.pics,
+                            "--out", self.out], capture_output=True, text=True, timeout=120, env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(tools)), ["bmp4.py", "rgngen.py"])
+
+
+class Bmp4(unittest.TestCase):
+    """The tools' one BMP reader and writer, on each other's files."""
+
+    def test_what_is_written_reads_back(self):
+        d = tempfile.mkdtemp(prefix="bmp4-test-")
+        self.addCleanup(shutil.rmtree, d)
+        path = os.path.join(d, "p.bmp")
+        # Odd and even widths: rows end with half a byte and are padded to 4 bytes.
+        for width, height, top_down in [(1, 1, False), (3, 2, False), (7, 5, True), (8, 3, False),
+                                        (9, 4, True), (33, 2, False)]:
+            indices = [(x * 7 + y * 3) % 16 for y in range(height) for x in range(width)]
+            with open(path, "wb") as f:
+                f.write(bmp4.encode(width, height, indices, top_down=top_down))
+            got = bmp4.read(path, size=(width, height), palette=bmp4.PALETTE)
+            self.assertEqual((got.width, got.height, got.indices), (width, height, indices),
+                             (width, height, top_down))
+            self.assertEqual(got.colours(), [bmp4.PALETTE[i] for i in indices])
+
+    def test_a_colour_past_a_short_palette_is_refused(self):
+        d = tempfile.mkdtemp(prefix="bmp4-test-")
+        self.addCleanup(shutil.rmtree, d)
+        path = os.path.join(d, "p.bmp")
+        with open(path, "wb") as f:
+            f.write(bmp4.encode(2, 1, [1, 5], palette=bmp4.PALETTE[:4]))
+        with self.assertRaisesRegex(bmp4.BmpError, r"p\.bmp: pixel \(1,0\) is colour 5"):
+            bmp4.read(path)
+
 
 if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("--rgngen", required=True)
     ap.add_argument("--pictures", required=True)
     ARGS, rest = ap.parse_known_args()
+    sys.dont_write_bytecode = True  # no compiled modules in the source tree
+    sys.path.insert(0, os.path.dirname(os.path.abspath(ARGS.rgngen)))
+    import bmp4  # noqa: E402
+    PALETTE = bmp4.PALETTE
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,5 +1,6 @@
-// The generated picture set and region data: each region entry must be what
-// the banded region rule gives for its picture, recomputed here pixel by pixel.
+// The generated picture set and region data: each picture is its file in pictures/,
+// and each region entry is what the banded region rule gives for its pixels,
+// recomputed here pixel by pixel.
 #include "engine/mod_RGN_Data.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "engine/mod_RGN_UserFunction.h"
 
 namespace pw::rgn_data {
 // Found by argument lookup, also from inside std::vector's comparison.
@@ -31,34 +39,100 @@ using pw::rgn_data::RgnRect;
 
 constexpr std::uint32_t kMagenta = 0xFF00FF, kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
 
+// Each picture's background, rectangle count and bounding box as drawn; its size is
+// its file's, read by ReadBmp.
 struct Reference {
-    int width, height;
     std::uint32_t background;
     std::uint32_t count;
     RgnRect box;
 };
 
 Reference ReferenceOf(int picture) {
-    if (picture == 0) return {10, 8, kMagenta, 4, {1, 1, 9, 7}};
-    if (picture == 1) return {11, 12, kMagenta, 5, {1, 1, 10, 11}};
-    if (picture == 2) return {11, 10, kMagenta, 7, {1, 1, 10, 9}};
-    if (picture <= 4) return {13, 7, kMagenta, 8, {2, 1, 11, 6}};
-    if (picture <= 7) return {7, 5, kMagenta, 5, {1, 1, 6, 4}};
-    if (picture <= 9) return {15, 22, kMagenta, 17, {1, 1, 14, 20}};
-    if (picture <= 12) return {13, 13, kMagenta, 14, {1, 1, 12, 12}};
-    if (picture <= 16) return {8, 8, kMagenta, 6, {1, 1, 7, 7}};
-    if (picture <= 18) return {11, 14, kMagenta, 13, {1, 1, 10, 13}};
+    if (picture == 0) return {kMagenta, 4, {1, 1, 9, 7}};
+    if (picture == 1) return {kMagenta, 5, {1, 1, 10, 11}};
+    if (picture == 2) return {kMagenta, 7, {1, 1, 10, 9}};
+    if (picture <= 4) return {kMagenta, 8, {2, 1, 11, 6}};
+    if (picture <= 7) return {kMagenta, 5, {1, 1, 6, 4}};
+    if (picture <= 9) return {kMagenta, 17, {1, 1, 14, 20}};
+    if (picture <= 12) return {kMagenta, 14, {1, 1, 12, 12}};
+    if (picture <= 16) return {kMagenta, 6, {1, 1, 7, 7}};
+    if (picture <= 18) return {kMagenta, 13, {1, 1, 10, 13}};
     if (picture <= 26) {
         std::uint32_t bg = (picture == 23 || picture == 24) ? kYellow : kMagenta;
-        return {6, 6, bg, 3, {1, 1, 5, 5}};
+        return {bg, 3, {1, 1, 5, 5}};
     }
-    if (picture == 27) return {45, 68, kMagenta, 53, {1, 21, 40, 68}};
-    if (picture == 28) return {45, 68, kMagenta, 54, {1, 21, 44, 67}};
-    if (picture == 29) return {11, 15, kMagenta, 7, {1, 1, 10, 14}};
-    if (picture == 30) return {45, 68, kMagenta, 107, {2, 14, 43, 55}};
-    if (picture == 31) return {45, 68, kMagenta, 93, {2, 14, 43, 55}};
-    if (picture == 32) return {22, 20, kWhite, 28, {1, 1, 21, 19}};
-    return {121, 91, kWhite, 1, {1, 1, 120, 90}};
+    if (picture == 27) return {kMagenta, 53, {1, 21, 40, 68}};
+    if (picture == 28) return {kMagenta, 54, {1, 21, 44, 67}};
+    if (picture == 29) return {kMagenta, 7, {1, 1, 10, 14}};
+    if (picture == 30) return {kMagenta, 107, {2, 14, 43, 55}};
+    if (picture == 31) return {kMagenta, 93, {2, 14, 43, 55}};
+    if (picture == 32) return {kWhite, 28, {1, 1, 21, 19}};
+    return {kWhite, 1, {1, 1, 120, 90}};
+}
+
+// A picture as its file in pictures/ holds it: an uncompressed 4-bit BMP, read
+// here on its own so that the generated data is checked against the files.
+struct BmpFile {
+    std::string name;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // rows from the top, 0x00RRGGBB
+};
+
+std::uint32_t U32(const std::string& d, std::size_t at) {
+    return std::uint32_t(std::uint8_t(d[at])) | std::uint32_t(std::uint8_t(d[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(d[at + 2])) << 16 | std::uint32_t(std::uint8_t(d[at + 3])) << 24;
+}
+
+// The file of a picture number ("NN-<subject>.bmp") or of the icon ("icon.bmp").
+std::filesystem::path PictureFile(int picture) {
+    const std::filesystem::path folder = std::filesystem::path(PW_SOURCE_DIR) / "pictures";
+    if (picture < 0) return folder / "icon.bmp";
+    const std::string prefix = (picture < 10 ? "0" : "") + std::to_string(picture) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path();
+    return {};
+}
+
+::testing::AssertionResult ReadBmp(int picture, BmpFile& bmp) {
+    const std::filesystem::path path = PictureFile(picture);
+    if (path.empty()) return ::testing::AssertionFailure() << "no file for picture " << picture;
+    bmp.name = path.filename().string();
+    std::ifstream in(path, std::ios::binary);
+    const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (d.size() < 54 || d.compare(0, 2, "BM") != 0) return ::testing::AssertionFailure() << bmp.name << ": not a BMP";
+    const std::uint32_t offBits = U32(d, 10), headerSize = U32(d, 14);
+    const std::int32_t width = std::int32_t(U32(d, 18)), rawHeight = std::int32_t(U32(d, 22));
+    const unsigned bits = std::uint8_t(d[28]) | std::uint8_t(d[29]) << 8;
+    if (bits != 4 || U32(d, 30) != 0) return ::testing::AssertionFailure() << bmp.name << ": not 4-bit BI_RGB";
+    bmp.width = width;
+    bmp.height = rawHeight < 0 ? -rawHeight : rawHeight;
+    const std::size_t stride = (std::size_t(width) * 4 + 31) / 32 * 4;
+    if (d.size() < offBits + stride * bmp.height || d.size() < 14 + headerSize + 64)
+        return ::testing::AssertionFailure() << bmp.name << ": truncated";
+    bmp.pixels.clear();
+    for (int y = 0; y < bmp.height; ++y) {
+        const std::size_t row = offBits + stride * std::size_t(rawHeight < 0 ? y : bmp.height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t byte = std::uint8_t(d[row + x / 2]);
+            const unsigned index = x % 2 == 0 ? byte >> 4 : byte & 0x0F;
+            bmp.pixels.push_back(U32(d, 14 + headerSize + 4 * index) & 0xFFFFFF);  // BGRx
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult IsItsFile(const PictureBits& p, const BmpFile& bmp) {
+    if (p.width != bmp.width || p.height != bmp.height)
+        return ::testing::AssertionFailure() << bmp.name << " is " << bmp.width << " x " << bmp.height
+                                             << ", the data " << p.width << " x " << p.height;
+    for (int k = 0; k < p.width * p.height; ++k)
+        if (p.pixels[k] != bmp.pixels[k]) {
+            std::ostringstream colours;
+            colours << std::hex << bmp.pixels[k] << ", the data " << p.pixels[k];
+            return ::testing::AssertionFailure() << bmp.name << ": pixel " << k % p.width << "," << k / p.width
+                                                 << " is " << colours.str();
+        }
+    return ::testing::AssertionSuccess();
 }
 
 std::uint32_t Pixel(const PictureBits& p, int x, int y) { return p.pixels[y * p.width + x]; }
@@ -122,12 +196,20 @@ TEST_P(EveryPicture, RegionEntryIsTheBandedRuleOfItsPixels) {
     EXPECT_EQ(h.rcBound, box);
 }
 
-TEST_P(EveryPicture, SizeBackgroundCountAndBoxAreTheReferenceFigures) {
+TEST_P(EveryPicture, SizeAndPixelsAreThoseOfItsFile) {
+    const int i = GetParam();
+    BmpFile bmp;
+    ASSERT_TRUE(ReadBmp(i, bmp));
+    EXPECT_TRUE(IsItsFile(kPictures[i], bmp));
+    // What the engine sizes a window by, in twips.
+    EXPECT_EQ(pw::mod_RGN_UserFunction::PictureWidth(i), bmp.width * 15);
+    EXPECT_EQ(pw::mod_RGN_UserFunction::PictureHeight(i), bmp.height * 15);
+}
+
+TEST_P(EveryPicture, BackgroundCountAndBoxAreTheReferenceFigures) {
     const int i = GetParam();
     const Reference ref = ReferenceOf(i);
     const PictureBits& p = kPictures[i];
-    EXPECT_EQ(p.width, ref.width);
-    EXPECT_EQ(p.height, ref.height);
     EXPECT_EQ(p.background, ref.background);
     EXPECT_EQ(Pixel(p, 0, 0), p.background);
     EXPECT_EQ(kRegions[i].header.nCount, ref.count);
@@ -250,6 +332,9 @@ TEST(Pictures, ToolboxBorderIsBackgroundAndItsInsideHasNoWhite) {
 TEST(Pictures, IconIsA32By32StandardColourPicture) {
     ASSERT_EQ(kIcon.width, 32);
     ASSERT_EQ(kIcon.height, 32);
+    BmpFile bmp;
+    ASSERT_TRUE(ReadBmp(-1, bmp));
+    EXPECT_TRUE(IsItsFile(kIcon, bmp));
     EXPECT_EQ(kIcon.background, kIcon.pixels[0]);
     int other = 0;
     for (int k = 0; k < 32 * 32; ++k) {

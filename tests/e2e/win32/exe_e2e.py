@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What pinewick.exe is as a file: under 1 MB, importing only system DLLs (static
 C++ runtime, nothing to ship beside it), a 64-bit GUI program, and its resources
-as Windows itself reads them under Wine: version 1.2.0 of "Pinewick", icon 1, and
-the manifest (common controls 6, per-monitor DPI aware v2, UTF-8 code page).
+as Windows itself reads them under Wine: the version of project() in CMakeLists.txt
+(given as --version) for "Pinewick", icon 1, and the manifest (the same version,
+common controls 6, per-monitor DPI aware v2, UTF-8 code page).
 """
 import argparse
 import json
@@ -61,6 +62,7 @@ def main():
     ap.add_argument("--probe", required=True)
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--prefix", required=True)
+    ap.add_argument("--version", required=True, help="the project's version, as 1.2.0")
     a = ap.parse_args()
 
     size = os.path.getsize(a.exe)
@@ -78,13 +80,15 @@ def main():
                           "Z:" + os.path.abspath(a.exe).replace("/", "\\")],
                          capture_output=True, text=True, timeout=120)
     r = json.loads(out.stdout.strip().splitlines()[-1])
-    for key, want in [("ProductName", "Pinewick"), ("ProductVersion", "1.2.0"), ("FileVersion", "1.2.0"),
-                      ("fixed", "1.2.0.0"), ("OriginalFilename", "pinewick.exe")]:
+    four_part = a.version + ".0"
+    for key, want in [("ProductName", "Pinewick"), ("ProductVersion", a.version), ("FileVersion", a.version),
+                      ("fixed", four_part), ("OriginalFilename", "pinewick.exe")]:
         check(r.get(key) == want, f"version resource {key} = {r.get(key)!r}, expected {want!r}")
     check(r.get("icon") and [32, 32] in r["icon"], f"icon 1 with a 32 x 32 image: {r.get('icon')}")
     manifest = r.get("manifest", "")
-    for needle in ["Microsoft.Windows.Common-Controls", 'version="6.0.0.0"', ">true/pm</dpiAware>",
-                   ">PerMonitorV2</dpiAwareness>", ">UTF-8</activeCodePage>"]:
+    for needle in [f'name="Pinewick" version="{four_part}"', "Microsoft.Windows.Common-Controls",
+                   'version="6.0.0.0"', ">true/pm</dpiAware>", ">PerMonitorV2</dpiAwareness>",
+                   ">UTF-8</activeCodePage>"]:
         check(needle in manifest, f"the manifest lacks {needle}")
 
 

@@ -25,7 +25,12 @@ def main():
     s = WineSession(a.wine_run, a.prefix, a.probe, a.work, dpi=a.dpi)
     try:
         env = dict(s.env, PW_AUTO_SCALE=str(a.auto_scale))
-        out = subprocess.run([s.wine, a.exe], env=env, capture_output=True, text=True, timeout=120)
+        for _attempt in range(2):
+            out = subprocess.run([s.wine, a.exe], env=env, capture_output=True, text=True, timeout=120)
+            # NOTE(win32): glibc's loader now and then asserts as Wine exits (status 127),
+            # after the program's work is done; that run says nothing, so it is made again.
+            if out.returncode != 127 or "Inconsistency detected by ld.so" not in out.stderr:
+                break
         print(out.stdout)
         check(out.returncode == 0 and "[  PASSED  ]" in out.stdout and "FAILED" not in out.stdout,
               f"{os.path.basename(a.exe)} at {a.dpi} dpi: exit status {out.returncode}")

@@ -44,6 +44,8 @@ class WineSession:
         self.env = dict(os.environ)
         self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
                         WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=d")
+        # A Japanese user: the program speaks the user's language, and these tests read its Japanese.
+        self.env.update(LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
         self.wine = shutil.which("wine64") or ("/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64")
                                               else "wine")
         self._start_display()

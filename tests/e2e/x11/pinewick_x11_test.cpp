@@ -383,8 +383,10 @@ TEST_F(PinewickOnX11, MenusQuestionAndVersionDialogWorkByMouseAndKeyboard) {
         captions.push_back(i.caption);
         kinds.push_back(i.kind);
     }
-    EXPECT_EQ(captions, (std::vector<std::string>{"飾り付け", "配置Ｆｒｅｅ", "種類", "-", "バージョン情報", "-", "終了"}));
-    EXPECT_EQ(kinds, (std::vector<std::string>{"item", "item", "submenu", "separator", "item", "separator", "item"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"飾り付け", "配置Ｆｒｅｅ", "種類", "オプション", "-", "バージョン情報", "-",
+                                                  "終了"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"item", "item", "submenu", "submenu", "separator", "item", "separator", "item"}));
 
     // The captions on the screen are Japanese glyphs of a face that has them, each as wide as its text.
     Surface shot;

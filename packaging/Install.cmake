@@ -1,0 +1,96 @@
+# What `cmake --install` puts in place, and the packages CPack makes of it
+# (`make package`): a .deb from the Linux build, a .zip from the Windows build.
+
+# Debian keeps a package's documents under its own lower-case name.
+if(NOT DEFINED CACHE{CMAKE_INSTALL_DOCDIR})
+  set(CMAKE_INSTALL_DOCDIR share/doc/pinewick CACHE PATH "Documentation (DOCDIR)")
+endif()
+include(GNUInstallDirs)
+
+# The release the version of project() belongs to; the manual page, the AppStream
+# release and the Debian changelog carry it.
+set(PW_RELEASE_DATE 2026-12-20)
+set(PW_RELEASE_DATE_DEBIAN "Sun, 20 Dec 2026 12:00:00 +0000")
+set(PW_PACKAGE_MAINTAINER "Pinewick developers <dev@pinewick.invalid>" CACHE STRING
+    "Maintainer of the Debian package, \"Name <address>\"")
+
+set(PW_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+set(PW_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_PACKAGE_NAME pinewick)
+set(CPACK_PACKAGE_VENDOR "Pinewick developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Christmas tree to decorate on the desktop")
+
+if(WIN32)
+  # The zip: one folder with the program and its two texts, named so that
+  # Windows opens them with a double click.
+  if(TARGET pinewick)
+    install(TARGETS pinewick RUNTIME DESTINATION .)
+  endif()
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME pinewick-${PROJECT_VERSION}-windows-x64)
+  include(CPack)
+  return()
+endif()
+
+if(TARGET pinewick)
+  install(TARGETS pinewick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The icons, made from the icon art at build time (tools/make_icons.py says how).
+set(PW_ICON_SIZES 16 24 32 48 64 128 256)
+set(PW_ICON_FILES)
+foreach(size ${PW_ICON_SIZES})
+  list(APPEND PW_ICON_FILES ${PW_PACKAGING_OUT}/icons/${size}x${size}/apps/pinewick.png)
+  install(FILES ${PW_PACKAGING_OUT}/icons/${size}x${size}/apps/pinewick.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_command(OUTPUT ${PW_ICON_FILES}
+  COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_SOURCE_DIR}/tools/make_icons.py
+          ${CMAKE_SOURCE_DIR}/pictures/icon.bmp ${PW_PACKAGING_OUT}/icons
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icons.py ${CMAKE_SOURCE_DIR}/tools/png.py
+          ${CMAKE_SOURCE_DIR}/tools/rgngen.py ${CMAKE_SOURCE_DIR}/pictures/icon.bmp
+  COMMENT "Icons from pictures/icon.bmp" VERBATIM)
+
+# The manual page and the Debian changelog carry the version; both are
+# installed compressed, without a time stamp, as Debian wants them.
+set(PW_METAINFO ${PW_PACKAGING_OUT}/org.pinewick.pinewick.metainfo.xml)
+configure_file(${PW_PACKAGING}/linux/org.pinewick.pinewick.metainfo.xml.in ${PW_METAINFO} @ONLY)
+configure_file(${PW_PACKAGING}/linux/pinewick.6.in ${PW_PACKAGING_OUT}/pinewick.6 @ONLY)
+configure_file(${PW_PACKAGING}/linux/debian/changelog.in ${PW_PACKAGING_OUT}/changelog @ONLY)
+foreach(file pinewick.6 changelog)
+  add_custom_command(OUTPUT ${PW_PACKAGING_OUT}/${file}.gz
+    COMMAND gzip -9nkf ${PW_PACKAGING_OUT}/${file}
+    DEPENDS ${PW_PACKAGING_OUT}/${file} VERBATIM)
+endforeach()
+add_custom_target(pw_desktop_files ALL
+  DEPENDS ${PW_ICON_FILES} ${PW_PACKAGING_OUT}/pinewick.6.gz ${PW_PACKAGING_OUT}/changelog.gz)
+
+install(FILES ${PW_PACKAGING}/linux/pinewick.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PW_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PW_PACKAGING_OUT}/pinewick.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+              ${PW_PACKAGING}/linux/debian/copyright ${PW_PACKAGING_OUT}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The .deb: the libraries' packages found by dpkg-shlibdeps, and a Japanese face
+# for the menus and the question (the X11 backend looks for IPA and Noto faces).
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PW_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic")
+set(CPACK_STRIP_FILES ON)
+# Below the summary line, which CPack puts first.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small seasonal desktop toy: a decorated Christmas tree, or a wreath,
+stands on the desktop as a shaped, borderless window above the others.
+Drag ornaments from a toolbox onto it; the lights blink, and from 10 to
+25 December snow falls. The decoration is kept for the next start.")
+include(CPack)

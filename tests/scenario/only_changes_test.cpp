@@ -1,0 +1,143 @@
+// Only what changes reaches the window system, and the screen stays what a full
+// composition of the scene would show, tick by tick.
+#include <gtest/gtest.h>
+
+#include "runtime/Numeric.h"
+#include "tests/support/SceneRun.h"
+
+namespace pw::test {
+namespace {
+
+// The tree canvas as composed whole from the state: the scene picture, then every
+// ornament on the tree in slot order, lights in their present phase.
+struct Composed {
+    Region shape;
+    Surface image;
+};
+
+Composed ComposeTree(int tpp, int width, int height) {
+    const SceneStateRecord& s = SceneState();
+    Composed c{Region{}, Surface(width, height, 0)};
+    auto draw = [&](int picture, double x, double y) {
+        const int px = IntDiv(x, tpp), py = IntDiv(y, tpp);
+        const Region shape = PictureShape(picture, px, py);
+        for (const Rect& r : shape.rects())
+            for (int yy = r.top; yy < r.bottom; ++yy)
+                for (int xx = r.left; xx < r.right; ++xx) c.image.setPixel(xx, yy, PicturePixel(picture, xx - px, yy - py));
+        c.shape.unite(shape);
+    };
+    draw(s.ScenePicture, s.SceneX, s.SceneY);
+    for (const DecorationSlot& slot : DecorationTable())
+        if (!slot.InBox) draw(slot.Picture + slot.BlinkPhase, double(s.SceneX) + slot.OffsetX, double(s.SceneY) + slot.OffsetY);
+    return c;
+}
+
+// The tree window at rest shows exactly the full composition.
+void ExpectTheComposedTree(SceneRun& r, std::uint64_t at) {
+    const sim::SimWindow& tree = r.window("frmTree");
+    if (!tree.visible || tree.x != 0 || tree.y != 0) return;  // lifted and moving: other tests look at that
+    const Composed c = ComposeTree(r.tpp(), tree.width, tree.height);
+    ASSERT_TRUE(tree.shape) << "at " << at << " ms";
+    ASSERT_EQ(*tree.shape, c.shape) << "at " << at << " ms";
+    for (const Rect& rect : c.shape.rects())
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                ASSERT_EQ(tree.image.pixel(x, y), c.image.pixel(x, y)) << "at " << at << " ms, pixel " << x << "," << y;
+}
+
+std::string LitTree() {
+    IniText ini;
+    ini.main("X", std::to_string(600 * 15)).main("Y", std::to_string(738 * 15 - 1020));
+    const int lights[][3] = {{3, 19, 10}, {7, 21, 30}, {11, 23, 50}, {15, 25, 20}, {20, 21, 40}, {24, 19, 55}};
+    for (const auto& l : lights) ini.treeSlot(l[0], false, l[1], l[2] * 15, (l[2] / 2 + 5) * 15);
+    ini.treeSlot(2, false, 8, 12 * 15, 30 * 15);  // a Santa under two of them
+    return ini.str();
+}
+
+TEST(OnlyChanges, AMinuteOfLightsSnowADragAndATidyLooksAsAFullCompositionAtEveryTick) {
+    sim::SimConfig config;
+    config.today = "1222";  // 18 flakes
+    SceneRun r(config, LitTree());
+    int looked = 0;
+    auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 20) {
+            r.sim().advance(20);
+            ExpectTheComposedTree(r, r.sim().now());
+            if (testing::Test::HasFatalFailure()) return;
+            ++looked;
+        }
+    };
+    run(15000);
+    r.dragScene(-200, -150);  // glides back to the line
+    run(15000);
+    r.openToolbox();
+    r.sim().queueMessageAnswer(MessageAnswer::Yes);
+    r.chooseOnBox({frmMenu().mnainai.Caption});
+    r.closeToolbox();
+    run(15000);
+    r.dragScene(100, 0);
+    run(15000);
+    EXPECT_GT(looked, 2900);
+}
+
+TEST(OnlyChanges, ATickWithoutALightChangeSendsNothingAndAChangeSendsOnlyItsLight) {
+    SceneRun r({}, LitTree());
+    // Settle into the steady state, then count what a second of lights costs.
+    r.sim().advance(1000);
+    const std::uint64_t shapes = r.sim().shapeCalls();
+    std::size_t seen = r.sim().changedRects().size();
+    int changes = 0;
+    for (int tick = 0; tick < 250; ++tick) {
+        std::vector<int> phases;
+        for (const DecorationSlot& s : DecorationTable()) phases.push_back(s.BlinkPhase);
+        r.sim().advance(20);
+        std::vector<Rect> lightsChanged;
+        for (int i = 0; i < kSlotCount; ++i) {
+            const DecorationSlot& s = DecorationTable()[i];
+            if (!s.InBox && s.BlinkPhase != phases[std::size_t(i)]) lightsChanged.push_back(r.slotShape(i).bounds());
+        }
+        const std::vector<Rect>& sent = r.sim().changedRects();
+        if (lightsChanged.empty()) {
+            EXPECT_EQ(sent.size(), seen) << "tick " << tick << " sent an image though no light changed";
+        } else {
+            ++changes;
+            ASSERT_EQ(sent.size(), seen + 1) << "tick " << tick;
+            Rect lights = lightsChanged.front();
+            for (const Rect& l : lightsChanged)
+                lights = {std::min(lights.left, l.left), std::min(lights.top, l.top), std::max(lights.right, l.right),
+                          std::max(lights.bottom, l.bottom)};
+            const Rect& rect = sent.back();
+            // No more than the lights that changed (a lit and an unlit light differ somewhere inside).
+            EXPECT_GE(rect.left, lights.left);
+            EXPECT_GE(rect.top, lights.top);
+            EXPECT_LE(rect.right, lights.right);
+            EXPECT_LE(rect.bottom, lights.bottom);
+            EXPECT_FALSE(rect.empty());
+        }
+        seen = sent.size();
+    }
+    EXPECT_GT(changes, 10);
+    EXPECT_EQ(r.sim().shapeCalls(), shapes);  // the lights keep their shape: no new shape is sent
+}
+
+TEST(OnlyChanges, TheLightsWakeTheProgramOnlyWhenOneChanges) {
+    SceneRun r({}, LitTree());
+    r.sim().advance(1000);
+    const std::uint64_t events = r.sim().timerEvents();
+    int flips = 0;
+    std::vector<int> phases;
+    for (const DecorationSlot& s : DecorationTable()) phases.push_back(s.BlinkPhase);
+    for (int t = 0; t < 500; ++t) {  // ten seconds, looked at every tick
+        r.sim().advance(20);
+        for (int i = 0; i < kSlotCount; ++i)
+            if (DecorationTable()[i].BlinkPhase != phases[std::size_t(i)]) ++flips, phases[std::size_t(i)] = DecorationTable()[i].BlinkPhase;
+    }
+    const std::uint64_t woken = r.sim().timerEvents() - events;
+    // Eighteen lights (six on the tree, twelve in the toolbox) change about every 25
+    // ticks each; only the six on the tree need a wake-up.
+    EXPECT_GT(flips, 200);
+    EXPECT_LT(woken, 140u);
+}
+
+}  // namespace
+}  // namespace pw::test

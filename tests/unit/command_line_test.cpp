@@ -1,0 +1,116 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Action = pw::CommandLine::Action;
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& a : args) out += "[" + a + "]";
+    return out;
+}
+
+TEST(CommandLine, OptionsDateAndMistakes) {
+    const struct {
+        std::vector<std::string> args;
+        Action action;
+        std::string date;
+        bool quit;
+        std::optional<std::string> settings;
+        std::string error;
+    } cases[] = {
+        {{}, Action::Run, "", false, {}, ""},
+        {{"1224"}, Action::Run, "1224", false, {}, ""},
+        // The date text is not checked, and its parts are joined as the backends always did.
+        {{"1224x"}, Action::Run, "1224x", false, {}, ""},
+        {{"12", "24"}, Action::Run, "12 24", false, {}, ""},
+        {{"12 24"}, Action::Run, "12 24", false, {}, ""},
+        {{""}, Action::Run, "", false, {}, ""},
+        {{"--help"}, Action::Help, "", false, {}, ""},
+        {{"-h"}, Action::Help, "", false, {}, ""},
+        {{"1224", "--help"}, Action::Help, "1224", false, {}, ""},
+        {{"--version"}, Action::Version, "", false, {}, ""},
+        {{"--version", "--help"}, Action::Help, "", false, {}, ""},
+        {{"--help", "--version"}, Action::Help, "", false, {}, ""},
+        {{"--quit"}, Action::Run, "", true, {}, ""},
+        {{"--settings", "a.ini"}, Action::Run, "", false, "a.ini", ""},
+        {{"--settings=/tmp/b c.ini"}, Action::Run, "", false, "/tmp/b c.ini", ""},
+        // The file name is the next argument whatever it looks like; the date stays a date.
+        {{"--settings", "-odd.ini", "1224"}, Action::Run, "1224", false, "-odd.ini", ""},
+        {{"1224", "--settings", "a.ini", "--settings", "b.ini"}, Action::Run, "1224", false, "b.ini", ""},
+        {{"--quit", "--settings", "a.ini", "1225"}, Action::Run, "1225", true, "a.ini", ""},
+        // After "--" everything is the date.
+        {{"--", "-5"}, Action::Run, "-5", false, {}, ""},
+        {{"1224", "--", "--quit", "--help"}, Action::Run, "1224 --quit --help", false, {}, ""},
+        {{"--settings"}, Action::Error, "", false, {}, "option '--settings' needs a file name"},
+        {{"--settings="}, Action::Error, "", false, {}, "option '--settings' needs a file name"},
+        {{"--settings", ""}, Action::Error, "", false, {}, "option '--settings' needs a file name"},
+        {{"--bogus"}, Action::Error, "", false, {}, "unknown option '--bogus'"},
+        {{"-"}, Action::Error, "", false, {}, "unknown option '-'"},
+        {{"-1224"}, Action::Error, "", false, {}, "unknown option '-1224'"},
+        {{"--Help"}, Action::Error, "", false, {}, "unknown option '--Help'"},
+        {{"--help=yes"}, Action::Error, "", false, {}, "unknown option '--help=yes'"},
+        {{"--versions"}, Action::Error, "", false, {}, "unknown option '--versions'"},
+        // A mistake is reported even when help was asked for too.
+        {{"--help", "-x"}, Action::Error, "", false, {}, "unknown option '-x'"},
+        {{"-x", "--version"}, Action::Error, "", false, {}, "unknown option '-x'"},
+    };
+    for (const auto& c : cases) {
+        const pw::CommandLine got = pw::ParseCommandLine(c.args);
+        EXPECT_EQ(got.action, c.action) << Joined(c.args);
+        if (c.action == Action::Error) {
+            EXPECT_EQ(got.error, c.error) << Joined(c.args);
+            continue;
+        }
+        EXPECT_EQ(got.date, c.date) << Joined(c.args);
+        EXPECT_EQ(got.quit, c.quit) << Joined(c.args);
+        EXPECT_EQ(got.settingsFile, c.settings) << Joined(c.args);
+    }
+}
+
+TEST(CommandLine, HelpNamesOnlyOptionsThatWork) {
+    const std::string place = "somewhere only this test knows.\n";
+    const std::string help = pw::HelpText(place);
+    EXPECT_EQ(help.rfind("Usage: pinewick", 0), 0u) << help;
+    EXPECT_NE(help.find("The scene is kept in the settings file pinewick.ini:\n" + place), std::string::npos) << help;
+    // Every option the help shows is one the parser takes as what the help says it is.
+    std::vector<std::string> shown;
+    const std::regex option(R"((^|[\s|,\[])(-[-A-Za-z]+))");
+    for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
+        shown.push_back((*it)[2]);
+    }
+    ASSERT_FALSE(shown.empty());
+    for (const std::string& name : shown) {
+        const pw::CommandLine got = pw::ParseCommandLine({name});
+        EXPECT_NE(got.action, Action::Error) << name << " is in the help but refused: " << got.error;
+        if (help.find(name + "  show this help") != std::string::npos) {
+            EXPECT_EQ(got.action, Action::Help) << name;
+        }
+    }
+    for (const char* name : {"--help", "--version"}) {
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
+}
+
+TEST(CommandLine, VersionAndErrorTexts) {
+    EXPECT_TRUE(std::regex_match(pw::VersionText(), std::regex("pinewick [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << pw::VersionText();
+    const std::string text = pw::ErrorText(pw::ParseCommandLine({"1224", "--frobnicate"}));
+    std::istringstream lines(text);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(first, "pinewick: unknown option '--frobnicate'");
+    EXPECT_EQ(second.rfind("Usage: pinewick", 0), 0u) << text;
+    EXPECT_NE(text.find("--help"), std::string::npos) << text;
+}
+
+}  // namespace
