@@ -24,7 +24,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from winetest import SCREEN, WineSession, by_class, check, ppm_pixels, run  # noqa: E402
+from winetest import SCREEN, Failure, WineSession, by_class, check, ppm_pixels, run  # noqa: E402
 from pinewick_e2e import load_pictures, offset, read_ini  # noqa: E402
 
 SNOWY_TREE, TOOLBOX = 28, 33
@@ -76,16 +76,30 @@ class Pinewick:
         self.s.click((band[0] + band[2]) // 2, (band[1] + band[3]) // 2, button)
         time.sleep(0.6)
 
+    def open_menus(self):
+        return [w for w in self.windows("#32768") if w["visible"]]
+
+    def open_menu(self):
+        """The tree's menu, pressed for again if a loaded machine lost the press."""
+        for _attempt in range(3):
+            self.press_tree(3)
+            try:
+                return self.s.wait_for("the tree's menu", self.open_menus, timeout=8)
+            except Failure:
+                self.s.xdotool("key", "Escape")
+        raise Failure("the tree's menu does not open")
+
     def choose(self, *path, shot="menu"):
         """Opens the tree's menu and follows captions through submenus, clicking the last."""
-        self.press_tree(3)
+        self.open_menu()
         held = (2, 2)
         for i, caption in enumerate(path):
+            self.s.wait_for(f"menu {i + 1} open", lambda: len(self.open_menus()) > i)
             _menus, places = self.s.menu_captions(f"{shot}_{i}", [caption], hold_pointer_at=held)
             if i + 1 < len(path):
                 held = places[caption]
                 self.s.xdotool("mousemove", *held)
-                time.sleep(0.8)
+                time.sleep(0.5)
             else:
                 self.s.click(*places[caption])
 
@@ -138,7 +152,7 @@ def scale_case(a, picture):
         check(not odd, f"every flake is whole 2 x 2 blocks: {odd}")
 
         # The menus at 192 dpi: the system's size, Japanese glyphs drawn.
-        p.press_tree(3)
+        p.open_menu()
         s.menu_captions("menu_192dpi", ["飾り付け", "オプション", "バージョン情報", "終了"])
         s.xdotool("key", "Escape")
         time.sleep(0.5)
