@@ -225,6 +225,8 @@ def fullscreen_case(a, picture):
         started = time.monotonic()
         s.wait_for("the scene to step aside", scene_hidden, timeout=15)
         print(f"hidden {time.monotonic() - started:.2f} s after the full-screen window opened")
+        time.sleep(2)  # the snow's ticks go on meanwhile: nothing of the scene shows itself again
+        check(scene_hidden(), "the scene stays hidden while the full-screen window is there")
         shot = ppm_pixels(s.screenshot("fullscreen_hidden"))
         shown = [(px, py) for l, t, r, b in tree["region"] for py in range(t, b) for px in range(l, r)
                  if shot(px, py) != FULL_SCREEN_COLOUR]
