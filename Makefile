@@ -4,7 +4,7 @@ PRESET ?= linux
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps deps-run build build-windows test run package bench clean
+.PHONY: deps deps-run build build-windows build-sanitize test fuzz run package bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -21,9 +21,23 @@ build-windows: deps
 	@test -f build/windows/build.ninja || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
-test: build build-windows
+# Address and undefined-behaviour sanitizers (clang) over the unit and scenario tests,
+# and the fuzzers for a short budget each.
+build-sanitize: deps
+	@test -f build/sanitize/build.ninja || cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+
+test: build build-windows build-sanitize
 	ctest --preset $(PRESET) -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+# Each fuzzer for longer: make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 120
+fuzz: build-sanitize
+	@for f in build/sanitize/fuzz/fuzz_*; do n=$${f##*/fuzz_}; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=build/sanitize/fuzz/artifacts/$$n- \
+	      build/sanitize/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
 
 # Only the program, in a build folder of its own without the tests and benchmarks.
 run: deps-run

@@ -210,15 +210,8 @@ std::int32_t PictureHeight(double picture) {
     return n < 0 ? 0 : frm_RGN_Picture::pPicture(n).height * 15;
 }
 
-std::string SettingsPath() {
-    Platform& p = Runtime::get().platform();
-    std::string path = p.settingsFolder();
-    if (path.empty() || path.back() != p.pathSeparator()) path += p.pathSeparator();
-    return path + App::EXEName() + ".ini";
-}
-
 std::string ReadSetting(const std::string& section, const std::string& key) {
-    std::string value = Runtime::get().platform().readProfileString(SettingsPath(), section, key);
+    std::string value = Runtime::get().settings().value(section, key).value_or("");
     // The read buffer holds 510 characters and a terminating NUL.
     if (value.size() > 510) value.resize(510);
     if (const auto nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
@@ -228,7 +221,7 @@ std::string ReadSetting(const std::string& section, const std::string& key) {
 }
 
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
-    Runtime::get().platform().writeProfileString(SettingsPath(), section, key, value);
+    Runtime::get().settings().write(section, key, value);
 }
 
 const Region* CanvasRegionOf(const Form& window) {

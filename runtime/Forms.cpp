@@ -322,6 +322,9 @@ void Runtime::install(Platform& platform) {
     onCloseRequested = nullptr;
     onScreenChanged = nullptr;
     onFullScreenChanged = nullptr;
+    onWakeRequested = nullptr;
+    dispatching_ = 0;
+    settings_.close();
     steppedAside_ = false;
     platform.setClient(this);
     SetLanguage(platform.userLanguage());
@@ -330,7 +333,17 @@ void Runtime::install(Platform& platform) {
 
 Platform& Runtime::platform() { return *platform_; }
 
+Runtime::Dispatch::~Dispatch() {
+    if (--r_.dispatching_ == 0) r_.settings_.commit();
+}
+
+void Runtime::wakeRequested() {
+    Dispatch d(*this);
+    if (onWakeRequested) onWakeRequested();
+}
+
 void Runtime::mouseDown(WindowId window, int button, Point screen) {
+    Dispatch d(*this);
     for (Form* f : forms_) {
         if (f->hwnd() != window) continue;
         const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
@@ -341,6 +354,7 @@ void Runtime::mouseDown(WindowId window, int button, Point screen) {
 }
 
 void Runtime::timerTick(TimerId timer) {
+    Dispatch d(*this);
     for (Timer* t : timers_) {
         if (t->id() == timer) {
             t->fire();
@@ -350,14 +364,17 @@ void Runtime::timerTick(TimerId timer) {
 }
 
 void Runtime::closeRequested() {
+    Dispatch d(*this);
     if (onCloseRequested) onCloseRequested();
 }
 
 void Runtime::screenChanged() {
+    Dispatch d(*this);
     if (onScreenChanged) onScreenChanged();
 }
 
 void Runtime::fullScreenChanged() {
+    Dispatch d(*this);
     if (onFullScreenChanged) onFullScreenChanged();
 }
 
@@ -412,6 +429,7 @@ std::string TodayMMDD() { return Runtime::get().platform().todayMMDD(); }
 void DoEvents() { Runtime::get().platform().doEvents(); }
 void SleepMs(int ms) { Runtime::get().platform().sleep(ms); }
 void End() {
+    Runtime::get().settings().commit();  // what the last command wrote
     Runtime::get().platform().endProgram();
     std::abort();  // endProgram never returns; this keeps End's promise if a backend's did
 }

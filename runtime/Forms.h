@@ -12,6 +12,7 @@
 
 #include "runtime/Platform.h"
 #include "runtime/Region.h"
+#include "runtime/SettingsStore.h"
 #include "runtime/Surface.h"
 
 namespace pw {
@@ -224,6 +225,12 @@ public:
     void timerDestroyed(Timer* timer);
     // Runs every timer's ticks whose time has come, so that the state is that of now.
     void CatchUpTimers();
+
+    // The settings file. What a handler writes goes out as one save when the event
+    // that ran it has been handled (or when the program ends).
+    SettingsStore& settings() { return settings_; }
+    std::function<void()> onWakeRequested;
+    void wakeRequested() override;
     // What a close request from the desktop does (the program unloads its menu form).
     std::function<void()> onCloseRequested;
     // What the program does when the screen or a full-screen window of another changes.
@@ -237,6 +244,14 @@ public:
     bool steppedAside() const { return steppedAside_; }
 
 private:
+    // Counts the events being handled, nested in modal loops; the outermost one saves.
+    struct Dispatch {
+        explicit Dispatch(Runtime& r) : r_(r) { ++r_.dispatching_; }
+        ~Dispatch();
+        Runtime& r_;
+    };
+    int dispatching_ = 0;
+    SettingsStore settings_;
     bool steppedAside_ = false;
     Platform* platform_ = nullptr;
     std::vector<Form*> forms_;

@@ -1,11 +1,10 @@
 #pragma once
-// A portable reader and writer of INI settings files, behaving as the Windows
-// profile functions do for what Pinewick relies on: section and key names match
-// without regard to ASCII case; values are trimmed of spaces; a missing file,
-// section or key reads as ""; an existing value is replaced in place; a new key is
-// appended at the end of its section and a new section at the end of the file.
-// A write replaces the file atomically (temporary file in the same folder, then a
-// rename), so a crash never leaves a truncated settings file.
+// Profile strings read and written by file path, one key per call: how the tests and
+// tools look into a settings file (the program itself keeps it in a SettingsStore). The text is an IniDocument; the file
+// access is plain standard C++: a read takes at most the document's cap, a write
+// replaces the file through a temporary file in the same folder and a rename, so a
+// failed write leaves the old file whole. Unlike IniDocument::value(), a read gives
+// the first line of the name that has an '=', its value whole and with its quotes.
 #include <string>
 
 namespace pw::ini {
@@ -15,11 +14,5 @@ std::string ReadProfileString(const std::string& path, const std::string& sectio
 // False when the file could not be written; the old file is then left as it was.
 bool WriteProfileString(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value);
-
-// Where a POSIX build keeps "<exeName>.ini": beside the executable when that folder
-// is writable or already holds the file, else $XDG_CONFIG_HOME/pinewick (default
-// ~/.config/pinewick), created when missing. xdgConfigHome and home may be null.
-std::string PosixSettingsFolder(const std::string& exeFolder, const std::string& exeName,
-                                const char* xdgConfigHome, const char* home);
 
 }  // namespace pw::ini

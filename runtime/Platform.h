@@ -75,6 +75,15 @@ struct DialogModel {
     std::vector<DialogControl> controls;
 };
 
+// A read of the settings file.
+struct SettingsFileRead {
+    enum class State { kRead, kMissing, kFailed };
+    State state = State::kMissing;
+    std::string bytes;
+    bool complete = true;  // false: the file goes on past the bytes read
+    std::string reason;    // kFailed: why, in words for a message box
+};
+
 // One monitor of the desktop, in the program's pixels and screen coordinates.
 struct Monitor {
     Rect area;      // the whole monitor
@@ -98,6 +107,8 @@ public:
     virtual void screenChanged() {}
     // A window of another program went into or out of full-screen state (fullScreenAreas).
     virtual void fullScreenChanged() {}
+    // A second copy of the program was started on the same settings: show the scene.
+    virtual void wakeRequested() {}
 };
 
 class Platform {
@@ -184,15 +195,24 @@ public:
     [[noreturn]] virtual void endProgram() = 0;
 
     // --- the settings file ---
-    // Folder that holds "<exeName>.ini" (the executable's folder, or a per-user one).
-    virtual std::string settingsFolder() = 0;
+    // The user's own folder for settings ($XDG_CONFIG_HOME/pinewick, %APPDATA%\Pinewick),
+    // made when missing; "" when the system gives none.
+    virtual std::string userSettingsFolder() = 0;
     virtual char pathSeparator() = 0;
-    // Profile strings. A missing file, section or key reads as "". Backends without
-    // profile functions of their own use runtime/Ini (IniFile).
-    virtual std::string readProfileString(const std::string& path, const std::string& section,
-                                          const std::string& key) = 0;
-    virtual bool writeProfileString(const std::string& path, const std::string& section,
-                                    const std::string& key, const std::string& value) = 0;
+    // The file's bytes, up to the INI document's cap (complete false: it goes on).
+    virtual SettingsFileRead readSettingsFile(const std::string& path) = 0;
+    // Replaces the whole file at once: a kill at any moment leaves the old file or the
+    // new one. Never replaces a read-only file or a link owned by someone else; a new
+    // file gets the user's umask. keepRest: `bytes` came from an incomplete read of the
+    // file, whose rest is kept after them. "" when done, else why not.
+    virtual std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) = 0;
+    // One writer per settings file: true when this copy holds the file now (or the
+    // system cannot tell), false when another running copy does.
+    virtual bool lockSettingsFile(const std::string& path) = 0;
+    // Removes the temporary files that killed saves of the file left behind.
+    virtual void removeStaleTempFiles(const std::string& /*path*/) {}
+    // Another copy holds the settings: asks it to bring its scene up.
+    virtual void wakeRunningCopy() {}
 };
 
 }  // namespace pw

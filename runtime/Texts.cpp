@@ -34,6 +34,7 @@ constexpr std::array<Row, std::size_t(TextId::Count)> kTexts{{
     {"ツリーにある飾りを全て箱に戻しますか？", "Put every ornament on the tree back into the box?"},
     {"バージョン情報", "About Pinewick"},
     {"A desktop tree for the holidays.", "A desktop tree for the holidays."},
+    {"設定を保存できませんでした。", "Pinewick could not save its settings."},
     {"はい(Y)", "Yes"},
     {"いいえ(N)", "No"},
     {"OK", "OK"},

@@ -9,7 +9,7 @@ namespace pw {
 enum class TextId {
     Decorate, FreePlacement, SceneType, Tree, Wreath, Options, Size, SizeAuto, Size1, Size2, Size3, Size4,
     HideInFullScreen, StartWithDesktop, About, Exit, Tidy, CloseToolbox, TidyQuestion, AboutTitle, AboutNotice,
-    Yes, No, Ok, Count
+    SaveFailed, Yes, No, Ok, Count
 };
 
 // The user's language as the system names it ("ja_JP.UTF-8", "en-GB", "English"):

@@ -58,14 +58,33 @@ void DecorateCommand() {
     frmBOX().Show();
 }
 
-void CloseToolboxCommand() {
-    frmBOX().Hide();
-    frmDummy().Hide();
+namespace {
+
+void SaveDecoration() {
     if (IsTreeScene())
         SaveTreeScene();
     else
         SaveWreathScene();
+}
+
+}  // namespace
+
+void CloseToolboxCommand() {
+    frmBOX().Hide();
+    frmDummy().Hide();
+    SaveDecoration();
     ResumeAnimation();
+}
+
+void SessionEndCommand() {
+    if (frmBOX().Visible()) SaveDecoration();
+    SaveExitState();
+    frmMenu().Unload();
+}
+
+void ShowSceneCommand() {
+    mod_RGN_UserFunction::MakeTopmost(frmTree());
+    if (frmBOX().Visible()) mod_RGN_UserFunction::MakeTopmost(frmBOX());
 }
 
 void TidyCommand() {

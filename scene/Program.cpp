@@ -19,7 +19,8 @@ void StartPinewick(Platform& platform) {
     program->frmDummy = std::make_unique<frmDummyForm>();
     program->frmMenu = std::make_unique<MenuForm>();
     InstallProgram(std::move(program));
-    Runtime::get().onCloseRequested = [] { frmMenu().Unload(); };
+    Runtime::get().onCloseRequested = SessionEndCommand;
+    Runtime::get().onWakeRequested = ShowSceneCommand;
     Runtime::get().onScreenChanged = PlaceOnScreen;
     Runtime::get().onFullScreenChanged = UpdateStepAside;
     frmTree().Load();

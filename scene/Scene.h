@@ -17,6 +17,11 @@ void TypeCommand(int index);
 void VersionCommand();
 void ExitCommand();
 void FreePlacementCommand();
+// The desktop ends the session (log-off, shutdown, a signal, a close request): keep
+// what the exit command keeps and, with the toolbox open, what closing it keeps.
+void SessionEndCommand();
+// A second start on the same settings: the scene comes up above every window.
+void ShowSceneCommand();
 
 // The desktop: screen changes and full-screen windows of others.
 void PlaceOnScreen();    // the scene back on its resting line (or inside a monitor), the toolbox beside it

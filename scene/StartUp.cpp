@@ -21,6 +21,11 @@ TreeForm::TreeForm() {
 }
 
 void TreeForm::OnLoad() {
+    // One copy a settings file: a second start shows the first copy's scene and ends.
+    if (Runtime::get().settings().open(Runtime::get().platform()) == SettingsStore::Opened::kHeldByAnother) {
+        Runtime::get().platform().wakeRunningCopy();
+        End();
+    }
     SceneStateRecord& s = SceneState();
     s.DefaultLayoutTree = kDefaultLayoutTree;
     s.DefaultLayoutWreath = kDefaultLayoutWreath;

@@ -79,7 +79,9 @@ void LoadScene(SceneKeys k) {
 }
 
 void SaveScene(SceneKeys k) {
-    const SceneStateRecord& s = SceneState();
+    SceneStateRecord& s = SceneState();
+    // From now on the file holds the tree's ornaments as offsets: never convert again.
+    if (!k.wreath) s.LegacyPositions = false;
     WriteSetting(kMain, "INBOX", "False");
     WriteSetting(kMain, "TYPE", k.wreath ? "Lease" : "Tree");
     WriteSetting(kMain, k.key("X"), std::to_string(s.SceneX));

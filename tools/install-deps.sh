@@ -12,6 +12,8 @@ rest=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
+  # the sanitize preset and the fuzzers (libFuzzer comes with clang's runtime libraries)
+  clang libclang-rt-14-dev
   # X client libraries Wine loads at run time (only recommended by its packages)
   libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxrender1 libxxf86vm1
   # the packages and their checks

@@ -45,7 +45,6 @@ void PaintOntoWindow(double picture, Form& window);
 std::int32_t PictureWidth(double picture);
 std::int32_t PictureHeight(double picture);
 
-std::string SettingsPath();
 std::string ReadSetting(const std::string& section, const std::string& key);
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
-#include "runtime/Ini.h"
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "runtime/IniDocument.h"
 
 namespace pw::sim {
 
@@ -56,14 +60,82 @@ void SimPlatform::endProgram() {
     throw ProgramEnded{};
 }
 
-std::string SimPlatform::readProfileString(const std::string& path, const std::string& section,
-                                           const std::string& key) {
-    return ini::ReadProfileString(path, section, key);
+// The simulated disk is the real one, reached with standard C++ alone: what the
+// program saves lands in the test's folder, where the test reads it.
+
+namespace {
+
+std::set<std::string>& HeldElsewhere() {
+    static std::set<std::string> held;
+    return held;
 }
 
-bool SimPlatform::writeProfileString(const std::string& path, const std::string& section,
-                                     const std::string& key, const std::string& value) {
-    return ini::WriteProfileString(path, section, key, value);
+}  // namespace
+
+void SimPlatform::holdElsewhere(const std::string& path, bool held) {
+    if (held)
+        HeldElsewhere().insert(path);
+    else
+        HeldElsewhere().erase(path);
+}
+
+SettingsFileRead SimPlatform::readSettingsFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    SettingsFileRead r;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return r;
+    if (fs::is_directory(path, ec)) {
+        r.state = SettingsFileRead::State::kFailed;
+        r.reason = path + " is a folder";
+        return r;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        r.state = SettingsFileRead::State::kFailed;
+        r.reason = "cannot read " + path;
+        return r;
+    }
+    r.state = SettingsFileRead::State::kRead;
+    const std::size_t cap = ini::IniDocument::kReadCap + 4;
+    r.bytes.resize(cap);
+    in.read(r.bytes.data(), std::streamsize(cap));
+    r.bytes.resize(std::size_t(in.gcount()));
+    r.complete = in.peek() == std::char_traits<char>::eof();
+    return r;
+}
+
+std::string SimPlatform::replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) {
+    namespace fs = std::filesystem;
+    std::string all = bytes;
+    if (keepRest) {  // the part of a long file past what was read
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(std::streamoff(ini::IniDocument::kReadCap + 4));
+        all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string temp = path + ".tmp-sim";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(all.data(), std::streamsize(all.size())) || !out.flush()) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return "cannot write " + temp;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return "cannot replace " + path;
+    }
+    savedFiles_.push_back(path);
+    return "";
+}
+
+bool SimPlatform::lockSettingsFile(const std::string& path) { return !HeldElsewhere().count(path); }
+
+void SimPlatform::removeStaleTempFiles(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path + ".tmp-sim", ec);
 }
 
 }  // namespace pw::sim

@@ -26,7 +26,8 @@ struct SimConfig {
     int twipsPerPixel = 15;
     std::string commandLine;
     std::string today = "0601";  // a day outside December unless a test says otherwise
-    std::string settingsFolder;  // must be set to a writable folder
+    std::string settingsFolder;  // the program's own folder; must be set to a writable one
+    std::string userFolder;      // the per-user folder for settings; "": none
     std::string exeName = "pinewick";
     std::uint32_t desktopColour = 0x336699;
     // The screen above, the work area and the monitors are in device pixels; the program
@@ -108,12 +109,13 @@ public:
     std::string exeFolder() override { return config_.settingsFolder; }
     std::string exeName() override { return config_.exeName; }
     [[noreturn]] void endProgram() override;
-    std::string settingsFolder() override { return config_.settingsFolder; }
+    std::string userSettingsFolder() override { return config_.userFolder; }
     char pathSeparator() override { return '/'; }
-    std::string readProfileString(const std::string& path, const std::string& section,
-                                  const std::string& key) override;
-    bool writeProfileString(const std::string& path, const std::string& section,
-                            const std::string& key, const std::string& value) override;
+    SettingsFileRead readSettingsFile(const std::string& path) override;
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
+    bool lockSettingsFile(const std::string& path) override;
+    void removeStaleTempFiles(const std::string& path) override;
+    void wakeRunningCopy() override { ++wakesSent_; }
 
     // --- the scripted user ---
     // Moves the pointer to (x, y) and presses a button there: the press goes to the
@@ -134,6 +136,12 @@ public:
     void changeScreen(int width, int height, int workAreaHeight, std::vector<Monitor> monitors = {});
     // Another program's full-screen windows now cover these monitor areas (device pixels).
     void setFullScreenAreas(std::vector<Rect> areas);
+    // The settings files this simulated system says another copy of the program holds,
+    // and how often the program asked that copy to wake.
+    static void holdElsewhere(const std::string& path, bool held);
+    int wakesSent() const { return wakesSent_; }
+    // The saves made, in order: each replaced a whole file.
+    const std::vector<std::string>& savedFiles() const { return savedFiles_; }
     // Lets virtual time pass as the main loop would, firing timers when due; then
     // afterAdvance runs (a test's harness brings the program's state up to now).
     void advance(int ms);
@@ -206,6 +214,8 @@ private:
     bool refuseShapes_ = false;
     int scale_ = 1, scaleAsked_ = 0;
     std::vector<Rect> changedRects_;
+    int wakesSent_ = 0;
+    std::vector<std::string> savedFiles_;
     std::vector<Rect> fullScreenAreas_;
 };
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/SettingsFile.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/Platform.h"
 
@@ -123,12 +124,12 @@ public:
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
     [[noreturn]] void endProgram() override { ExitProcess(0); }
 
-    std::string settingsFolder() override { return exeFolder(); }
+    std::string userSettingsFolder() override { return UserSettingsFolder().value_or(""); }
     char pathSeparator() override { return '\\'; }
-    std::string readProfileString(const std::string& path, const std::string& section,
-                                  const std::string& key) override;
-    bool writeProfileString(const std::string& path, const std::string& section,
-                            const std::string& key, const std::string& value) override;
+    SettingsFileRead readSettingsFile(const std::string& path) override;
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
+    bool lockSettingsFile(const std::string& path) override;
+    void removeStaleTempFiles(const std::string& path) override { RemoveStaleTempFiles(path); }
 
     LRESULT windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void flush() {
@@ -144,6 +145,8 @@ public:
     void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 
 private:
+    std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
+    std::map<std::string, SettingsLock> locks_;
     static std::wstring ModuleFileName();
     Win* find(WindowId id);
     WindowId idOf(HWND hwnd) const;

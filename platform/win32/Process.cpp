@@ -338,22 +338,33 @@ std::wstring Win32Platform::ModuleFileName() {
 
 // --- the settings file ----------------------------------------------------------------
 
-std::string Win32Platform::readProfileString(const std::string& path, const std::string& section,
-                                             const std::string& key) {
-    // A 512-character buffer of spaces, 511 of them offered: longer values are cut.
-    std::wstring buffer(512, L' ');
-    GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), nullptr, buffer.data(), 511,
-                             Widen(path).c_str());
-    const std::size_t nul = buffer.find(L'\0');
-    if (nul == std::wstring::npos) return {};
-    buffer.resize(nul);
-    return Narrow(buffer);
+SettingsFileRead Win32Platform::readSettingsFile(const std::string& path) {
+    SettingsRead r = ReadSettingsFile(path);
+    SettingsFileRead out;
+    out.state = r.state == SettingsRead::State::kRead      ? SettingsFileRead::State::kRead
+                : r.state == SettingsRead::State::kMissing ? SettingsFileRead::State::kMissing
+                                                           : SettingsFileRead::State::kFailed;
+    out.bytes = r.bytes;
+    out.complete = r.complete;
+    out.reason = r.reason;
+    if (r.complete) r.bytes.clear();  // only an incomplete read is needed again
+    lastReads_[path] = std::move(r);
+    return out;
 }
 
-bool Win32Platform::writeProfileString(const std::string& path, const std::string& section,
-                                       const std::string& key, const std::string& value) {
-    return WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(value).c_str(),
-                                      Widen(path).c_str()) != 0;
+std::string Win32Platform::replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) {
+    const auto it = lastReads_.find(path);
+    const SettingsRead* read = keepRest && it != lastReads_.end() && !it->second.complete ? &it->second : nullptr;
+    const SaveResult result = ReplaceSettingsFile(path, bytes, read);
+    return result.ok ? std::string() : result.reason;
+}
+
+bool Win32Platform::lockSettingsFile(const std::string& path) {
+    if (locks_.count(path)) return true;
+    SettingsLock lock = SettingsLock::acquire(path);
+    if (lock.busy()) return false;
+    locks_.emplace(path, std::move(lock));
+    return true;
 }
 
 }  // namespace pw::win32

@@ -5,6 +5,7 @@
 #include "platform/x11/Context.h"
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
+#include "platform/posix/SettingsSeam.h"
 #include "runtime/Platform.h"
 
 #include <chrono>
@@ -64,14 +65,17 @@ public:
     std::string exeName() override;
     [[noreturn]] void endProgram() override;
 
-    std::string settingsFolder() override;
+    std::string userSettingsFolder() override { return posix::SettingsSeam::userFolder(); }
     char pathSeparator() override { return '/'; }
-    std::string readProfileString(const std::string& path, const std::string& section,
-                                  const std::string& key) override;
-    bool writeProfileString(const std::string& path, const std::string& section,
-                            const std::string& key, const std::string& value) override;
+    SettingsFileRead readSettingsFile(const std::string& path) override { return settingsFile_.read(path); }
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override {
+        return settingsFile_.replace(path, bytes, keepRest);
+    }
+    bool lockSettingsFile(const std::string& path) override { return settingsFile_.lock(path); }
+    void removeStaleTempFiles(const std::string& path) override { settingsFile_.removeStaleTempFiles(path); }
 
 private:
+    posix::SettingsSeam settingsFile_;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

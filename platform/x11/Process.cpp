@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/Ini.h"
 
 namespace pw::x11 {
 
@@ -209,24 +208,6 @@ std::string X11Platform::exeName() { return impl_->name; }
 void X11Platform::endProgram() {
     if (impl_->x.dpy) XSync(impl_->x.dpy, False);
     std::_Exit(0);
-}
-
-std::string X11Platform::settingsFolder() {
-    Impl& m = *impl_;
-    if (m.settings.empty()) {
-        m.settings = ini::PosixSettingsFolder(m.folder, m.name, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    }
-    return m.settings;
-}
-
-std::string X11Platform::readProfileString(const std::string& path, const std::string& section,
-                                           const std::string& key) {
-    return ini::ReadProfileString(path, section, key);
-}
-
-bool X11Platform::writeProfileString(const std::string& path, const std::string& section, const std::string& key,
-                                     const std::string& value) {
-    return ini::WriteProfileString(path, section, key, value);
 }
 
 }  // namespace pw::x11

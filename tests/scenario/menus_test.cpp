@@ -667,19 +667,33 @@ TEST(Exit, WritesTheSceneTypeItsPlaceAndFreePlacementThenEnds) {
     }
 }
 
-TEST(Exit, ACloseRequestFromTheDesktopEndsTheProgramWithoutWriting) {
-    SceneRun r({}, IniText().main("X", "3000").main("Y", "10050").str());
-    r.dragScene(-40, 0);
-    const std::string file = r.run().iniText();
-    bool ended = false;
-    try {
-        Runtime::get().closeRequested();
-    } catch (const sim::ProgramEnded&) {
-        ended = true;
+// The session ends (log-off, shutdown, a signal): what the exit command keeps is kept,
+// and with the toolbox open the decoration too, in one save, and the program ends.
+TEST(Exit, ACloseRequestFromTheDesktopKeepsTheSceneThenEndsTheProgram) {
+    for (const bool toolboxOpen : {false, true}) {
+        SCOPED_TRACE(toolboxOpen ? "toolbox open" : "toolbox closed");
+        SceneRun r({}, IniText().main("X", "3000").main("Y", "10050").str());
+        r.dragScene(-40, 0);
+        if (toolboxOpen) {
+            r.openToolbox();
+            r.dragSlot(0, Offset(r.sceneAt(), 10, 20));
+            ASSERT_FALSE(DecorationTable()[31].InBox);  // the dropped ornament went to the top slot
+        }
+        const std::size_t saves = r.sim().savedFiles().size();
+        bool ended = false;
+        try {
+            Runtime::get().closeRequested();
+        } catch (const sim::ProgramEnded&) {
+            ended = true;
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(r.sim().windowsNamed("frmTree").empty());
+        EXPECT_EQ(r.sim().savedFiles().size(), saves + 1);  // one replacement of the file
+        EXPECT_EQ(r.run().setting("ItemTree", "X"), std::to_string(3000 - 40 * 15));
+        EXPECT_EQ(r.run().setting("ItemTree", "TYPE"), "Tree");
+        EXPECT_EQ(r.run().setting("ItemTree", "FREE"), "OFF");
+        EXPECT_EQ(r.run().setting("Item32", "INBOX"), toolboxOpen ? "False" : "");
     }
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(r.run().iniText(), file);
-    EXPECT_TRUE(r.sim().windowsNamed("frmTree").empty());
 }
 
 }  // namespace

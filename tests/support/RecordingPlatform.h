@@ -76,16 +76,15 @@ public:
     std::string exeFolder() override { return sim_.exeFolder(); }
     std::string exeName() override { return sim_.exeName(); }
     [[noreturn]] void endProgram() override { sim_.endProgram(); }
-    std::string settingsFolder() override { return sim_.settingsFolder(); }
+    std::string userSettingsFolder() override { return sim_.userSettingsFolder(); }
     char pathSeparator() override { return sim_.pathSeparator(); }
-    std::string readProfileString(const std::string& path, const std::string& section,
-                                  const std::string& key) override {
-        return sim_.readProfileString(path, section, key);
+    SettingsFileRead readSettingsFile(const std::string& path) override { return sim_.readSettingsFile(path); }
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override {
+        return sim_.replaceSettingsFile(path, bytes, keepRest);
     }
-    bool writeProfileString(const std::string& path, const std::string& section, const std::string& key,
-                            const std::string& value) override {
-        return sim_.writeProfileString(path, section, key, value);
-    }
+    bool lockSettingsFile(const std::string& path) override { return sim_.lockSettingsFile(path); }
+    void removeStaleTempFiles(const std::string& path) override { sim_.removeStaleTempFiles(path); }
+    void wakeRunningCopy() override { sim_.wakeRunningCopy(); }
 
 private:
     std::string nameOf(WindowId window) const;

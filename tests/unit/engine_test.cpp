@@ -365,7 +365,8 @@ TEST_F(Engine, DragWindowLeavesTheWindowWhereThePointerLetGo) {
 }
 
 TEST_F(Engine, SettingsLiveBesideTheProgramUnderItsName) {
-    EXPECT_EQ(P::SettingsPath(), dir.path() + "/pinewick.ini");
+    ASSERT_EQ(Runtime::get().settings().open(*sim), SettingsStore::Opened::kReady);
+    EXPECT_EQ(Runtime::get().settings().path(), dir.path() + "/pinewick.ini");
     EXPECT_EQ(ReadSetting("ItemTree", "X"), "");  // no file yet
     WriteSetting("ItemTree", "X", "  12  ");
     WriteSetting("ItemTree", "Words", "two words");
@@ -382,11 +383,13 @@ TEST(EngineSettingsPath, RootFolderGetsOneSeparator) {
     config.settingsFolder = "/";
     const auto sim = sim::CreatePlatform(config);
     Runtime::get().install(*sim);
-    EXPECT_EQ(P::SettingsPath(), "/pinewick.ini");
+    Runtime::get().settings().open(*sim);
+    EXPECT_EQ(Runtime::get().settings().path(), "/pinewick.ini");
     config.settingsFolder = "/tmp/a/";
     const auto other = sim::CreatePlatform(config);
     Runtime::get().install(*other);
-    EXPECT_EQ(P::SettingsPath(), "/tmp/a/pinewick.ini");
+    Runtime::get().settings().open(*other);
+    EXPECT_EQ(Runtime::get().settings().path(), "/tmp/a/pinewick.ini");
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/posix/SettingsFile.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -452,7 +454,7 @@ TEST_F(IniTest, RewriteKeepsPermissionsAndFollowsLinks) {
 // --- Where the file lives on POSIX ------------------------------------------------
 
 TEST_F(IniTest, SettingsFolderBesideAWritableExecutable) {
-  EXPECT_EQ(pw::ini::PosixSettingsFolder(dir_.string(), "PWK", "/nonexistent", "/nonexistent"),
+  EXPECT_EQ(pw::posix::SettingsFolder(dir_.string(), "PWK", "/nonexistent", "/nonexistent"),
             dir_.string());
   EXPECT_FALSE(fs::exists("/nonexistent"));
 }
@@ -464,10 +466,10 @@ TEST_F(IniTest, SettingsFolderBesideAnExecutableThatHoldsItsFile) {
   const std::string xdg = (dir_ / "xdg").string();
   ASSERT_EQ(chmod(exe.c_str(), 0500), 0);
   const bool canWrite = access(exe.c_str(), W_OK) == 0;  // root ignores the mode
-  EXPECT_EQ(pw::ini::PosixSettingsFolder(exe.string(), "PWK", xdg.c_str(), nullptr), exe.string());
+  EXPECT_EQ(pw::posix::SettingsFolder(exe.string(), "PWK", xdg.c_str(), nullptr), exe.string());
   if (!canWrite) {
     // The same folder without the file is passed over.
-    EXPECT_EQ(pw::ini::PosixSettingsFolder(exe.string(), "Other", xdg.c_str(), nullptr),
+    EXPECT_EQ(pw::posix::SettingsFolder(exe.string(), "Other", xdg.c_str(), nullptr),
               xdg + "/pinewick");
   }
   chmod(exe.c_str(), 0700);
@@ -499,7 +501,7 @@ TEST_F(IniTest, SettingsFolderFromTheEnvironment) {
   };
   const mode_t oldMask = umask(022);
   for (const auto& c : cases) {
-    const std::string got = pw::ini::PosixSettingsFolder(
+    const std::string got = pw::posix::SettingsFolder(
         "/nonexistent/bin", "PWK", c.xdg ? c.xdg->c_str() : nullptr,
         c.home ? c.home->c_str() : nullptr);
     EXPECT_EQ(got, c.expected) << c.name;
@@ -523,7 +525,7 @@ TEST_F(IniTest, SettingsFolderKeepsAnExistingFolderAsItIs) {
   fs::create_directories(xdg / "pinewick");
   fs::permissions(xdg / "pinewick", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   Spit(xdg / "pinewick" / "PWK.ini", "[ItemTree]\nX=1\n");
-  EXPECT_EQ(pw::ini::PosixSettingsFolder("/nonexistent/bin", "PWK", xdg.c_str(), nullptr),
+  EXPECT_EQ(pw::posix::SettingsFolder("/nonexistent/bin", "PWK", xdg.c_str(), nullptr),
             (xdg / "pinewick").string());
   EXPECT_EQ(Slurp(xdg / "pinewick" / "PWK.ini"), "[ItemTree]\nX=1\n");
   EXPECT_EQ(fs::status(xdg / "pinewick").permissions() & fs::perms::all,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/Win32Platform.h"
+#include "runtime/SettingsStore.h"
 
 namespace pw::win32 {
 namespace {
@@ -76,11 +77,17 @@ protected:
         DeleteFileW(Widen(path_).c_str());
         RemoveDirectoryW(folder_.c_str());
     }
+    // The program's store over this backend: each read from the file as it is on disk.
     std::string read(const std::string& section, const std::string& key) {
-        return platform_->readProfileString(path_, section, key);
+        SettingsStore store;
+        store.open(*platform_, path_);
+        return store.value(section, key).value_or("");
     }
     bool write(const std::string& section, const std::string& key, const std::string& value) {
-        return platform_->writeProfileString(path_, section, key, value);
+        SettingsStore store;
+        store.open(*platform_, path_);
+        store.write(section, key, value);
+        return store.commit();
     }
     std::wstring folder_;
     std::string path_;
@@ -169,7 +176,9 @@ TEST(Win32Platform, ProcessFacts) {
     const auto p = CreatePlatform();
     EXPECT_EQ(p->pathSeparator(), '\\');
     EXPECT_EQ(p->exeName(), "unit_win32_platform");
-    EXPECT_EQ(p->settingsFolder(), p->exeFolder());
+    // The per-user folder is the user's application data folder's own.
+    const std::string user = p->userSettingsFolder();
+    EXPECT_EQ(user.substr(user.size() - 9), "\\Pinewick");
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     EXPECT_EQ(p->exeFolder() + "\\unit_win32_platform.exe", Narrow(self));

@@ -75,7 +75,7 @@ public:
 
         std::printf("screen %dx%d workarea %d twips %d folder %s name %s settings %s cmdline '%s'\n",
                     p_.screenWidth(), p_.screenHeight(), p_.workAreaHeight(), p_.twipsPerPixelX(),
-                    p_.exeFolder().c_str(), p_.exeName().c_str(), p_.settingsFolder().c_str(),
+                    p_.exeFolder().c_str(), p_.exeName().c_str(), p_.userSettingsFolder().c_str(),
                     p_.commandLine().c_str());
         std::fflush(stdout);
         if (mode == "menu") openMenu(Point{300, 300});

@@ -1,0 +1,415 @@
+#include "platform/posix/SettingsFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+namespace pw::posix {
+
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string Because(const std::string& what, int error) { return what + ": " + ErrnoText(error); }
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Where a save of `path` goes: `path` itself, or along symbolic links that the user
+// owns to the file they end at (which may not exist yet).
+struct Resolved {
+    bool ok = false;
+    std::string path;
+    std::string reason;
+};
+
+Resolved ResolveOwnLinks(const std::string& path) {
+    std::string p = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT) return {true, p, ""};
+            return {false, p, Because("cannot look at " + p, errno)};
+        }
+        if (!S_ISLNK(st.st_mode)) return {true, p, ""};
+        // A link planted by someone else would make us write where they choose.
+        if (st.st_uid != ::geteuid()) {
+            return {false, p, p + " is a symbolic link owned by another user (uid " + std::to_string(st.st_uid) +
+                                  "); it is not followed"};
+        }
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size() - 1);
+        if (n < 0) return {false, p, Because("cannot read the symbolic link " + p, errno)};
+        const std::string next(target.data(), static_cast<std::size_t>(n));
+        p = (!next.empty() && next.front() == '/') ? next : Join(FolderOf(p), next);
+    }
+    return {false, path, Because("cannot follow " + path, ELOOP)};
+}
+
+bool WriteAll(int fd, std::string_view s) {
+    while (!s.empty()) {
+        const ssize_t n = ::write(fd, s.data(), s.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        s.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Copies `from` from `offset` to its end onto `to`; false with errno set on failure.
+bool CopyRest(int from, std::uint64_t offset, int to) {
+    std::vector<char> chunk(256 * 1024);
+    for (;;) {
+        const ssize_t n = ::pread(from, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (!WriteAll(to, std::string_view(chunk.data(), static_cast<std::size_t>(n)))) return false;
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+// "<pid>-<n>" after a temporary file's prefix: the pid, or 0 when it is not that form.
+long TempFilePid(std::string_view name, std::string_view prefix) {
+    if (name.substr(0, prefix.size()) != prefix) return 0;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 18) return 0;
+    long pid = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i == dash) continue;
+        if (name[i] < '0' || name[i] > '9') return 0;
+        if (i < dash) pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+bool ProcessRuns(long pid) {
+    if (pid <= 0 || pid > 0x7FFFFFFF) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+SettingsRead ReadSettingsFile(const std::string& path) {
+    SettingsRead r;
+    const Resolved target = ResolveOwnLinks(path);
+    r.path = target.path;
+    if (!target.ok) {
+        r.state = SettingsRead::State::kFailed;
+        r.reason = target.reason;
+        return r;
+    }
+    // Non-blocking: a FIFO in place of the file must not hang the start-up.
+    Fd fd(::open(target.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return r;
+        r.state = SettingsRead::State::kFailed;
+        r.reason = Because("cannot open " + target.path, errno);
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.state = SettingsRead::State::kFailed;
+        r.reason = target.path + " is not a regular file";
+        return r;
+    }
+    r.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    r.bytes.resize(static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, kReadLimit)));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == r.bytes.size()) {
+            if (got == kReadLimit) break;
+            r.bytes.resize(std::min(got * 2 + 4096, kReadLimit));  // the file grew
+        }
+        const ssize_t n = ::read(fd.get(), r.bytes.data() + got, r.bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.state = SettingsRead::State::kFailed;
+            r.reason = Because("cannot read " + target.path, errno);
+            r.bytes.clear();
+            return r;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    r.bytes.resize(got);
+    if (got == kReadLimit) {
+        char one = 0;
+        r.complete = ::pread(fd.get(), &one, 1, static_cast<off_t>(got)) <= 0;
+    }
+    r.state = SettingsRead::State::kRead;
+    return r;
+}
+
+SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read) {
+    const Resolved resolved = ResolveOwnLinks(path);
+    if (!resolved.ok) return {false, resolved.reason};
+    const std::string& target = resolved.path;
+
+    struct stat st {};
+    const bool exists = ::lstat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return {false, Because("cannot look at " + target, errno)};
+    if (exists) {
+        if (!S_ISREG(st.st_mode)) return {false, target + " is not a regular file"};
+        // Mode bits first: root may write anything, but a file made read-only stays so.
+        if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            return {false, target + " is read-only"};
+        }
+    }
+
+    const std::string folder = FolderOf(target);
+    const std::string prefix = "." + NameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-";
+    static unsigned counter = 0;
+    std::string temp;
+    Fd out;
+    for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
+        temp = Join(folder, prefix + std::to_string(counter++));
+        // A replaced file's mode is set below; until then the file is the user's alone.
+        out.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666));
+        if (out.get() < 0 && errno != EEXIST) {
+            return {false, Because("cannot create a file in " + folder, errno)};
+        }
+    }
+    if (out.get() < 0) return {false, Because("cannot create a file in " + folder, EEXIST)};
+
+    const auto fail = [&](const std::string& what, int error) {
+        out.reset();
+        ::unlink(temp.c_str());
+        return SaveResult{false, Because(what, error)};
+    };
+    if (!WriteAll(out.get(), bytes)) return fail("cannot write " + temp, errno);
+    if (read != nullptr && !read->complete) {
+        Fd old(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (old.get() < 0) return fail("cannot read " + target, errno);
+        struct stat now {};
+        if (::fstat(old.get(), &now) != 0) return fail("cannot read " + target, errno);
+        if (FileIdentity{static_cast<std::uint64_t>(now.st_dev), static_cast<std::uint64_t>(now.st_ino)} !=
+            read->identity) {
+            out.reset();
+            ::unlink(temp.c_str());
+            return {false, target + " was replaced by another program while it was being saved"};
+        }
+        if (!CopyRest(old.get(), read->bytes.size(), out.get())) return fail("cannot copy " + target, errno);
+    }
+    if (exists) {
+        // Owner first: a change of owner clears the mode's special bits. Only root may
+        // give the file back to its owner; for anyone else it is theirs already.
+        if (::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
+            // Not permitted: the new file stays the user's.
+        }
+        if (::fchmod(out.get(), st.st_mode & 0777) != 0) return fail("cannot set the mode of " + temp, errno);
+    }
+    if (::fsync(out.get()) != 0) return fail("cannot write " + temp, errno);
+    const int closing = ::close(out.release());
+    if (closing != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return {false, Because("cannot write " + temp, error)};
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return {false, Because("cannot replace " + target, error)};
+    }
+    // The rename itself reaches the disk with the folder.
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return {true, ""};
+}
+
+int RemoveStaleTempFiles(const std::string& path) {
+    const Resolved resolved = ResolveOwnLinks(path);
+    const std::string& target = resolved.path;
+    const std::string folder = FolderOf(target);
+    const std::string name = NameOf(target);
+    // Ours, and those of the earlier versions that wrote "<name>.tmp-<pid>-<n>".
+    const std::string prefixes[] = {"." + name + ".tmp-", name + ".tmp-"};
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        for (const std::string& prefix : prefixes) {
+            const long pid = TempFilePid(entryName, prefix);
+            if (pid == 0 || pid == ::getpid() || ProcessRuns(pid)) continue;
+            const std::string file = Join(folder, std::string(entryName));
+            struct stat st {};
+            if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+            if (::unlink(file.c_str()) == 0) ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+std::optional<std::string> UserSettingsFolder(const char* xdgConfigHome, const char* home, std::string* reason) {
+    // mkdir -p, private to the user; a folder that is there is left as it is.
+    const auto makeFolders = [](const std::string& folder, std::string& why) {
+        for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+            const std::string part = folder.substr(0, slash);
+            if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+                why = Because("cannot make the folder " + part, errno);
+                return false;
+            }
+            if (slash == std::string::npos) break;
+        }
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            why = folder + " is not a folder";
+            return false;
+        }
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            why = Because("cannot write in " + folder, errno);
+            return false;
+        }
+        return true;
+    };
+
+    std::vector<std::string> candidates;
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') candidates.push_back(Join(xdgConfigHome, "pinewick"));
+    if (home != nullptr && home[0] == '/') candidates.push_back(Join(Join(home, ".config"), "pinewick"));
+    std::string why = "neither XDG_CONFIG_HOME nor HOME names a folder";
+    for (const std::string& folder : candidates) {
+        if (makeFolders(folder, why)) return folder;
+    }
+    if (reason != nullptr) *reason = why;
+    return std::nullopt;
+}
+
+bool FolderTakesFiles(const std::string& folder) {
+    // Creating the temporary file needs write and search permission.
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string SettingsFolder(const std::string& exeFolder, const std::string& exeName, const char* xdgConfigHome,
+                           const char* home) {
+    if (!exeFolder.empty()) {
+        if (FolderTakesFiles(exeFolder)) return exeFolder;
+        if (::access(Join(exeFolder, exeName + ".ini").c_str(), F_OK) == 0) return exeFolder;
+    }
+    return UserSettingsFolder(xdgConfigHome, home).value_or(exeFolder);
+}
+
+// --- the one-writer lock -------------------------------------------------------------
+
+SettingsLock::SettingsLock(SettingsLock&& other) noexcept { *this = std::move(other); }
+
+SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        holder_ = other.holder_;
+        busy_ = other.busy_;
+        reason_ = std::move(other.reason_);
+        lockPath_ = std::move(other.lockPath_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+SettingsLock::~SettingsLock() { release(); }
+
+void SettingsLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the flock
+    fd_ = -1;
+}
+
+SettingsLock SettingsLock::acquire(const std::string& settingsPath) {
+    SettingsLock lock;
+    // A link and its target are one settings file, with one lock.
+    const Resolved resolved = ResolveOwnLinks(settingsPath);
+    const std::string& target = resolved.ok ? resolved.path : settingsPath;
+    lock.lockPath_ = Join(FolderOf(target), "." + NameOf(target) + ".lock");
+    bool lockFile = true;
+    Fd fd(::open(lock.lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A folder that takes no files: no save replaces the file there, so the file
+        // itself can carry the lock.
+        lockFile = false;
+        lock.lockPath_ = target;
+        fd.reset(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    }
+    if (fd.get() < 0) {
+        lock.reason_ = Because("cannot lock " + lock.lockPath_, errno);
+        return lock;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        lock.reason_ = lock.lockPath_ + " is not a regular file";
+        return lock;
+    }
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        lock.busy_ = error == EWOULDBLOCK;
+        if (error == EWOULDBLOCK && lockFile) {
+            char text[24] = {};
+            const ssize_t n = ::pread(fd.get(), text, sizeof text - 1, 0);
+            if (n > 0) lock.holder_ = std::strtol(text, nullptr, 10);
+        }
+        lock.reason_ = error == EWOULDBLOCK
+                           ? target + " is in use by another copy of the program" +
+                                 (lock.holder_ > 0 ? " (process " + std::to_string(lock.holder_) + ")" : "")
+                           : Because("cannot lock " + lock.lockPath_, error);
+        return lock;
+    }
+    if (lockFile) {
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        // Only a hint for the copy that finds the lock taken.
+        if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0) {
+        }
+    }
+    lock.fd_ = fd.release();
+    return lock;
+}
+
+}  // namespace pw::posix

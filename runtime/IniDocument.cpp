@@ -1,0 +1,531 @@
+#include "runtime/IniDocument.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pw::ini {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kBufferChars = IniDocument::kValueChars + 1;
+
+bool IsBlank(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0x20; }
+bool IsBreak(std::uint32_t c) { return c == '\n' || c == '\r'; }
+
+std::string_view TrimLeft(std::string_view s) {
+    while (!s.empty() && IsBlank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    return s;
+}
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && IsBlank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+std::string_view UntilNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+// A name passed to the profile functions is a C string, trimmed before use.
+std::string_view QueryName(std::string_view s) { return Trim(UntilNul(s)); }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view stored, std::string_view query) {
+    stored = UntilNul(stored);
+    if (stored.size() != query.size()) return false;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (AsciiLower(stored[i]) != AsciiLower(query[i])) return false;
+    }
+    return true;
+}
+
+bool HasLineBreakOrNul(std::string_view s) {
+    using namespace std::string_view_literals;
+    return s.find_first_of("\r\n\0"sv) != std::string_view::npos;
+}
+
+// What a non-blank line says.
+struct Meaning {
+    bool section = false;
+    std::string_view name;
+    bool hasValue = false;
+    std::string_view value;
+};
+
+Meaning Interpret(std::string_view text) {
+    const std::string_view body = Trim(text);
+    Meaning m;
+    if (!body.empty() && body.front() == '[') {
+        const std::size_t close = body.rfind(']');
+        if (close != std::string_view::npos) {
+            m.section = true;
+            m.name = Trim(body.substr(1, close - 1));
+            return m;
+        }
+    }
+    const std::size_t eq = body.find('=');
+    if (eq == std::string_view::npos) {
+        m.name = body;
+        return m;
+    }
+    m.name = TrimRight(body.substr(0, eq));
+    m.hasValue = true;
+    m.value = TrimLeft(body.substr(eq + 1));
+    return m;
+}
+
+// --- UTF-16 and UTF-8 ----------------------------------------------------------
+// Text is kept as UTF-8; a UTF-16 unit without its pair is kept as its own three-byte
+// sequence (WTF-8), so that any UTF-16 text survives the round trip.
+
+void AppendCodePoint(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendUnits(std::string& out, const std::u16string& units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            AppendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            AppendCodePoint(out, u);
+        }
+    }
+}
+
+// UTF-8 (or WTF-8) to UTF-16; a byte that starts no valid sequence becomes U+FFFD,
+// as MultiByteToWideChar makes it.
+std::u16string ToUnits(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::uint32_t c = 0xFFFD;
+        std::size_t len = 1;
+        const auto cont = [&](std::size_t k) {
+            return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        };
+        const auto bits = [&](std::size_t k) { return static_cast<std::uint32_t>(s[i + k]) & 0x3F; };
+        if (b < 0x80) {
+            c = b;
+        } else if (b >= 0xC2 && b < 0xE0 && cont(1)) {
+            c = ((b & 0x1Fu) << 6) | bits(1);
+            len = 2;
+        } else if (b >= 0xE0 && b < 0xF0 && cont(1) && cont(2)) {
+            const std::uint32_t v = ((b & 0x0Fu) << 12) | (bits(1) << 6) | bits(2);
+            if (v >= 0x800) {
+                c = v;
+                len = 3;
+            }
+        } else if (b >= 0xF0 && b < 0xF5 && cont(1) && cont(2) && cont(3)) {
+            const std::uint32_t v = ((b & 0x07u) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
+            if (v >= 0x10000 && v < 0x110000) {
+                c = v;
+                len = 4;
+            }
+        }
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::string FromUnits(const std::u16string& units) {
+    std::string out;
+    AppendUnits(out, units);
+    return out;
+}
+
+// What a profile read with the program's buffer gives for a stored value: up to the
+// first NUL, without matching quotes around it, at most 510 characters. Like the
+// profile functions, a quoted value of exactly 511 characters after its opening
+// quote loses its last kept character too.
+template <class Text>
+Text ProfileCopy(Text v) {
+    using Char = typename Text::value_type;
+    bool quoted = false;
+    if (v.size() >= 2 && (v[0] == Char('"') || v[0] == Char('\'')) && v.back() == v[0]) {
+        quoted = true;
+        v.erase(0, 1);
+    }
+    Text copy = v.substr(0, std::min(v.size(), kBufferChars - 1));
+    if (quoted && kBufferChars >= v.size() && !copy.empty()) copy.pop_back();
+    return copy;
+}
+
+}  // namespace
+
+// --- parsing --------------------------------------------------------------------
+
+IniDocument::IniDocument(LineBreak newFileBreak) : break_(newFileBreak) {}
+
+IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
+    IniDocument d(newFileBreak);
+    d.raw_ = std::move(input);
+    const std::string& bytes = d.raw_;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= kUtf8Bom.size() && std::string_view(bytes).substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        d.encoding_ = TextEncoding::kUtf8Bom;
+        d.bomLen_ = 3;
+    } else if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+        d.encoding_ = TextEncoding::kUtf16Le;
+        d.bomLen_ = 2;
+    } else if (bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+        d.encoding_ = TextEncoding::kUtf16Be;
+        d.bomLen_ = 2;
+    }
+    const bool wide = d.sixteenBit();
+    const std::size_t unit = wide ? 2 : 1;
+    const auto at = [&](std::size_t i) -> std::uint32_t {
+        if (!wide) return byte(i);
+        return d.encoding_ == TextEncoding::kUtf16Le ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1);
+    };
+
+    // The readable part: whole units, and no more than the cap, ending at a line break.
+    std::size_t end = d.bomLen_ + (bytes.size() - d.bomLen_) / unit * unit;
+    if (end > kReadCap) {
+        std::size_t cut = d.bomLen_;
+        for (std::size_t p = d.bomLen_ + (kReadCap - d.bomLen_) / unit * unit; p > d.bomLen_;) {
+            p -= unit;
+            if (IsBreak(at(p))) {
+                cut = p + unit;
+                // A CR LF split by the cap stays whole.
+                if (at(p) == '\r' && cut + unit <= end && at(cut) == '\n') cut += unit;
+                break;
+            }
+        }
+        end = cut;
+    }
+    // What follows is kept aside, so offsets into the readable part fit 32 bits.
+    d.tail_ = d.raw_.substr(end);
+    d.raw_.resize(end);
+
+    bool sawBreak = false;
+    d.leadAt_ = d.bomLen_;
+    std::u16string units;
+    for (std::size_t p = d.bomLen_; p < end;) {
+        std::size_t contentEnd = p;
+        while (contentEnd < end && !IsBreak(at(contentEnd))) contentEnd += unit;
+        std::size_t next = contentEnd;
+        if (next < end) {
+            const std::uint32_t c = at(next);
+            next += unit;
+            if (c == '\r' && next < end && at(next) == '\n') next += unit;
+            if (!sawBreak) {
+                sawBreak = true;
+                d.break_ = next - contentEnd == 2 * unit ? LineBreak::kCrLf : c == '\r' ? LineBreak::kCr : LineBreak::kLf;
+            }
+        }
+
+        Line line;
+        line.raw = static_cast<std::uint32_t>(p);
+        line.rawLen = static_cast<std::uint32_t>(contentEnd - p);
+        line.breakLen = static_cast<std::uint32_t>(next - contentEnd);
+        line.blankAt = static_cast<std::uint32_t>(next);
+        std::string_view text;
+        if (d.encoding_ == TextEncoding::kAnsi) {
+            line.text = line.raw;
+            line.textLen = line.rawLen;
+            text = std::string_view(d.raw_).substr(p, contentEnd - p);
+        } else {
+            line.text = static_cast<std::uint32_t>(d.text_.size());
+            if (wide) {
+                units.clear();
+                for (std::size_t i = p; i < contentEnd; i += 2) units += static_cast<char16_t>(at(i));
+                AppendUnits(d.text_, units);
+            } else {
+                // Bytes that are not UTF-8 read as U+FFFD, as the profile functions decode them.
+                AppendUnits(d.text_, ToUnits(std::string_view(d.raw_).substr(p, contentEnd - p)));
+            }
+            line.textLen = static_cast<std::uint32_t>(d.text_.size() - line.text);
+            text = std::string_view(d.text_).substr(line.text, line.textLen);
+        }
+
+        if (Trim(text).empty()) {
+            if (d.lines_.empty()) {
+                d.leadLen_ = static_cast<std::uint32_t>(next - d.bomLen_);
+            } else {
+                d.lines_.back().blankLen += static_cast<std::uint32_t>(next - p);
+            }
+            if (d.encoding_ != TextEncoding::kAnsi) d.text_.resize(line.text);
+        } else {
+            line.kind = Interpret(text).section ? Kind::kSection : Kind::kEntry;
+            d.lines_.push_back(line);
+        }
+        p = next;
+    }
+    return d;
+}
+
+std::string IniDocument::normalized(std::string_view text) const {
+    // A file with a mark is read as Unicode, so the names asked for and the text
+    // written are too: bytes that are not UTF-8 become U+FFFD on both sides.
+    if (encoding_ == TextEncoding::kAnsi) return std::string(text);
+    return FromUnits(ToUnits(text));
+}
+
+std::string_view IniDocument::textOf(const Line& line) const {
+    const std::string& store = encoding_ == TextEncoding::kAnsi ? raw_ : text_;
+    return std::string_view(store).substr(line.text, line.textLen);
+}
+
+// --- looking up --------------------------------------------------------------------
+
+std::optional<std::pair<std::size_t, std::size_t>> IniDocument::findSection(std::string_view name) const {
+    const std::string query = normalized(QueryName(name));
+    std::size_t i = 0;
+    if (!query.empty()) {
+        // The nameless section (lines before the first header) comes first and is the
+        // one an empty name finds.
+        for (; i < lines_.size(); ++i) {
+            if (lines_[i].kind == Kind::kSection && SameName(Interpret(textOf(lines_[i])).name, query)) break;
+        }
+        if (i == lines_.size()) return std::nullopt;
+        ++i;
+    }
+    std::size_t end = i;
+    while (end < lines_.size() && lines_[end].kind != Kind::kSection) ++end;
+    return std::pair{i, end};
+}
+
+std::optional<std::size_t> IniDocument::findKey(std::size_t first, std::size_t end, std::string_view name) const {
+    const std::string query = normalized(QueryName(name));
+    for (std::size_t i = first; i < end; ++i) {
+        if (SameName(Interpret(textOf(lines_[i])).name, query)) return i;
+    }
+    return std::nullopt;
+}
+
+bool IniDocument::hasSection(std::string_view section) const { return findSection(section).has_value(); }
+
+std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
+    const auto range = findSection(section);
+    if (!range) return std::nullopt;
+    const auto at = findKey(range->first, range->second, key);
+    if (!at) return std::nullopt;
+    const Meaning m = Interpret(textOf(lines_[*at]));
+    if (!m.hasValue) return std::nullopt;
+    const std::string_view v = UntilNul(m.value);
+    // ANSI text is one character per byte (the single-byte code pages); other files
+    // count UTF-16 characters, as the buffer does.
+    if (encoding_ == TextEncoding::kAnsi) return ProfileCopy(std::string(v));
+    return FromUnits(ProfileCopy(ToUnits(v)));
+}
+
+std::vector<IniDocument::Entry> IniDocument::entries(std::string_view section) const {
+    std::vector<Entry> out;
+    const auto range = findSection(section);
+    if (!range) return out;
+    for (std::size_t i = range->first; i < range->second; ++i) {
+        const Meaning m = Interpret(textOf(lines_[i]));
+        out.push_back({std::string(m.name), m.hasValue, std::string(m.value)});
+    }
+    return out;
+}
+
+bool IniDocument::namesMatch(std::string_view stored, std::string_view query) {
+    return SameName(stored, QueryName(query));
+}
+
+// --- editing -----------------------------------------------------------------------
+
+bool IniDocument::canStore(std::string_view section, std::string_view key, std::string_view value) {
+    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value)) return false;
+    const std::string_view s = Trim(section);
+    const std::string_view k = Trim(key);
+    // "[k" would read as a section header once the line holds a ']'.
+    return !s.empty() && !k.empty() && k.find('=') == std::string_view::npos && k.front() != '[';
+}
+
+std::string IniDocument::encode(std::string_view text) const {
+    if (encoding_ == TextEncoding::kAnsi) return std::string(text);
+    if (!sixteenBit()) return normalized(text);
+    std::string out;
+    const std::u16string units = ToUnits(text);
+    out.reserve(units.size() * 2);
+    for (const char16_t u : units) {
+        const char lo = static_cast<char>(u & 0xFF);
+        const char hi = static_cast<char>(u >> 8);
+        if (encoding_ == TextEncoding::kUtf16Le) {
+            out += lo;
+            out += hi;
+        } else {
+            out += hi;
+            out += lo;
+        }
+    }
+    return out;
+}
+
+std::string IniDocument::breakBytes() const {
+    switch (break_) {
+        case LineBreak::kCrLf: return encode("\r\n");
+        case LineBreak::kCr: return encode("\r");
+        case LineBreak::kLf: break;
+    }
+    return encode("\n");
+}
+
+IniDocument::Line IniDocument::makeLine(std::string_view text, Kind kind, std::string_view lineBreak) {
+    const std::string bytes = encode(text);
+    const std::string br(lineBreak);  // may point into raw_, which grows below
+    Line line;
+    line.kind = kind;
+    line.raw = static_cast<std::uint32_t>(raw_.size());
+    line.rawLen = static_cast<std::uint32_t>(bytes.size());
+    line.breakLen = static_cast<std::uint32_t>(br.size());
+    raw_ += bytes;
+    raw_ += br;
+    line.blankAt = static_cast<std::uint32_t>(raw_.size());
+    if (encoding_ == TextEncoding::kAnsi) {
+        line.text = line.raw;
+        line.textLen = line.rawLen;
+    } else {
+        line.text = static_cast<std::uint32_t>(text_.size());
+        AppendUnits(text_, ToUnits(text));
+        line.textLen = static_cast<std::uint32_t>(text_.size() - line.text);
+    }
+    return line;
+}
+
+void IniDocument::ensureBreak(std::size_t at) {
+    Line& line = lines_[at];
+    if (line.breakLen != 0) return;
+    const std::string content = raw_.substr(line.raw, line.rawLen);
+    const std::string br = breakBytes();
+    line.raw = static_cast<std::uint32_t>(raw_.size());
+    raw_ += content;
+    raw_ += br;
+    line.breakLen = static_cast<std::uint32_t>(br.size());
+    line.blankAt = static_cast<std::uint32_t>(raw_.size());
+}
+
+void IniDocument::ensureEndsWithBreak() {
+    std::uint32_t* at = &leadAt_;
+    std::uint32_t* len = &leadLen_;
+    if (!lines_.empty()) {
+        Line& last = lines_.back();
+        if (last.blankLen == 0) {
+            ensureBreak(lines_.size() - 1);
+            return;
+        }
+        at = &last.blankAt;
+        len = &last.blankLen;
+    }
+    if (*len == 0) return;
+    const std::size_t unit = sixteenBit() ? 2 : 1;
+    const std::string_view blank = std::string_view(raw_).substr(*at, *len);
+    const std::string_view lastUnit = blank.substr(blank.size() - unit);
+    if (lastUnit == encode("\n") || lastUnit == encode("\r")) return;
+    const std::string copy = std::string(blank) + breakBytes();
+    *at = static_cast<std::uint32_t>(raw_.size());
+    *len = static_cast<std::uint32_t>(copy.size());
+    raw_ += copy;
+}
+
+void IniDocument::insertAfter(std::size_t at, Line line) {
+    ensureBreak(at);
+    // The new line goes right after the line, before the blank lines that followed it.
+    line.blankAt = lines_[at].blankAt;
+    line.blankLen = lines_[at].blankLen;
+    lines_[at].blankLen = 0;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at) + 1, line);
+}
+
+IniDocument::SetResult IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!canStore(section, key, value)) return SetResult::kRefused;
+    // Offsets are 32 bits; a settings file never comes near.
+    const std::size_t growth = 8 * (section.size() + key.size() + value.size() + 16);
+    if (raw_.size() + text_.size() + growth > std::numeric_limits<std::uint32_t>::max()) return SetResult::kRefused;
+    const std::string sectionName = normalized(Trim(section));
+    const std::string keyName = normalized(Trim(key));
+    const std::string newValue = normalized(TrimLeft(value));
+    const std::string newLine = keyName + "=" + newValue;
+
+    const auto range = findSection(sectionName);
+    if (!range) {
+        ensureEndsWithBreak();
+        const std::string br = breakBytes();
+        lines_.push_back(makeLine("[" + sectionName + "]", Kind::kSection, br));
+        lines_.push_back(makeLine(newLine, Kind::kEntry, br));
+        changed_ = true;
+        return SetResult::kChanged;
+    }
+    const auto [first, end] = *range;
+    if (const auto at = findKey(first, end, keyName)) {
+        const Meaning m = Interpret(textOf(lines_[*at]));
+        if (m.hasValue) {
+            if (UntilNul(m.value) == newValue) {
+                return SetResult::kUnchanged;
+            }
+            // In place, with the file's spelling of the name and the line's own break.
+            Line& old = lines_[*at];
+            const std::string br = raw_.substr(old.raw + old.rawLen, old.breakLen);
+            const Line replaced = makeLine(std::string(m.name) + "=" + newValue, Kind::kEntry, br);
+            old.raw = replaced.raw;
+            old.rawLen = replaced.rawLen;
+            old.text = replaced.text;
+            old.textLen = replaced.textLen;
+        } else {
+            // A key line without '=' hides later lines of its name: the value goes before it.
+            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*at), makeLine(newLine, Kind::kEntry, breakBytes()));
+        }
+        changed_ = true;
+        return SetResult::kChanged;
+    }
+
+    // After the section's last line with a value, else right after its header.
+    std::optional<std::size_t> anchor;
+    for (std::size_t i = first; i < end; ++i) {
+        if (Interpret(textOf(lines_[i])).hasValue) anchor = i;
+    }
+    if (!anchor && first > 0) anchor = first - 1;
+    Line line = makeLine(newLine, Kind::kEntry, breakBytes());
+    if (anchor) {
+        insertAfter(*anchor, line);
+    } else {
+        // The nameless section without lines of its own: at the top, after blank lines.
+        lines_.insert(lines_.begin(), line);
+    }
+    changed_ = true;
+    return SetResult::kChanged;
+}
+
+std::string IniDocument::serialize() const {
+    std::size_t size = bomLen_ + leadLen_ + tail_.size();
+    for (const Line& line : lines_) size += line.rawLen + line.breakLen + line.blankLen;
+    std::string out;
+    out.reserve(size);
+    const std::string_view raw = raw_;
+    out += raw.substr(0, bomLen_);
+    out += raw.substr(leadAt_, leadLen_);
+    for (const Line& line : lines_) {
+        out += raw.substr(line.raw, line.rawLen + line.breakLen);
+        out += raw.substr(line.blankAt, line.blankLen);
+    }
+    out += tail_;
+    return out;
+}
+
+}  // namespace pw::ini

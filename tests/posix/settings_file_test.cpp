@@ -1,0 +1,462 @@
+// The settings file on a POSIX disk: reading, the atomic replace and what it refuses,
+// clean-up after killed saves, the per-user folder and the one-writer lock.
+#include "platform/posix/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using pw::posix::ReadSettingsFile;
+using pw::posix::RemoveStaleTempFiles;
+using pw::posix::ReplaceSettingsFile;
+using pw::posix::SettingsLock;
+using pw::posix::SettingsRead;
+
+constexpr uid_t kOtherUid = 54321;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Spit(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A process id that is surely not running: a child that has ended and been reaped.
+pid_t DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/pw_settings_XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+        ini_ = dir_ + "/PWK.ini";
+        oldMask_ = ::umask(022);
+    }
+    void TearDown() override {
+        ::umask(oldMask_);
+        std::string command = "chmod -R u+rwx '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'";
+        if (std::system(command.c_str()) != 0) {
+        }
+    }
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        DIR* d = ::opendir(dir_.c_str());
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir_;
+    std::string ini_;
+    mode_t oldMask_ = 022;
+};
+
+using Names = std::vector<std::string>;
+
+// --- reading ---------------------------------------------------------------------------
+
+TEST_F(SettingsFile, ReadsWhatIsThereAndSaysWhatIsNot) {
+    EXPECT_EQ(ReadSettingsFile(ini_).state, SettingsRead::State::kMissing);
+    EXPECT_EQ(ReadSettingsFile(dir_ + "/no/such/PWK.ini").state, SettingsRead::State::kMissing);
+
+    Spit(ini_, "[S]\nK=1\n");
+    const SettingsRead r = ReadSettingsFile(ini_);
+    EXPECT_EQ(r.state, SettingsRead::State::kRead);
+    EXPECT_EQ(r.bytes, "[S]\nK=1\n");
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.path, ini_);
+
+    const std::string folder = dir_ + "/folder.ini";
+    ::mkdir(folder.c_str(), 0700);
+    const SettingsRead d = ReadSettingsFile(folder);
+    EXPECT_EQ(d.state, SettingsRead::State::kFailed);
+    EXPECT_TRUE(Contains(d.reason, "not a regular file")) << d.reason;
+
+    // A FIFO in place of the file: refused at once, not waited on.
+    const std::string fifo = dir_ + "/fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const SettingsRead f = ReadSettingsFile(fifo);
+    EXPECT_EQ(f.state, SettingsRead::State::kFailed);
+    EXPECT_TRUE(Contains(f.reason, "not a regular file")) << f.reason;
+}
+
+TEST_F(SettingsFile, ALongFileIsReadToTheLimit) {
+    const std::string big(pw::posix::kReadLimit + 1000, 'x');
+    Spit(ini_, big);
+    const SettingsRead r = ReadSettingsFile(ini_);
+    EXPECT_EQ(r.state, SettingsRead::State::kRead);
+    EXPECT_FALSE(r.complete);
+    EXPECT_EQ(r.bytes.size(), pw::posix::kReadLimit);
+
+    Spit(ini_, std::string(pw::posix::kReadLimit, 'y'));
+    const SettingsRead exact = ReadSettingsFile(ini_);
+    EXPECT_TRUE(exact.complete);
+    EXPECT_EQ(exact.bytes.size(), pw::posix::kReadLimit);
+}
+
+// --- replacing ---------------------------------------------------------------------------
+
+TEST_F(SettingsFile, ReplacesWholeAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(ReplaceSettingsFile(ini_, "[S]\nK=1\n"));
+    EXPECT_EQ(Slurp(ini_), "[S]\nK=1\n");
+    ASSERT_EQ(::chmod(ini_.c_str(), 0640), 0);
+    ASSERT_TRUE(ReplaceSettingsFile(ini_, "[S]\nK=2\n"));
+    EXPECT_EQ(Slurp(ini_), "[S]\nK=2\n");
+    EXPECT_EQ(ModeOf(ini_), 0640u) << "a replaced file keeps its mode";
+    ASSERT_TRUE(ReplaceSettingsFile(ini_, ""));
+    EXPECT_EQ(Slurp(ini_), "");
+    EXPECT_EQ(listing(), Names{"PWK.ini"});
+}
+
+TEST_F(SettingsFile, NewFilesHaveTheUsersUmask) {
+    const struct {
+        mode_t mask;
+        mode_t mode;
+    } table[] = {{022, 0644}, {027, 0640}, {077, 0600}, {002, 0664}};
+    for (const auto& c : table) {
+        ::unlink(ini_.c_str());
+        ::umask(c.mask);
+        ASSERT_TRUE(ReplaceSettingsFile(ini_, "x"));
+        EXPECT_EQ(ModeOf(ini_), c.mode) << "umask " << std::oct << c.mask;
+    }
+}
+
+TEST_F(SettingsFile, AReadOnlyFileIsNeverReplaced) {
+    // Also for root, who could write it: read-only is the user's word.
+    for (const mode_t mode : {0444, 0400, 0000}) {
+        Spit(ini_, "[S]\nK=old\n");
+        ASSERT_EQ(::chmod(ini_.c_str(), mode), 0);
+        const auto saved = ReplaceSettingsFile(ini_, "[S]\nK=new\n");
+        EXPECT_FALSE(saved) << std::oct << mode;
+        EXPECT_TRUE(Contains(saved.reason, ini_ + " is read-only")) << saved.reason;
+        ::chmod(ini_.c_str(), 0600);
+        EXPECT_EQ(Slurp(ini_), "[S]\nK=old\n");
+        EXPECT_EQ(listing(), Names{"PWK.ini"});
+    }
+}
+
+TEST_F(SettingsFile, ARootSaveGivesTheFileBackToItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    Spit(ini_, "old");
+    ASSERT_EQ(::chown(ini_.c_str(), kOtherUid, kOtherUid), 0);
+    ASSERT_EQ(::chmod(ini_.c_str(), 0604), 0);
+    ASSERT_TRUE(ReplaceSettingsFile(ini_, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(ini_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUid);
+    EXPECT_EQ(st.st_gid, kOtherUid);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(Slurp(ini_), "new");
+}
+
+TEST_F(SettingsFile, TheUsersOwnLinkIsFollowedAndKept) {
+    const std::string real = dir_ + "/real.ini";
+    Spit(real, "[S]\nK=1\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real.ini", ini_.c_str()), 0);  // relative, as users make them
+    const std::string chain = dir_ + "/chain.ini";
+    ASSERT_EQ(::symlink(ini_.c_str(), chain.c_str()), 0);
+
+    const SettingsRead r = ReadSettingsFile(chain);
+    EXPECT_EQ(r.state, SettingsRead::State::kRead);
+    EXPECT_EQ(r.bytes, "[S]\nK=1\n");
+    EXPECT_EQ(r.path, real);
+
+    ASSERT_TRUE(ReplaceSettingsFile(chain, "[S]\nK=2\n"));
+    EXPECT_TRUE(IsLink(ini_));
+    EXPECT_TRUE(IsLink(chain));
+    EXPECT_EQ(Slurp(real), "[S]\nK=2\n");
+    EXPECT_EQ(ModeOf(real), 0640u);
+    EXPECT_EQ(listing(), (Names{"PWK.ini", "chain.ini", "real.ini"}));
+
+    // A link to a file not made yet makes it.
+    const std::string dangling = dir_ + "/dangling.ini";
+    ASSERT_EQ(::symlink("later.ini", dangling.c_str()), 0);
+    ASSERT_TRUE(ReplaceSettingsFile(dangling, "x"));
+    EXPECT_TRUE(IsLink(dangling));
+    EXPECT_EQ(Slurp(dir_ + "/later.ini"), "x");
+}
+
+TEST_F(SettingsFile, ALinkOwnedBySomeoneElseIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    // Another user's link planted in a folder both can write, aimed at one of our files.
+    const std::string victim = dir_ + "/victim";
+    Spit(victim, "mine");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), ini_.c_str()), 0);
+    ASSERT_EQ(::lchown(ini_.c_str(), kOtherUid, kOtherUid), 0);
+
+    const auto saved = ReplaceSettingsFile(ini_, "[ItemTree]\nTYPE=Tree\n");
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(Contains(saved.reason, "symbolic link owned by another user")) << saved.reason;
+    const SettingsRead r = ReadSettingsFile(ini_);
+    EXPECT_EQ(r.state, SettingsRead::State::kFailed);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_EQ(Slurp(victim), "mine");
+    EXPECT_TRUE(IsLink(ini_));
+    EXPECT_EQ(listing(), (Names{"PWK.ini", "victim"}));
+}
+
+TEST_F(SettingsFile, FailuresComeWithTheirReasons) {
+    const std::string blocker = dir_ + "/blocker";
+    Spit(blocker, "keep");
+    const std::string loop = dir_ + "/loop.ini";
+    ASSERT_EQ(::symlink("loop.ini", loop.c_str()), 0);
+    const std::string folder = dir_ + "/folder.ini";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        std::string reason;
+    } table[] = {
+        {dir_ + "/missing/PWK.ini", "cannot create a file in " + dir_ + "/missing: " + std::strerror(ENOENT)},
+        {blocker + "/PWK.ini", std::strerror(ENOTDIR)},
+        {folder, folder + " is not a regular file"},
+        {loop, std::strerror(ELOOP)},
+    };
+    for (const auto& c : table) {
+        const auto saved = ReplaceSettingsFile(c.path, "x");
+        EXPECT_FALSE(saved) << c.path;
+        EXPECT_TRUE(Contains(saved.reason, c.reason)) << c.path << ": " << saved.reason;
+    }
+    EXPECT_EQ(Slurp(blocker), "keep");
+    EXPECT_EQ(listing(), (Names{"blocker", "folder.ini", "loop.ini"}));
+}
+
+TEST_F(SettingsFile, AFullDiskKeepsTheOldFile) {
+    ASSERT_TRUE(ReplaceSettingsFile(ini_, "[S]\nK=1\n"));
+    // A file-size limit fails the write part-way, as a full disk would; unlike
+    // permissions it binds root too.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto result = ReplaceSettingsFile(ini_, std::string(64 * 1024, 'b'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(Contains(result.reason, std::strerror(EFBIG))) << result.reason;
+    EXPECT_EQ(Slurp(ini_), "[S]\nK=1\n");
+    EXPECT_EQ(listing(), Names{"PWK.ini"});
+}
+
+TEST_F(SettingsFile, TheRestOfALongFileIsCopiedUnchanged) {
+    std::string file(pw::posix::kReadLimit + 300000, 'f');
+    for (std::size_t i = 0; i < file.size(); i += 97) file[i] = static_cast<char>('a' + i % 26);
+    Spit(ini_, file);
+    const SettingsRead r = ReadSettingsFile(ini_);
+    ASSERT_FALSE(r.complete);
+    const std::string head = "[New]\nK=1\n" + r.bytes;
+    ASSERT_TRUE(ReplaceSettingsFile(ini_, head, &r));
+    EXPECT_EQ(Slurp(ini_), "[New]\nK=1\n" + file);
+
+    // The rest comes from the file that was read, or the save fails.
+    const SettingsRead again = ReadSettingsFile(ini_);
+    Spit(dir_ + "/other", std::string(pw::posix::kReadLimit + 10, 'o'));
+    ASSERT_EQ(::rename((dir_ + "/other").c_str(), ini_.c_str()), 0);
+    const auto saved = ReplaceSettingsFile(ini_, again.bytes, &again);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(Contains(saved.reason, "replaced by another program")) << saved.reason;
+    EXPECT_EQ(listing(), Names{"PWK.ini"});
+}
+
+// --- killed saves ---------------------------------------------------------------------
+
+TEST_F(SettingsFile, StaleTemporaryFilesAreRemoved) {
+    const pid_t dead = DeadPid();
+    const std::string d = std::to_string(dead);
+    const Names stale = {".PWK.ini.tmp-" + d + "-0", "PWK.ini.tmp-" + d + "-17"};
+    const Names kept = {
+        ".PWK.ini.tmp-1-0",                                       // a process that runs
+        ".PWK.ini.tmp-" + std::to_string(::getpid()) + "-3",      // this one
+        ".other.ini.tmp-" + d + "-0",                             // another file's
+        ".PWK.ini.tmp-x" + d + "-0", ".PWK.ini.tmp-" + d + "-", ".PWK.ini.tmp-" + d,
+        "PWK.ini.bak",
+    };
+    for (const std::string& n : stale) Spit(dir_ + "/" + n, "half");
+    for (const std::string& n : kept) Spit(dir_ + "/" + n, "keep");
+    const std::string folderLike = ".PWK.ini.tmp-" + d + "-9";
+    ASSERT_EQ(::mkdir((dir_ + "/" + folderLike).c_str(), 0700), 0);
+    Names expected = kept;
+    expected.push_back(folderLike);
+    if (::geteuid() == 0) {
+        // Someone else's file of that name is theirs to remove.
+        const std::string theirs = ".PWK.ini.tmp-" + d + "-5";
+        Spit(dir_ + "/" + theirs, "theirs");
+        ASSERT_EQ(::chown((dir_ + "/" + theirs).c_str(), kOtherUid, kOtherUid), 0);
+        expected.push_back(theirs);
+    }
+    Spit(ini_, "[S]\n");
+    expected.push_back("PWK.ini");
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_EQ(RemoveStaleTempFiles(ini_), 2);
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(RemoveStaleTempFiles(ini_), 0);
+}
+
+TEST_F(SettingsFile, AKillAtAnyMomentLeavesTheOldFileOrTheNew) {
+    // Big enough that a kill often lands inside a write.
+    const std::string a = "[S]\nK=" + std::string(2 << 20, 'a') + "\n";
+    const std::string b = "[S]\nK=" + std::string(2 << 20, 'b') + "\n";
+    ASSERT_TRUE(ReplaceSettingsFile(ini_, a));
+    std::mt19937 rng(7);
+    int leftovers = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int i = 0;; ++i) ReplaceSettingsFile(ini_, i % 2 ? a : b);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 30000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = Slurp(ini_);
+        ASSERT_TRUE(now == a || now == b) << "trial " << trial << ": " << now.size() << " bytes, a mix";
+        leftovers += RemoveStaleTempFiles(ini_);
+        EXPECT_EQ(listing(), Names{"PWK.ini"}) << "trial " << trial;
+    }
+    std::printf("kill trials: 30, temporary files left by a kill and removed: %d\n", leftovers);
+}
+
+// --- the per-user folder ---------------------------------------------------------------
+
+TEST_F(SettingsFile, UserFolderOrAReason) {
+    const std::string file = dir_ + "/file";
+    Spit(file, "");
+    std::string reason;
+    EXPECT_EQ(pw::posix::UserSettingsFolder(nullptr, file.c_str(), &reason), std::nullopt);
+    EXPECT_TRUE(Contains(reason, std::strerror(ENOTDIR))) << reason;
+    EXPECT_EQ(pw::posix::UserSettingsFolder(nullptr, nullptr, &reason), std::nullopt);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(pw::posix::UserSettingsFolder("relative", "also/relative", &reason), std::nullopt);
+
+    ::umask(0);  // the folder is private whatever the umask
+    EXPECT_EQ(pw::posix::UserSettingsFolder((dir_ + "/xdg").c_str(), nullptr), dir_ + "/xdg/pinewick");
+    EXPECT_EQ(ModeOf(dir_ + "/xdg/pinewick"), 0700u);
+    EXPECT_EQ(pw::posix::UserSettingsFolder(nullptr, (dir_ + "/home").c_str()), dir_ + "/home/.config/pinewick");
+    EXPECT_TRUE(pw::posix::FolderTakesFiles(dir_ + "/home/.config/pinewick"));
+    EXPECT_FALSE(pw::posix::FolderTakesFiles(dir_ + "/nowhere"));
+}
+
+// --- one writer ----------------------------------------------------------------------------
+
+TEST_F(SettingsFile, OneCopyHoldsTheLock) {
+    SettingsLock first = SettingsLock::acquire(ini_);
+    ASSERT_TRUE(first.held()) << first.reason();
+    EXPECT_EQ(first.lockPath(), dir_ + "/.PWK.ini.lock");
+    EXPECT_EQ(Slurp(first.lockPath()), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(ModeOf(first.lockPath()), 0644u);
+
+    const SettingsLock second = SettingsLock::acquire(ini_);
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(second.holder(), ::getpid());
+    EXPECT_TRUE(Contains(second.reason(), "in use by another copy")) << second.reason();
+
+    first.release();
+    EXPECT_TRUE(SettingsLock::acquire(ini_).held());
+}
+
+TEST_F(SettingsFile, TheLockIsTheRunningCopysUntilItEnds) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SettingsLock lock = SettingsLock::acquire(ini_);
+        const char c = lock.held() ? 'y' : 'n';
+        if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const SettingsLock busy = SettingsLock::acquire(ini_);
+    EXPECT_FALSE(busy.held());
+    EXPECT_EQ(busy.holder(), child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(SettingsLock::acquire(ini_).held()) << "a killed copy leaves no lock behind";
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(SettingsFile, ALinkAndItsTargetShareOneLock) {
+    Spit(dir_ + "/real.ini", "");
+    ASSERT_EQ(::symlink("real.ini", ini_.c_str()), 0);
+    const SettingsLock viaLink = SettingsLock::acquire(ini_);
+    ASSERT_TRUE(viaLink.held());
+    EXPECT_EQ(viaLink.lockPath(), dir_ + "/.real.ini.lock");
+    EXPECT_FALSE(SettingsLock::acquire(dir_ + "/real.ini").held());
+}
+
+TEST_F(SettingsFile, APlantedLinkIsNoLockFile) {
+    const std::string victim = dir_ + "/victim";
+    Spit(victim, "mine");
+    ASSERT_EQ(::symlink(victim.c_str(), (dir_ + "/.PWK.ini.lock").c_str()), 0);
+    const SettingsLock lock = SettingsLock::acquire(ini_);
+    EXPECT_FALSE(lock.held());
+    EXPECT_FALSE(lock.reason().empty());
+    EXPECT_EQ(Slurp(victim), "mine");
+}
+
+TEST_F(SettingsFile, AFolderThatTakesNoFilesLocksTheFileItself) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+    const std::string folder = dir_ + "/installed";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    Spit(folder + "/PWK.ini", "[S]\n");
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    const SettingsLock lock = SettingsLock::acquire(folder + "/PWK.ini");
+    ASSERT_TRUE(lock.held()) << lock.reason();
+    EXPECT_EQ(lock.lockPath(), folder + "/PWK.ini");
+    EXPECT_FALSE(SettingsLock::acquire(folder + "/PWK.ini").held());
+}
+
+}  // namespace
