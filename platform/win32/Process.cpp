@@ -255,7 +255,9 @@ void Win32Platform::watchFullScreen() {
     foregroundHook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, WinEventProc, 0, 0,
                                       WINEVENT_OUTOFCONTEXT);
     polling_ = host_ && SetTimer(host_, kFullScreenPoll, kFullScreenPollMs, nullptr) != 0;
-    covered_ = coveredMonitors();
+    // A full-screen window there before the program started is told as a change,
+    // once the program runs its loop.
+    if (host_) fullScreenPosted_ = PostMessageW(host_, kFullScreenMessage, 0, 0) != 0;
 }
 
 void Win32Platform::winEvent(DWORD event, HWND hwnd, LONG object, LONG child) {

@@ -6,10 +6,11 @@
               tree resting on the bottom edge; the menus and the version dialog at
               that DPI; the size chosen in the options submenu (1x, then 3x) applies
               at once, rests on the same edge and is saved.
-  fullscreen  with a panel (the root's _NET_WORKAREA) the tree rests on the panel;
-              another program's full-screen window hides the tree and its flakes,
-              and closing it brings them back unchanged; with hiding turned off in
-              the options the scene stays above it.
+  fullscreen  another program's full-screen window, there before the start or
+              coming later, hides the tree and its flakes, and closing it brings
+              them back unchanged, the tree resting on a panel (the root's
+              _NET_WORKAREA); with hiding turned off in the options the scene
+              stays above it.
   screen      in a Wine virtual desktop, a change of resolution (ChangeDisplaySettings)
               moves the scene onto the new resting line, inside the smaller screen,
               and back.
@@ -38,7 +39,7 @@ def scaled(rects, k):
 class Pinewick:
     """The program in a session: started in a folder of its own, looked at through the probe."""
 
-    def __init__(self, session, exe, picture):
+    def __init__(self, session, exe, picture, aside=False):
         self.s = session
         self.picture = picture
         folder = os.path.join(session.work, "app")
@@ -47,10 +48,13 @@ class Pinewick:
         shutil.copy(exe, self.exe)
         self.ini = os.path.join(folder, "pinewick.ini")
         self.process = session.start(self.exe, "1224")
-        self.s.wait_for("the tree window", lambda: self.visible_tree(), timeout=60)
-        # Start-up ends with the toolbox composed, made topmost and hidden again.
+        # Start-up makes the tree and ends with the toolbox composed, made topmost and
+        # hidden again.
+        self.s.wait_for("the tree window", lambda: [w for w in self.windows("frmTree") if w["region"]], timeout=60)
+        # Started aside, nothing is shown, so nothing is made topmost yet.
         self.s.wait_for("the end of start-up", lambda: [w for w in self.windows("frmBOX")
-                                                        if w["region"] and not w["visible"] and w["topmost"]])
+                                                        if w["region"] and not w["visible"] and
+                                                        (w["topmost"] or aside)])
 
     def windows(self, name=None):
         wins = self.s.windows("pinewick.exe")
@@ -204,11 +208,13 @@ def fullscreen_case(a, picture):
         monitors = s.probe("monitors")
         check(monitors and monitors[0]["work"] == [0, 0, SCREEN[0], work_bottom],
               f"Wine reads the panel's work area: {monitors}")
-        p = Pinewick(s, a.exe, picture)
+        # A full-screen window there before the program starts: the scene starts aside.
+        full = s.start(a.fullscreen, stdout=subprocess.PIPE)
+        s.wait_for("the full-screen window", lambda: [w for w in s.windows("pwfullscreen.exe")
+                                                      if w["visible"] and w["class"] == "PwFullScreen"])
+        p = Pinewick(s, a.exe, picture, aside=True)
         tw, th, _px, _rects = picture(SNOWY_TREE)
         x, y = SCREEN[0] - tw - 180, work_bottom - th
-        tree = p.wait_tree_at(x, y, 1, "the tree resting on the panel")
-        s.screenshot("panel")
 
         def scene_hidden():
             wins = p.windows()
@@ -220,6 +226,15 @@ def fullscreen_case(a, picture):
             trees = [w for w in by_class(wins, "frmTree") if w["visible"]]
             return trees and trees[0]["region"] == tree["region"] and any(
                 w["visible"] for w in by_class(wins, "frmSNOW"))
+
+        s.wait_for("the scene to start aside", scene_hidden, timeout=15)
+        s.click(40, 40)  # closes it
+        full.wait(timeout=20)
+        tree = p.wait_tree_at(x, y, 1, "the tree resting on the panel")
+        s.wait_for("the scene to come back", scene_back, timeout=15)
+        check(p.tree()["topmost"] and all(f["topmost"] for f in p.windows("frmSNOW")),
+              "the scene comes back always on top")
+        s.screenshot("panel")
 
         full = s.start(a.fullscreen, stdout=subprocess.PIPE)
         started = time.monotonic()
