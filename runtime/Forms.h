@@ -129,7 +129,7 @@ public:
     void Move(double left, double top);
     void Move(double left, double top, double width, double height);
     // The same in pixels, for the engine.
-    Rect pixelRect() const { return {x_, y_, x_ + w_, y_ + h_}; }
+    Rect pixelRect() const;
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);

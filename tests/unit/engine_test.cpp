@@ -1,6 +1,8 @@
 // The shaped-window engine on the simulated backend, without the scene.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/internal/mod_RGN_Proc.h"
 #include "engine/mod_RGN_UserFunction.h"
 #include "tests/support/Harness.h"
@@ -89,6 +91,47 @@ TEST_F(Engine, RegionFromTablePlacesByWholePixels) {
     P::LoadRegionTable();
     EXPECT_EQ(P::RegionTable[30].header.nCount, before);
     EXPECT_EQ(P::RegionTable[30].header.nRgnSize, 16 * before);
+}
+
+TEST_F(Engine, RegionsMovedFarStayOnTheirSideOfThePlane) {
+    P::LoadRegionTable();
+    constexpr int kMax = INT32_MAX, kMin = INT32_MIN;
+    // The bell's box is (1, 1)-(9, 7) pixels; moves clamp to 32 bits of pixels first.
+    struct Case {
+        double x, y;
+        Rect box;
+    } const cases[] = {
+        {1e12, 0, {}},  // wholly past the right edge: nothing is left, nothing wraps round
+        {0, 1e12, {}},
+        {1e12, -1e12, {}},
+        {(kMax - 5) * 15.0, 0, {kMax - 4, 1, kMax, 7}},  // cut at the edge
+        {0, (kMax - 3) * 15.0, {3, kMax - 2, 7, kMax}},  // only the bell's two narrow top rows
+        {-1e12, 0, {kMin + 1, 1, kMin + 9, 7}},
+        {0, -1e12, {1, kMin + 1, 9, kMin + 7}},
+    };
+    for (const Case& c : cases) {
+        const Region r = P::RegionFromTable(0, c.x, c.y);
+        EXPECT_EQ(r.bounds(), c.box) << c.x << "," << c.y;
+        EXPECT_EQ(r.empty(), c.box.empty()) << c.x << "," << c.y;
+    }
+
+    // A canvas keeps what it can of pictures drawn that far away.
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    w.MakeTopmost();
+    DrawPicture(27, w, 0, 0);
+    for (const Case& c : cases) DrawPicture(0, w, c.x, c.y);
+    PresentCanvas(w);
+    Region expected = At(27, 0, 0);
+    for (const Case& c : cases) expected.unite(P::RegionFromTable(0, c.x, c.y));
+    ASSERT_TRUE(simWindow(w).shape);
+    EXPECT_EQ(*simWindow(w).shape, expected);
+    EXPECT_EQ(simWindow(w).shape->bounds(), (Rect{kMin + 1, kMin + 1, kMax, kMax}));
+    const Surface screen = sim->screenshot();
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 60; ++x)
+            EXPECT_EQ(screen.pixel(x, y), At(27, 0, 0).contains(x, y) ? PicturePixel(27, x, y) : sim->config().desktopColour)
+                << x << "," << y;
 }
 
 TEST_F(Engine, BeginCanvasMakesAScreenWideCanvasWithOneBuffer) {
