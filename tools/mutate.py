@@ -251,8 +251,8 @@ def run(cmd, cwd, timeout):
 
 class Tree:
     def __init__(self, path, jobs, test_timeout):
-        self.path, self.jobs, self.test_timeout = path, jobs, test_timeout
-        self.build = os.path.join(path, "build", "linux")
+        self.path, self.jobs, self.test_timeout = os.path.abspath(path), jobs, test_timeout
+        self.build = os.path.join(self.path, "build", "linux")
         self.targets = None
 
     def prepare(self):
@@ -372,7 +372,8 @@ def main():
     p.add_argument("--ids", help="with --rerun: only these ids (comma-separated)")
     args = p.parse_args()
     args.jobs = max(1, min(args.jobs, 8))
-    args.report = args.report or os.path.join(args.work, "report.json")
+    args.work = os.path.abspath(args.work)
+    args.report = os.path.abspath(args.report or os.path.join(args.work, "report.json"))
 
     tree = Tree(os.path.join(args.work, "tree"), args.jobs, args.test_timeout)
     if args.rerun:
