@@ -139,7 +139,8 @@ def line_candidates(line, code, prev_code, is_header):
         found.append(("negate", open_at, line[:open_at + 1] + "!(" + cond + ")" + line[close:],
                       "%s (c) -> %s (!(c))" % (m.group(1), m.group(1))))
 
-    for m in CALL_TWO_ARGS.finditer(code):
+    # In a header, swapped parameters of a declaration are only swapped names.
+    for m in () if is_header else CALL_TWO_ARGS.finditer(code):
         a, b = line[m.start(2):m.end(2)], line[m.start(3):m.end(3)]
         if a.strip() == b.strip() or m.group(1) in ("if", "while", "for", "switch", "return"):
             continue
@@ -371,6 +372,8 @@ def main():
     p.add_argument("--status", default="survived", help="with --rerun: the mutants of this status")
     p.add_argument("--ids", help="with --rerun: only these ids (comma-separated)")
     args = p.parse_args()
+    # Stopped from outside: still put the mutated file back (try_mutant's finally).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     args.jobs = max(1, min(args.jobs, 8))
     args.work = os.path.abspath(args.work)
     args.report = os.path.abspath(args.report or os.path.join(args.work, "report.json"))
