@@ -8,6 +8,7 @@
 #include "engine/internal/mod_RGN_Proc.h"
 #include "snow/Snow.h"
 #include "tests/support/Harness.h"
+#include "tests/support/SceneRun.h"
 
 namespace pw::test {
 namespace {
@@ -178,6 +179,26 @@ TEST(Snow, BottomRestartsAtTheTopOnlyPastTheSceneBottom) {
     EXPECT_LE(f.xPos, a.R);
 }
 
+TEST(Snow, EveryRestartAtTheTopDrawsAFreshSize) {
+    PinewickRun run(OnDate("1224"));
+    frmSNOW& f = *SceneState().SnowFlakes[0];
+    const SnowArea a = CurrentSnowArea();
+    int restarts[3] = {0, 0, 0};  // by size in pixels
+    for (int round = 0; round < 60; ++round) {
+        f.Move(f.Left(), f.Top(), 45, 45);  // three pixels: a size no restart gives
+        StillFlake(f, (a.L + a.R) / 2, a.B);
+        StepFlake(f);
+        ASSERT_EQ(f.yPos, a.T);
+        const sim::SimWindow& w = *run.sim().window(f.hwnd());
+        ASSERT_TRUE(w.width == 1 || w.width == 2) << w.width;
+        EXPECT_EQ(w.height, w.width);
+        ++restarts[w.width];
+    }
+    // About one restart in five comes out two pixels square.
+    EXPECT_GT(restarts[2], 3);
+    EXPECT_GT(restarts[1], 30);
+}
+
 TEST(Snow, SidewaysWrapAtTheAreaLimits) {
     PinewickRun run(OnDate("1224"));
     frmSNOW& f = *SceneState().SnowFlakes[0];
@@ -236,6 +257,39 @@ TEST(Snow, PauseHidesAndStopsEverythingAndResumeSeedsAroundTheSceneNow) {
         EXPECT_TRUE(f->Timer1.Enabled());
         EXPECT_TRUE(InsideSeedArea(*f, a));
     }
+}
+
+TEST(Snow, AfterTheSceneIsMovedTheFlakesFallAroundItsNewPlace) {
+    SceneRun r(OnDate("1224"), IniText().main("FREE", "ON").main("X", "6000").main("Y", "3000").str());
+    r.sim().advance(3000);  // the flakes have been falling around the scene's first place
+    const SnowArea before = CurrentSnowArea();
+    r.dragScene(-300, 200);
+    ASSERT_EQ(SceneState().SceneX, 6000 - 300 * 15);
+    ASSERT_EQ(SceneState().SceneY, 3000 + 200 * 15);
+    const SnowArea a = CurrentSnowArea();
+    ASSERT_LT(a.R, before.L);  // the two areas lie apart
+    for (int second = 0; second < 12; ++second) {
+        r.sim().advance(1000);
+        for (frmSNOW* f : SceneState().SnowFlakes) {
+            const sim::SimWindow& w = *r.sim().window(f->hwnd());
+            ASSERT_TRUE(w.visible);
+            EXPECT_GE(f->Left(), a.L - 15) << second;
+            EXPECT_LE(f->Left(), a.R) << second;
+            EXPECT_GE(f->Top(), a.T) << second;
+            EXPECT_LE(f->Top() + f->Height(), a.B + 15) << second;
+        }
+    }
+}
+
+TEST(Snow, ATickShowsAFlakeThatIsHidden) {
+    PinewickRun run(OnDate("1220"));
+    frmSNOW& f = *SceneState().SnowFlakes[4];
+    f.Hide();
+    const double top = f.yPos;
+    ASSERT_FALSE(run.sim().window(f.hwnd())->visible);
+    run.sim().advance(100);
+    EXPECT_TRUE(run.sim().window(f.hwnd())->visible);
+    EXPECT_NE(f.yPos, top);  // and it took its step
 }
 
 TEST(Snow, NoSnowMeansPauseAndResumeOnlyTouchTheTreeTimer) {
