@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "engine/internal/mod_RGN_Proc.h"
 #include "snow/Snow.h"
@@ -61,6 +62,26 @@ TEST(Blink, TheTreeShowsEachLightAsItsPicturePlusItsPhase) {
     EXPECT_EQ(run.sim().screenshot().pixel(x1 + 2, y1 + 2), PicturePixel(21, 2, 2));
     run.sim().advance(22 * 20);
     EXPECT_EQ(run.sim().screenshot().pixel(x0 + 2, y0 + 2), PicturePixel(19, 2, 2));
+}
+
+TEST(Blink, ThePeriodRuleGivesEveryPaceFrom400To580AndNoneToOtherPictures) {
+    PinewickRun run;
+    std::set<int> periods;
+    DecorationSlot slot;
+    for (int draw = 0; draw < 300; ++draw) {
+        slot.Picture = 19 + draw % 8;
+        ApplyBlinkPeriodRule(slot);
+        periods.insert(slot.BlinkPeriod);
+    }
+    std::set<int> every;
+    for (int p = 400; p <= 580; p += 20) every.insert(p);
+    EXPECT_EQ(periods, every);
+    for (int picture : {0, 18, 27, 29, 32, 33}) {
+        slot.BlinkPeriod = 480;  // a pace left from a light that was here
+        slot.Picture = picture;
+        ApplyBlinkPeriodRule(slot);
+        EXPECT_EQ(slot.BlinkPeriod, 0) << picture;
+    }
 }
 
 TEST(Blink, EveryTickRecomposesTheTreeFromTheState) {

@@ -450,6 +450,28 @@ TEST(Tidy, YesScattersEveryOrnamentIntoTheToolboxNoChangesNothing) {
     }
 }
 
+TEST(Tidy, EveryOrnamentGetsANewPlaceInsideTheToolbox) {
+    // Places the scatter never gives: off the whole pixel, left of and above the
+    // toolbox, beyond its right and bottom edges.
+    IniText ini;
+    ini.main("X", "11985").main("Y", "10050");
+    const int places[][2] = {{7, 300}, {-300, 450}, {600, -150}, {3000, 600}, {450, 3000}, {-45, -45}};
+    for (int i = 0; i < kSlotCount; ++i) ini.treeSlot(i, i % 2 == 0, TreeLayoutPicture(i), places[i % 6][0], places[i % 6][1]);
+    SceneRun r({}, ini.str());
+    r.openToolbox();
+    r.sim().queueMessageAnswer(MessageAnswer::Yes);
+    r.chooseOnBox({"かたづける"});
+    for (const DecorationSlot& slot : DecorationTable()) {
+        EXPECT_TRUE(slot.InBox);
+        EXPECT_EQ(slot.OffsetX % 15, 0) << slot.OffsetX;
+        EXPECT_EQ(slot.OffsetY % 15, 0) << slot.OffsetY;
+        EXPECT_GE(slot.OffsetX, 10 * 15);
+        EXPECT_LE(slot.OffsetX, 101 * 15);
+        EXPECT_GE(slot.OffsetY, 10 * 15);
+        EXPECT_LE(slot.OffsetY, 71 * 15);
+    }
+}
+
 // --- the scene type ----------------------------------------------------------------------
 
 TEST(SceneType, TreeToWreathToTreeKeepsEachScenesPlaceAndOrnaments) {
@@ -554,6 +576,23 @@ TEST(SceneType, ChoosingTheCheckedTypeWritesNothingLoadsNothingAndRestartsTheLig
 }
 
 // --- version and exit -----------------------------------------------------------------------
+
+TEST(SceneType, ALightsPaceGoesWithTheLightNotWithItsSlot) {
+    // Slot 0 is a light on the tree and a bell on the wreath.
+    const std::string ini = WithLightOnTheScene(false).main("X2", "11985").main("Y2", "120").wreathSlot(0, false, 0, 300, 450).str();
+    SceneRun r({}, ini);
+    const DecorationSlot& slot = DecorationTable()[0];
+    ASSERT_EQ(slot.Picture, 19);
+    ASSERT_GT(slot.BlinkPeriod, 0);
+    r.chooseOnScene({"種類", "リース"});
+    ASSERT_EQ(slot.Picture, 0);
+    EXPECT_EQ(slot.BlinkPeriod, 0);
+    const Point at = r.slotAt(0);
+    for (int tick = 0; tick < 100; ++tick) {
+        r.sim().advance(20);
+        ASSERT_TRUE(ScreenShows(r.screen(), 0, at.x, at.y)) << "tick " << tick;
+    }
+}
 
 TEST(Version, TheDialogDescribesItsControls) {
     SceneRun r;

@@ -290,6 +290,23 @@ TEST(Settings, AFirstSaveWritesEachSlotsKeysInOrderAndTheWreathsAfterTheTrees) {
     EXPECT_EQ(r.run().iniText(), SavedFile(tree, wreath, treeAt, wreathAt));
 }
 
+TEST(Settings, AValueEndsAtANulByte) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string type, free;
+        bool tree, freePlacement;
+    } const cases[] = {
+        {"Tree\0Lease"s, "ON\0OFF"s, true, true},
+        {"\0Tree"s, "\0ON"s, true, false},  // empty before the NUL: as if missing
+        {"Lease\0"s, "OFF\0ON"s, false, false},
+    };
+    for (const Case& c : cases) {
+        PinewickRun run({}, "[ItemTree]\nTYPE=" + c.type + "\nFREE=" + c.free + "\nX=300\nY=300\n");
+        EXPECT_EQ(IsTreeScene(), c.tree);
+        EXPECT_EQ(frmMenu().mFree.Checked, c.freePlacement);
+    }
+}
+
 TEST(Settings, DamagedFilesNeverStopTheProgram) {
     std::mt19937 rng(20261220);
     for (int round = 0; round < 12; ++round) {
