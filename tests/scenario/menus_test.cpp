@@ -6,6 +6,7 @@
 #include <set>
 
 #include "snow/Snow.h"
+#include "engine/frm_RGN_Picture.h"
 #include "tests/support/SceneRun.h"
 
 namespace pw::test {
@@ -472,6 +473,27 @@ TEST(Tidy, EveryOrnamentGetsANewPlaceInsideTheToolbox) {
     }
 }
 
+TEST(Version, TheDialogShowsTheProgramsIcon) {
+    SceneRun r;
+    r.chooseOnScene({"バージョン情報"});
+    ASSERT_EQ(r.sim().dialogsShown().size(), 1u);
+    const DialogModel& d = r.sim().dialogsShown()[0];
+    const DialogControl* image = nullptr;
+    for (const DialogControl& c : d.controls)
+        if (c.name == "Image1") image = &c;
+    ASSERT_NE(image, nullptr);
+    const rgn_data::PictureBits& icon = frm_RGN_Picture::Icon();
+    for (const Surface* shown : {d.icon, image->image}) {
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->width(), icon.width);
+        EXPECT_EQ(shown->height(), icon.height);
+        int differ = 0;
+        for (int y = 0; y < icon.height; ++y)
+            for (int x = 0; x < icon.width; ++x) differ += shown->pixel(x, y) != icon.pixels[y * icon.width + x];
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 // --- the scene type ----------------------------------------------------------------------
 
 TEST(SceneType, TreeToWreathToTreeKeepsEachScenesPlaceAndOrnaments) {
@@ -576,6 +598,20 @@ TEST(SceneType, ChoosingTheCheckedTypeWritesNothingLoadsNothingAndRestartsTheLig
 }
 
 // --- version and exit -----------------------------------------------------------------------
+
+TEST(SceneType, LeavingAFreelyPlacedSceneWritesBothItsCoordinates) {
+    const std::string ini =
+        IniText().main("FREE", "ON").main("X", "3000").main("Y", "4500").main("X2", "6000").main("Y2", "1500").str();
+    SceneRun r({}, ini);
+    r.dragScene(30, 40);
+    r.chooseOnScene({"種類", "リース"});
+    EXPECT_EQ(r.run().setting("ItemTree", "X"), std::to_string(3000 + 30 * 15));
+    EXPECT_EQ(r.run().setting("ItemTree", "Y"), std::to_string(4500 + 40 * 15));
+    r.dragScene(-20, 50);
+    r.chooseOnScene({"種類", "ツリー"});
+    EXPECT_EQ(r.run().setting("ItemTree", "X2"), std::to_string(6000 - 20 * 15));
+    EXPECT_EQ(r.run().setting("ItemTree", "Y2"), std::to_string(1500 + 50 * 15));
+}
 
 TEST(SceneType, ALightsPaceGoesWithTheLightNotWithItsSlot) {
     // Slot 0 is a light on the tree and a bell on the wreath.
@@ -699,6 +735,22 @@ TEST(Exit, WritesTheSceneTypeItsPlaceAndFreePlacementThenEnds) {
             EXPECT_TRUE(r.sim().windowsNamed(name).empty()) << name;
         for (WindowId id : r.sim().zOrder()) EXPECT_FALSE(r.sim().window(id)->visible);
         EXPECT_EQ(r.sim().liveTimers(), 0u);
+    }
+}
+
+TEST(Exit, TheSceneLastShownComesBackAtTheNextStart) {
+    for (bool toWreath : {true, false}) {
+        SCOPED_TRACE(toWreath ? "tree, then wreath" : "wreath, then tree");
+        std::string file = IniText().main("TYPE", toWreath ? "Tree" : "Lease").str();
+        {
+            SceneRun r({}, file);
+            r.chooseOnScene({"種類", toWreath ? "リース" : "ツリー"});  // the toolbox is never opened
+            ASSERT_TRUE(r.chooseOnScene({"終了"}));
+            file = r.run().iniText();
+        }
+        SceneRun again({}, file);
+        EXPECT_EQ(IsTreeScene(), !toWreath);
+        EXPECT_EQ(SceneState().ScenePicture, toWreath ? 30 : 27);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/internal/mod_RGN_Proc.h"
 #include "runtime/Ini.h"
+#include "settings/ToolboxScatter.h"
 #include "snow/Snow.h"
 #include "tests/support/Harness.h"
 #include "tests/support/SceneRun.h"
@@ -65,6 +66,25 @@ TEST(FirstStart, BareTreeOnTheWorkAreaEdgeWithEveryOrnamentScatteredInTheToolbox
     EXPECT_FALSE(run.window("frmDummy").visible);
     EXPECT_TRUE(run.sim().windowsNamed("frmSNOW").empty());
     EXPECT_FALSE(run.ended());
+}
+
+TEST(FirstStart, TheScatterReachesEveryWholePixelFromTenInToTwentyShortOfTheFarEdges) {
+    PinewickRun run;
+    std::set<int> across, down;
+    for (int draw = 0; draw < 3000; ++draw) {
+        const std::int32_t x = ToolboxScatterX(), y = ToolboxScatterY();
+        ASSERT_EQ(x % 15, 0);
+        ASSERT_EQ(y % 15, 0);
+        across.insert(x / 15);
+        down.insert(y / 15);
+    }
+    // 10 pixels in, and the corner at most 121 - 20 = 101 across and 91 - 20 = 71 down.
+    EXPECT_EQ(*across.begin(), 10);
+    EXPECT_EQ(*down.begin(), 10);
+    EXPECT_LE(*across.rbegin(), 101);
+    EXPECT_LE(*down.rbegin(), 71);
+    EXPECT_GE(across.size(), 91u);  // 10 to 100, each of them
+    EXPECT_GE(down.size(), 61u);
 }
 
 TEST(FirstStart, ScatterIsTheSameAtEveryFirstStart) {
