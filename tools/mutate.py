@@ -6,6 +6,8 @@
     tools/mutate.py --rerun REPORT       run again the survivors of an earlier report
     tools/mutate.py --rerun REPORT --ids 12,40
     tools/mutate.py --only snow/Snow.cpp --max 0     every candidate of one file
+    tools/mutate.py --rev HEAD~3 --resume REPORT     finish a run cut short, on the
+                                         sources of the commit it started from
 
 Each mutant changes one line of engine/, scene/, snow/ or settings/ (an operator
 swapped, a constant off by one, a statement dropped, a condition negated, two
@@ -215,18 +217,29 @@ def sample(every, count, seed):
 
 # --- the scratch tree ---------------------------------------------------------------
 
-def sync_tree(tree):
-    """Copies the repository's files (tracked and new, not ignored) into `tree`,
-    writing only what differs so the scratch build stays incremental."""
-    files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "-z"], cwd=ROOT,
-                           check=True, capture_output=True).stdout.decode().split("\0")
-    for rel in filter(None, files):
+def source_files(rev):
+    """{path: bytes} of the sources to test: the working tree's files (tracked and
+    new, not ignored), or those of a commit."""
+    def git(*a):
+        return subprocess.run(["git"] + list(a), cwd=ROOT, check=True, capture_output=True).stdout
+    out = {}
+    if rev:
+        for rel in filter(None, git("ls-tree", "-r", "-z", "--name-only", rev).decode().split("\0")):
+            out[rel] = git("show", "%s:%s" % (rev, rel))
+        return out
+    for rel in filter(None, git("ls-files", "-co", "--exclude-standard", "-z").decode().split("\0")):
+        if os.path.isfile(os.path.join(ROOT, rel)):
+            with open(os.path.join(ROOT, rel), "rb") as f:
+                out[rel] = f.read()
+    return out
+
+
+def sync_tree(tree, rev=None):
+    """Writes the sources into `tree`, only what differs, so the scratch build stays
+    incremental."""
+    for rel, data in source_files(rev).items():
         src = os.path.join(ROOT, rel)
-        if not os.path.isfile(src):
-            continue
         dst = os.path.join(tree, rel)
-        with open(src, "rb") as f:
-            data = f.read()
         if os.path.exists(dst):
             with open(dst, "rb") as f:
                 if f.read() == data:
@@ -234,7 +247,8 @@ def sync_tree(tree):
         os.makedirs(os.path.dirname(dst), exist_ok=True)
         with open(dst, "wb") as f:
             f.write(data)
-        shutil.copymode(src, dst)
+        if os.path.exists(src):
+            shutil.copymode(src, dst)
 
 
 def run(cmd, cwd, timeout):
@@ -251,14 +265,15 @@ def run(cmd, cwd, timeout):
 
 
 class Tree:
-    def __init__(self, path, jobs, test_timeout):
+    def __init__(self, path, jobs, test_timeout, rev):
         self.path, self.jobs, self.test_timeout = os.path.abspath(path), jobs, test_timeout
+        self.rev = rev
         self.build = os.path.join(self.path, "build", "linux")
         self.targets = None
 
     def prepare(self):
         os.makedirs(self.path, exist_ok=True)
-        sync_tree(self.path)
+        sync_tree(self.path, self.rev)
         if not os.path.exists(os.path.join(self.build, "build.ninja")):
             status, out = run(["cmake", "--preset", "linux"], self.path, 600)
             if status != 0:
@@ -280,7 +295,9 @@ class Tree:
 
 
 def first_failure(out):
-    m = re.search(r"^\s*\d+ - (\S+) \((Failed|Timeout|SEGFAULT|Subprocess aborted|[^)]*)\)", out, re.M)
+    """The first test ctest lists as failed (not one it skipped)."""
+    failed = out.split("The following tests FAILED:", 1)
+    m = re.search(r"^\s*\d+ - (\S+) \(([^)]*)\)", failed[1], re.M) if len(failed) == 2 else None
     return "%s (%s)" % (m.group(1), m.group(2)) if m else ""
 
 
@@ -343,6 +360,7 @@ def describe(r):
 
 
 def write_reports(results, args, elapsed):
+    results = sorted(results, key=lambda r: r["id"])
     with open(args.report, "w", encoding="utf-8") as f:
         json.dump({"summary": summary(results), "seed": args.seed, "elapsed_s": round(elapsed),
                    "mutants": results}, f, indent=1, ensure_ascii=False)
@@ -371,6 +389,8 @@ def main():
     p.add_argument("--rerun", help="a JSON report whose mutants to run again")
     p.add_argument("--status", default="survived", help="with --rerun: the mutants of this status")
     p.add_argument("--ids", help="with --rerun: only these ids (comma-separated)")
+    p.add_argument("--resume", help="a JSON report of this same selection: run only what it lacks")
+    p.add_argument("--rev", help="test the sources of this commit instead of the working tree")
     args = p.parse_args()
     # Stopped from outside: still put the mutated file back (try_mutant's finally).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
@@ -378,7 +398,7 @@ def main():
     args.work = os.path.abspath(args.work)
     args.report = os.path.abspath(args.report or os.path.join(args.work, "report.json"))
 
-    tree = Tree(os.path.join(args.work, "tree"), args.jobs, args.test_timeout)
+    tree = Tree(os.path.join(args.work, "tree"), args.jobs, args.test_timeout, args.rev)
     if args.rerun:
         with open(args.rerun, encoding="utf-8") as f:
             earlier = json.load(f)["mutants"]
@@ -389,7 +409,7 @@ def main():
             sys.exit("--report must differ from the report being rerun")
     else:
         os.makedirs(tree.path, exist_ok=True)
-        sync_tree(tree.path)
+        sync_tree(tree.path, args.rev)
         every = candidates(tree.path, args.folders, args.only)
         chosen = sample(every, args.max, args.seed)
         print("%d candidates, %d chosen (seed %d)" % (len(every), len(chosen), args.seed), flush=True)
@@ -407,15 +427,25 @@ def main():
     if status != 0:
         sys.exit("the unmutated tree fails its tests:\n" + out[-3000:])
 
-    start = time.time()
+    # Run in a seeded random order, so that a run cut short by --minutes still
+    # leaves a fair sample of every folder.
+    order = list(chosen)
+    random.Random(args.seed + 1).shuffle(order)
     results = []
-    for n, mutant in enumerate(chosen, 1):
+    if args.resume:
+        with open(args.resume, encoding="utf-8") as f:
+            results = [m for m in json.load(f)["mutants"] if m["status"] != "stale"]
+        done = {(m["file"], m["line"], m["mutated"]) for m in results}
+        order = [m for m in order if (m["file"], m["line"], m["mutated"]) not in done]
+        print("%d already tried, %d to go" % (len(results), len(order)), flush=True)
+    start = time.time()
+    for n, mutant in enumerate(order, 1):
         if time.time() - start > args.minutes * 60:
             print("time is up after %d mutants" % (n - 1), flush=True)
             break
         result = dict(mutant, **try_mutant(tree, mutant))
         results.append(result)
-        print("[%d/%d] %s %s:%d [%s] %s %s" % (n, len(chosen), result["status"], mutant["file"],
+        print("[%d/%d] %s %s:%d [%s] %s %s" % (n, len(order), result["status"], mutant["file"],
                                               mutant["line"], mutant["kind"], mutant["what"],
                                               result.get("detail", "")), flush=True)
         if n % 10 == 0:
