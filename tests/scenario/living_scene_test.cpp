@@ -154,6 +154,28 @@ TEST(Snow, FlakesSeededInOneClockTickStillScatter) {
     EXPECT_GT(places.size(), 15u);
 }
 
+// The places of the flakes and of the first four ornaments right after a start with the
+// clock `laterMs` on.
+std::vector<double> PlacesAtAStart(int laterMs) {
+    PinewickRun run(OnDate("1224"), "", false);
+    run.sim().advance(laterMs);
+    run.start();
+    std::vector<double> out;
+    for (frmSNOW* f : SceneState().SnowFlakes) out.insert(out.end(), {f->Left(), f->Top()});
+    for (int i = 0; i < 4; ++i) out.insert(out.end(), {double(DecorationTable()[i].OffsetX), double(DecorationTable()[i].OffsetY)});
+    return out;
+}
+
+TEST(Snow, FlakesTakeTheirPlacesFromTheClockAtEveryStart) {
+    const std::vector<double> first = PlacesAtAStart(0), again = PlacesAtAStart(0), later = PlacesAtAStart(1500);
+    ASSERT_EQ(first.size(), 20u * 2 + 8);
+    EXPECT_EQ(first, again);  // the same clock reading
+    const std::vector<double> flakesFirst(first.begin(), first.end() - 8), flakesLater(later.begin(), later.end() - 8);
+    EXPECT_NE(flakesFirst, flakesLater);
+    // The ornaments' scatter of a first start comes before any reseeding: the same.
+    EXPECT_TRUE(std::equal(first.end() - 8, first.end(), later.end() - 8));
+}
+
 TEST(Snow, FlakesFallOnePixelATickAndSway) {
     PinewickRun run(OnDate("1224"));
     frmSNOW& f = *SceneState().SnowFlakes[0];
