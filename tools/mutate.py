@@ -236,8 +236,16 @@ def source_files(rev):
 
 def sync_tree(tree, rev=None):
     """Writes the sources into `tree`, only what differs, so the scratch build stays
-    incremental."""
-    for rel, data in source_files(rev).items():
+    incremental, and removes files the sources no longer have (the build folder stays)."""
+    files = source_files(rev)
+    for dirpath, dirnames, names in os.walk(tree):
+        if os.path.relpath(dirpath, tree) == ".":
+            dirnames[:] = [d for d in dirnames if d != "build"]
+        for name in names:
+            rel = os.path.relpath(os.path.join(dirpath, name), tree)
+            if rel not in files:
+                os.remove(os.path.join(dirpath, name))
+    for rel, data in files.items():
         src = os.path.join(ROOT, rel)
         dst = os.path.join(tree, rel)
         if os.path.exists(dst):
