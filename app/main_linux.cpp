@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     backendArgs.push_back(nullptr);
     try {
         const auto platform = pw::x11::CreatePlatform(static_cast<int>(backendArgs.size() - 1), backendArgs.data());
-        return pw::RunPinewick(*platform);
+        return pw::RunPinewick(*platform, {command.settingsFile.value_or("")});
     } catch (const pw::x11::NoDisplay& e) {
         std::fprintf(stderr,
                      "pinewick: %s.\n"

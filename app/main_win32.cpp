@@ -75,5 +75,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             break;
     }
     const auto platform = pw::win32::CreatePlatform();
-    return pw::RunPinewick(*platform);
+    return pw::RunPinewick(*platform, {command.settingsFile.value_or("")});
 }

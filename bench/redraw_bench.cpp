@@ -11,6 +11,7 @@
 
 #include "platform/sim/SimPlatform.h"
 #include "scene/Program.h"
+#include "model/Pictures.h"
 #include "scene/Scene.h"
 #include "snow/Snow.h"
 
@@ -64,6 +65,29 @@ void BM_TreeTick(benchmark::State& state) {
     for (auto _ : state) run.sim->advance(20);
 }
 BENCHMARK(BM_TreeTick)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// The timer's tick alone, with and without a light on the tree changing state: a tick
+// that changes nothing composes and sends nothing.
+void BM_TickLightChange(benchmark::State& state) {
+    Run run(1920, 1080);
+    const bool changes = state.range(0) != 0;
+    pw::frmTreeForm& tree = pw::frmTree();
+    pw::PauseAnimation();  // the benchmark runs the ticks itself
+    tree.Timer1.SetEnabled(true);
+    const std::uint64_t images = run.sim->imageCalls();
+    for (auto _ : state) {
+        for (pw::DecorationSlot& slot : pw::DecorationTable())
+            if (pw::pictures::IsLight(slot.Picture)) {
+                // Due this tick, or far from it.
+                slot.BlinkPeriod = 400;
+                slot.BlinkElapsed = changes ? 401 : 0;
+            }
+        tree.Timer1.Tick();
+    }
+    state.counters["images_sent"] = benchmark::Counter(double(run.sim->imageCalls() - images),
+                                                       benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TickLightChange)->Arg(0)->Arg(1)->ArgNames({"light_changes"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -14,7 +14,7 @@ frmDummyForm::frmDummyForm() : Form("frmDummy", WindowKind::Canvas) {}
 frmMenuForm::frmMenuForm() : Form("frmMenu", WindowKind::Hidden) {
     mpop.Items = {&mkazarituke, &mFree, &mtype, &mOption, &sep0000, &mver, &sep001, &mend};
     mtype.Items = {&mt0, &mt1};
-    mOption.Items = {&mSize, &mFullScreen};
+    mOption.Items = {&mSize, &mFullScreen, &mAutostart};
     mSize.Items = {&mScale0, &mScale1, &mScale2, &mScale3, &mScale4};
     mpop2.Items = {&mnainai, &sep00000, &mClose};
 }

@@ -45,6 +45,7 @@ public:
     MenuItem mScale3{"mScale", Text(TextId::Size3), 3};
     MenuItem mScale4{"mScale", Text(TextId::Size4), 4};
     MenuItem mFullScreen{"mFullScreen", Text(TextId::HideInFullScreen)};
+    MenuItem mAutostart{"mAutostart", Text(TextId::StartWithDesktop)};
     MenuItem sep0000{"sep0000", "-"};
     MenuItem mver{"mver", Text(TextId::About)};
     MenuItem sep001{"sep001", "-"};

@@ -213,6 +213,12 @@ public:
     virtual void removeStaleTempFiles(const std::string& /*path*/) {}
     // Another copy holds the settings: asks it to bring its scene up.
     virtual void wakeRunningCopy() {}
+
+    // --- starting with the desktop ---
+    // Whether the desktop starts the program when the user logs in (what is really
+    // there: XDG autostart entry, the Run key), and setting it; false when it failed.
+    virtual bool startsWithDesktop() { return false; }
+    virtual bool setStartWithDesktop(bool /*on*/) { return false; }
 };
 
 }  // namespace pw

@@ -27,6 +27,7 @@ MenuForm::MenuForm() {
     mClose.Click = CloseToolboxCommand;
     for (int k = 0; k <= 4; ++k) mScale(k).Click = [k] { ScaleCommand(k); };
     mFullScreen.Click = FullScreenOptionCommand;
+    mAutostart.Click = StartWithDesktopCommand;
 }
 
 void MenuForm::OnQueryUnload(bool&) {
@@ -38,7 +39,10 @@ void MenuForm::OnQueryUnload(bool&) {
 void TreeForm::OnMouseDown(int button, int, double, double) {
     BeginPress();
     PauseAnimation();
-    if (button == kRightButton) PopupMenu(frmBOX().Visible() ? frmMenu().mpop2 : frmMenu().mpop);
+    if (button == kRightButton) {
+        ShowWhatStartsWithTheDesktop();
+        PopupMenu(frmBOX().Visible() ? frmMenu().mpop2 : frmMenu().mpop);
+    }
     if (button == kLeftButton) {
         if (frmBOX().Visible())
             MoveKazari();

@@ -82,6 +82,16 @@ void ScaleCommand(int scale) {
     PlaceOnScreen();
 }
 
+void ShowWhatStartsWithTheDesktop() {
+    frmMenu().mAutostart.Checked = Runtime::get().platform().startsWithDesktop();
+}
+
+void StartWithDesktopCommand() {
+    Platform& p = Runtime::get().platform();
+    p.setStartWithDesktop(!p.startsWithDesktop());
+    ShowWhatStartsWithTheDesktop();
+}
+
 void FullScreenOptionCommand() {
     MenuItem& item = frmMenu().mFullScreen;
     item.Checked = !item.Checked;

@@ -8,8 +8,15 @@
 
 namespace pw {
 
-void StartPinewick(Platform& platform) {
+namespace {
+StartOptions g_options;
+}
+
+const StartOptions& CurrentStartOptions() { return g_options; }
+
+void StartPinewick(Platform& platform, const StartOptions& options) {
     DiscardProgram();
+    g_options = options;
     Runtime::get().install(platform);
     mod_RGN_UserFunction::ResetEngine();
     ForgetPresses();
@@ -26,8 +33,8 @@ void StartPinewick(Platform& platform) {
     frmTree().Load();
 }
 
-int RunPinewick(Platform& platform) {
-    StartPinewick(platform);
+int RunPinewick(Platform& platform, const StartOptions& options) {
+    StartPinewick(platform, options);
     platform.run();
     return 0;
 }

@@ -29,6 +29,9 @@ void UpdateStepAside();  // hidden while another program's full-screen window co
 void PlaceToolbox();     // BoxX, BoxY beside the scene, towards the middle of its monitor
 void ScaleCommand(int scale);
 void FullScreenOptionCommand();
+void StartWithDesktopCommand();
+// The check mark of starting with the desktop, from what the desktop really holds.
+void ShowWhatStartsWithTheDesktop();
 // A press holds back what the desktop asks for until it ends.
 void BeginPress();
 void EndPress();

@@ -1,5 +1,6 @@
 // frmTree's Load handler is the whole start-up; its timer drives the lights.
 #include "engine/mod_RGN_UserFunction.h"
+#include "scene/Program.h"
 #include "scene/Scene.h"
 #include "scene/SceneForms.h"
 #include "settings/Settings.h"
@@ -22,8 +23,10 @@ TreeForm::TreeForm() {
 
 void TreeForm::OnLoad() {
     // One copy a settings file: a second start shows the first copy's scene and ends.
-    if (Runtime::get().settings().open(Runtime::get().platform()) == SettingsStore::Opened::kHeldByAnother) {
-        Runtime::get().platform().wakeRunningCopy();
+    Platform& platform = Runtime::get().platform();
+    if (Runtime::get().settings().open(platform, CurrentStartOptions().settingsFile) ==
+        SettingsStore::Opened::kHeldByAnother) {
+        platform.wakeRunningCopy();
         End();
     }
     SceneStateRecord& s = SceneState();

@@ -116,6 +116,15 @@ public:
     bool lockSettingsFile(const std::string& path) override;
     void removeStaleTempFiles(const std::string& path) override;
     void wakeRunningCopy() override { ++wakesSent_; }
+    bool startsWithDesktop() override { return autostart_; }
+    bool setStartWithDesktop(bool on) override {
+        if (refuseAutostart_) return false;
+        autostart_ = on;
+        return true;
+    }
+    // The desktop's own record of starting the program, as another tool may change it.
+    void setAutostartEntry(bool on) { autostart_ = on; }
+    void refuseAutostart(bool refuse) { refuseAutostart_ = refuse; }
 
     // --- the scripted user ---
     // Moves the pointer to (x, y) and presses a button there: the press goes to the
@@ -215,6 +224,7 @@ private:
     int scale_ = 1, scaleAsked_ = 0;
     std::vector<Rect> changedRects_;
     int wakesSent_ = 0;
+    bool autostart_ = false, refuseAutostart_ = false;
     std::vector<std::string> savedFiles_;
     std::vector<Rect> fullScreenAreas_;
 };

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/win32/SettingsFile.h"
 #include "platform/win32/Win32Platform.h"
@@ -35,6 +36,9 @@ inline BITMAPINFO TopDownBitmap32(int w, int h) {
     return bi;
 }
 
+// a / k rounded down, for coordinates left or above the primary monitor too.
+inline int FloorDiv(int a, int k) { return a >= 0 ? a / k : -((-a + k - 1) / k); }
+
 inline COLORREF ToColorRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
@@ -52,12 +56,18 @@ struct Dib {
     void release();
 };
 
+// Everything in the program's (design) pixels; the window system sees each of them
+// as a k x k block of device pixels.
 struct Win {
     HWND hwnd = nullptr;
     WindowKind kind = WindowKind::Canvas;
     COLORREF background = 0;
-    Rect content{};  // where the DIB goes; outside it, the background colour
-    Dib image;
+    Rect rect{};        // where the program put the window
+    bool shaped = false;
+    Region shape;       // window-relative, when shaped
+    Rect content{};     // where the image goes; outside it, the background colour
+    Dib image;          // the content box at device scale
+    int imageScale = 1;  // the k the image was made at
 };
 
 struct TimerState {
@@ -71,7 +81,7 @@ public:
     Win32Platform();
     ~Win32Platform() override;
 
-    void setClient(PlatformClient* client) override { client_ = client; }
+    void setClient(PlatformClient* client) override;
 
     WindowId createWindow(const std::string& formName, WindowKind kind) override;
     void destroyWindow(WindowId window) override;
@@ -100,11 +110,15 @@ public:
     std::string commandLine() override { return ArgumentsText(GetCommandLineW()); }
     std::string userLanguage() override;
 
-    int screenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
-    int screenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
+    int screenWidth() override { return FloorDiv(GetSystemMetrics(SM_CXSCREEN), k_); }
+    int screenHeight() override { return FloorDiv(GetSystemMetrics(SM_CYSCREEN), k_); }
     int workAreaHeight() override;
-    int twipsPerPixelX() override { return tppX_; }
-    int twipsPerPixelY() override { return tppY_; }
+    // The program works in pixels of 15 twips on every display; the scale does the rest.
+    int twipsPerPixelX() override { return 15; }
+    int twipsPerPixelY() override { return 15; }
+    std::vector<Monitor> monitors() override;
+    void setScale(int scale) override;
+    std::vector<Rect> fullScreenAreas() override;
 
     std::string exeFolder() override { return SplitModulePath(ModuleFileName()).folder; }
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
@@ -122,16 +136,38 @@ public:
         if (client_) client_->flush();
     }
 
+    // Posted to the host window: what the desktop told us, handled once however often.
+    static constexpr UINT kScreenMessage = WM_APP + 1;
+    static constexpr UINT kFullScreenMessage = WM_APP + 2;
+    static constexpr UINT_PTR kFullScreenPoll = 0x7FFF0001;  // a host timer, above the program's
+    static constexpr int kFullScreenPollMs = 1000;
+    // The foreground hooks' way in (Process.cpp).
+    void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
+
 private:
     std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
     std::map<std::string, SettingsLock> locks_;
     static std::wstring ModuleFileName();
-    static int TwipsPerPixel(int index);
     Win* find(WindowId id);
     WindowId idOf(HWND hwnd) const;
     void registerClass(const std::wstring& name);
     void paint(HWND hwnd, Win& w);
     void timerMessage(TimerId id);
+
+    // The scale (Windows.cpp): design rectangles to device ones and back.
+    RECT device(const Rect& r) const { return RECT{r.left * k_, r.top * k_, r.right * k_, r.bottom * k_}; }
+    Rect design(const RECT& r) const { return DesignRect(Rect{r.left, r.top, r.right, r.bottom}, k_); }
+    void placeWindow(Win& w);
+    bool applyShape(Win& w);
+    void rescale(int k);  // every window shown at the new scale
+
+    // The desktop (Process.cpp).
+    int displayScale();           // k from the primary monitor's DPI, or the user's choice
+    void screenMessage(bool changed);
+    void postScreenChange(bool changed);
+    void watchFullScreen();
+    void checkFullScreen();
+    std::vector<RECT> coveredMonitors();  // device pixels
 
     PlatformClient* client_ = nullptr;
     HINSTANCE instance_ = nullptr;
@@ -143,10 +179,20 @@ private:
     std::map<TimerId, TimerState> timers_;
     WindowId nextWindow_ = 1;
     TimerId nextTimer_ = 1;
-    // The program reads these at every conversion, many times a second; the
-    // logical DPI of a DPI-unaware process changes only with the display.
-    int tppX_ = 15, tppY_ = 15;
+    int scaleChoice_ = 0;  // 0: follow the display's DPI
+    int k_ = 1;            // device pixels per design pixel, each way
+    bool screenPosted_ = false, screenChangedPending_ = false;
+    bool fullScreenPosted_ = false;
+    // NOTE(win32): Wine sends no foreground events; a slow poll stands in until the
+    // first one arrives, which shows that the hooks work.
+    HWINEVENTHOOK foregroundHook_ = nullptr, threadHook_ = nullptr;
+    DWORD hookedThread_ = 0;
+    bool hooksProven_ = false, polling_ = false;
+    std::vector<RECT> covered_;  // monitors another program's full-screen window fills
 };
+// The DPI a window is shown at (its monitor's, per-monitor aware), or the system's
+// where the system cannot tell (Process.cpp).
+int WindowDpi(HWND hwnd);
 
 // Every window's procedure (Loop.cpp): hands the message to the platform object.
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -37,40 +37,49 @@ private:
 // What the version dialog's procedure works from.
 struct DialogContext {
     const DialogModel* model = nullptr;
-    int tppX = 15, tppY = 15;
+    int dpi = 96;  // the dialog's own: its twips become pixels at this DPI
+    std::vector<HWND> controls;  // one per control of the model; null for lines
     std::vector<HFONT> fonts;
     HICON icon = nullptr;
 };
 
 constexpr int kFirstControlId = 1000;
 
-int ToPixels(int twips, int tpp) { return IntDiv(twips, tpp); }
+// Twips as pixels at a DPI; at 96 exactly the 15 twips a pixel it was designed in.
+int ToPixels(int twips, int dpi) { return IntDiv(static_cast<double>(twips) * dpi, 1440); }
 
-void DrawSurface(HDC dc, const RECT& into, const Surface& image) {
+void DrawSurface(HDC dc, const RECT& into, const Surface& image, int dpi) {
     const int w = image.width(), h = image.height();
     if (w <= 0 || h <= 0) return;
+    // As large as the dialog around it, each pixel the nearest of the image's.
+    const int dw = MulDiv(w, dpi, 96), dh = MulDiv(h, dpi, 96);
     // The image's background colour lets the dialog show through.
     const std::uint32_t key = image.background();
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const std::uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = image.pixel(x, y);
-            pixels[static_cast<std::size_t>(y) * w + x] = p == key ? faceRgb : p;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(dw) * dh);
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            const std::uint32_t p = image.pixel(x * w / dw, y * h / dh);
+            pixels[static_cast<std::size_t>(y) * dw + x] = p == key ? faceRgb : p;
         }
-    BITMAPINFO bi = TopDownBitmap32(w, h);
-    // At its own size, from the control's top-left corner, as an image control shows it.
-    SetDIBitsToDevice(dc, into.left, into.top, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
-                      static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS);
+    BITMAPINFO bi = TopDownBitmap32(dw, dh);
+    // From the control's top-left corner, as an image control shows it.
+    SetDIBitsToDevice(dc, into.left, into.top, static_cast<DWORD>(dw), static_cast<DWORD>(dh), 0, 0, 0,
+                      static_cast<UINT>(dh), pixels.data(), &bi, DIB_RGB_COLORS);
 }
 
-HFONT MakeFont(const DialogControl& c) {
-    if (c.fontName.empty() && c.kind == DialogControl::Kind::Button) return nullptr;
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+HFONT MakeFont(const DialogControl& c, int dpi) {
     LOGFONTW lf{};
+    if (c.fontName.empty() && c.kind == DialogControl::Kind::Button) {
+        // The system's dialog font, made for the DPI the dialog is shown at.
+        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+        HDC screen = GetDC(nullptr);
+        const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        lf.lfHeight = MulDiv(lf.lfHeight, dpi, systemDpi > 0 ? systemDpi : 96);
+        return CreateFontIndirectW(&lf);
+    }
     lf.lfHeight = -static_cast<LONG>(std::lround(c.fontPoints * dpi / 72.0));
     lf.lfWeight = c.bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = c.japaneseCharset ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
@@ -85,6 +94,39 @@ HFONT MakeFont(const DialogControl& c) {
     return CreateFontIndirectW(&lf);
 }
 
+// The frame around a client area, with the frame's metrics at the DPI (Windows 10
+// 1607 on; before, the system's).
+RECT FrameFor(HWND dlg, int width, int height, int dpi) {
+    using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT r{0, 0, width, height};
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE));
+    if (!adjustForDpi || !adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    return r;
+}
+
+// Places the controls at their designed twips and gives them fonts, at ctx.dpi.
+void LayOut(HWND dlg, DialogContext& ctx) {
+    for (HFONT f : ctx.fonts) DeleteObject(f);
+    ctx.fonts.clear();
+    const DialogModel& model = *ctx.model;
+    for (std::size_t i = 0; i < model.controls.size(); ++i) {
+        const DialogControl& c = model.controls[i];
+        const HWND h = ctx.controls[i];
+        if (!h) continue;
+        SetWindowPos(h, nullptr, ToPixels(c.x, ctx.dpi), ToPixels(c.y, ctx.dpi), ToPixels(c.width, ctx.dpi),
+                     ToPixels(c.height, ctx.dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        HFONT font = MakeFont(c, ctx.dpi);
+        if (font) ctx.fonts.push_back(font);
+        else font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    InvalidateRect(dlg, nullptr, TRUE);
+}
+
 void InitDialog(HWND dlg, DialogContext& ctx) {
     const DialogModel& model = *ctx.model;
     SetWindowTextW(dlg, Widen(model.title).c_str());
@@ -92,34 +134,34 @@ void InitDialog(HWND dlg, DialogContext& ctx) {
         SendMessageW(dlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ctx.icon));
         SendMessageW(dlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ctx.icon));
     }
+    // The DPI of the monitor it opens on: per-monitor aware, the dialog draws itself
+    // at the size the system would give it.
+    ctx.dpi = WindowDpi(dlg);
     // The client area as designed, the frame around it, centred on the screen.
-    RECT r{0, 0, ToPixels(model.clientWidth, ctx.tppX), ToPixels(model.clientHeight, ctx.tppY)};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE)));
+    const RECT r = FrameFor(dlg, ToPixels(model.clientWidth, ctx.dpi), ToPixels(model.clientHeight, ctx.dpi), ctx.dpi);
     const int w = r.right - r.left, h = r.bottom - r.top;
     SetWindowPos(dlg, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
                  w, h, SWP_NOACTIVATE);
 
     HWND focus = nullptr;
     const HINSTANCE inst = GetModuleHandleW(nullptr);
+    ctx.controls.assign(model.controls.size(), nullptr);
     for (std::size_t i = 0; i < model.controls.size(); ++i) {
         const DialogControl& c = model.controls[i];
-        const int x = ToPixels(c.x, ctx.tppX), y = ToPixels(c.y, ctx.tppY);
-        const int cw = ToPixels(c.width, ctx.tppX), ch = ToPixels(c.height, ctx.tppY);
         const auto id = static_cast<INT_PTR>(kFirstControlId + i);
         HWND h = nullptr;
         switch (c.kind) {
         case DialogControl::Kind::Image:
-            h = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, x, y, cw, ch, dlg,
+            h = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, dlg,
                                 reinterpret_cast<HMENU>(id), inst, nullptr);
             break;
         case DialogControl::Kind::Label:
             h = CreateWindowExW(0, L"STATIC", Widen(c.text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                x, y, cw, ch, dlg, reinterpret_cast<HMENU>(id), inst, nullptr);
+                                0, 0, 0, 0, dlg, reinterpret_cast<HMENU>(id), inst, nullptr);
             break;
         case DialogControl::Kind::Button: {
             const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (c.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-            h = CreateWindowExW(0, L"BUTTON", Widen(c.text).c_str(), style, x, y, cw, ch, dlg,
+            h = CreateWindowExW(0, L"BUTTON", Widen(c.text).c_str(), style, 0, 0, 0, 0, dlg,
                                 reinterpret_cast<HMENU>(c.isDefault ? IDOK : id), inst, nullptr);
             if (c.isDefault || !focus) focus = h;
             break;
@@ -127,14 +169,21 @@ void InitDialog(HWND dlg, DialogContext& ctx) {
         case DialogControl::Kind::Line:
             break;  // painted by the dialog itself
         }
-        if (!h) continue;
-        HFONT font = MakeFont(c);
-        if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-        else ctx.fonts.push_back(font);
-        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        ctx.controls[i] = h;
     }
+    LayOut(dlg, ctx);
     SendMessageW(dlg, DM_SETDEFID, IDOK, 0);
     if (focus) SetFocus(focus);
+}
+
+// Moved onto a monitor of another DPI (or its DPI changed): laid out again there.
+void DpiChanged(HWND dlg, DialogContext& ctx, int dpi, const RECT& suggested) {
+    ctx.dpi = dpi;
+    const RECT r =
+        FrameFor(dlg, ToPixels(ctx.model->clientWidth, dpi), ToPixels(ctx.model->clientHeight, dpi), dpi);
+    SetWindowPos(dlg, nullptr, suggested.left, suggested.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOut(dlg, ctx);
 }
 
 void PaintDialogLines(HWND dlg, const DialogContext& ctx) {
@@ -143,10 +192,11 @@ void PaintDialogLines(HWND dlg, const DialogContext& ctx) {
     for (const DialogControl& c : ctx.model->controls) {
         if (c.kind != DialogControl::Kind::Line) continue;
         const COLORREF colour = c.colour == kDefaultColour ? GetSysColor(COLOR_WINDOWTEXT) : ToColorRef(c.colour);
-        HPEN pen = CreatePen(PS_SOLID, c.lineWidthPixels < 1 ? 1 : c.lineWidthPixels, colour);
+        const int width = MulDiv(c.lineWidthPixels < 1 ? 1 : c.lineWidthPixels, ctx.dpi, 96);
+        HPEN pen = CreatePen(PS_SOLID, width < 1 ? 1 : width, colour);
         HGDIOBJ old = SelectObject(dc, pen);
-        MoveToEx(dc, ToPixels(c.x, ctx.tppX), ToPixels(c.y, ctx.tppY), nullptr);
-        LineTo(dc, ToPixels(c.x + c.width, ctx.tppX), ToPixels(c.y + c.height, ctx.tppY));
+        MoveToEx(dc, ToPixels(c.x, ctx.dpi), ToPixels(c.y, ctx.dpi), nullptr);
+        LineTo(dc, ToPixels(c.x + c.width, ctx.dpi), ToPixels(c.y + c.height, ctx.dpi));
         SelectObject(dc, old);
         DeleteObject(pen);
     }
@@ -164,6 +214,10 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         if (!ctx) return FALSE;
         PaintDialogLines(dlg, *ctx);
         return TRUE;
+    case WM_DPICHANGED:
+        if (!ctx) return FALSE;
+        DpiChanged(dlg, *ctx, HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+        return TRUE;
     case WM_CTLCOLORSTATIC:
         SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
@@ -173,7 +227,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         const std::size_t i = di->CtlID - kFirstControlId;
         if (i < ctx->model->controls.size() && ctx->model->controls[i].image) {
             FillRect(di->hDC, &di->rcItem, GetSysColorBrush(COLOR_BTNFACE));
-            DrawSurface(di->hDC, di->rcItem, *ctx->model->controls[i].image);
+            DrawSurface(di->hDC, di->rcItem, *ctx->model->controls[i].image, ctx->dpi);
         }
         return TRUE;
     }
@@ -222,8 +276,6 @@ void Win32Platform::showDialog(const DialogModel& dialog) {
     // The menu, class and title words that follow are all 0 (none, default, empty).
     DialogContext ctx;
     ctx.model = &dialog;
-    ctx.tppX = twipsPerPixelX();
-    ctx.tppY = twipsPerPixelY();
     ctx.icon = icon_;
     {
         ModalScope modal(windows_);

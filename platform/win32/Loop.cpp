@@ -34,10 +34,14 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         ClientToScreen(hwnd, &p);
         const int button = msg == WM_LBUTTONDOWN ? kLeftButton : msg == WM_RBUTTONDOWN ? kRightButton : kMiddleButton;
-        client_->mouseDown(id, button, Point{p.x, p.y});
+        client_->mouseDown(id, button, Point{FloorDiv(p.x, k_), FloorDiv(p.y, k_)});
         return 0;
     }
     case WM_TIMER:
+        if (hwnd == host_ && wp == kFullScreenPoll) {
+            checkFullScreen();
+            return 0;
+        }
         if (hwnd == host_) {
             timerMessage(static_cast<TimerId>(wp));
             return 0;
@@ -52,9 +56,31 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         // Never DefWindowProc: that would destroy a form behind the program's back.
         if (client_) client_->closeRequested();
         return 0;
+    // The desktop changed. These come to every top-level window, the hidden host
+    // among them; each only posts a note to the host, so the program hears once.
     case WM_DISPLAYCHANGE:
-        tppX_ = TwipsPerPixel(LOGPIXELSX);
-        tppY_ = TwipsPerPixel(LOGPIXELSY);
+        postScreenChange(true);
+        break;
+    case WM_SETTINGCHANGE:
+        // Any other setting may still be a new DPI (a changed text size).
+        postScreenChange(wp == SPI_SETWORKAREA);
+        break;
+    case WM_DPICHANGED:
+        // Not the suggested rectangle: the program places its windows itself.
+        postScreenChange(false);
+        return 0;
+    case kScreenMessage:
+        if (hwnd == host_) {
+            screenMessage(screenChangedPending_);
+            return 0;
+        }
+        break;
+    case kFullScreenMessage:
+        if (hwnd == host_) {
+            fullScreenPosted_ = false;
+            checkFullScreen();
+            return 0;
+        }
         break;
     case WM_QUERYENDSESSION:
         return TRUE;

@@ -41,8 +41,9 @@ int Win32Platform::popupMenu(WindowId owner, const MenuModel& menu, Point at) {
     // NOTE(win32): the owner must be the foreground window, or a click outside
     // the menu does not close it; the WM_NULL afterwards lets it close cleanly.
     SetForegroundWindow(hwnd);
-    const UINT command = static_cast<UINT>(TrackPopupMenuEx(
-        popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, at.x, at.y, hwnd, nullptr));
+    // At the scaled point; the menu itself keeps the system's size.
+    const UINT command = static_cast<UINT>(TrackPopupMenuEx(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
+                                                            at.x * k_, at.y * k_, hwnd, nullptr));
     PostMessageW(hwnd, WM_NULL, 0, 0);
     DestroyMenu(popup);
     if (command == 0 || command > ids.size()) return -1;

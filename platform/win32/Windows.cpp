@@ -1,12 +1,54 @@
 // Windows and images: one window class per form name, window shapes as window
 // regions, each window's persistent image in a DIB section painted on WM_PAINT,
-// the pointer and the system's own caption drag.
+// the pointer and the system's own caption drag. Every window is shown k times
+// larger than the program sees it, each of its pixels a k x k block.
 #include "platform/win32/Backend.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace pw::win32 {
+
+namespace {
+
+// The content box of `image` into `dib`, each pixel a k x k block.
+bool FillScaled(Dib& dib, const Surface& image, const Rect& box, int k) {
+    if (!dib.ensure(box.width() * k, box.height() * k)) return false;
+    const std::size_t stride = static_cast<std::size_t>(dib.width);
+    for (int y = box.top; y < box.bottom; ++y) {
+        const std::uint32_t* src = image.contentRow(y);
+        std::uint32_t* row = dib.bits + static_cast<std::size_t>(y - box.top) * k * stride;
+        if (k == 1) {
+            std::memcpy(row, src, stride * sizeof(std::uint32_t));
+            continue;
+        }
+        for (int x = 0; x < box.width(); ++x)
+            for (int i = 0; i < k; ++i) row[x * k + i] = src[x];
+        for (int r = 1; r < k; ++r) std::memcpy(row + r * stride, row, stride * sizeof(std::uint32_t));
+    }
+    return true;
+}
+
+// The same image made again at scale `to` from its blocks at scale `from`.
+bool Rescaled(Dib& dib, int from, int to) {
+    const int w = dib.width / from, h = dib.height / from;
+    Dib out;
+    if (!out.ensure(w * to, h * to)) return false;
+    const std::size_t inStride = static_cast<std::size_t>(dib.width), outStride = static_cast<std::size_t>(out.width);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* src = dib.bits + static_cast<std::size_t>(y) * from * inStride;
+        std::uint32_t* row = out.bits + static_cast<std::size_t>(y) * to * outStride;
+        for (int x = 0; x < w; ++x)
+            for (int i = 0; i < to; ++i) row[x * to + i] = src[x * from];
+        for (int r = 1; r < to; ++r) std::memcpy(row + r * outStride, row, outStride * sizeof(std::uint32_t));
+    }
+    dib.release();
+    dib = std::exchange(out, Dib{});
+    return true;
+}
+
+}  // namespace
 
 bool Dib::ensure(int w, int h) {
     if (bitmap && w == width && h == height) return true;
@@ -92,15 +134,31 @@ void Win32Platform::setWindowRect(WindowId window, int x, int y, int width, int 
     if (!w) return;
     if (width < 0) width = 0;
     if (height < 0) height = 0;
+    w->rect = Rect{x, y, x + width, y + height};
+    placeWindow(*w);
+}
+
+void Win32Platform::placeWindow(Win& w) {
+    const RECT want = device(w.rect);
     // The window may have been moved by the system (the caption drag): compare
     // with where it is, not with where it was put.
     RECT r{};
-    GetWindowRect(w->hwnd, &r);
+    GetWindowRect(w.hwnd, &r);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-    if (r.left == x && r.top == y) flags |= SWP_NOMOVE;
-    if (r.right - r.left == width && r.bottom - r.top == height) flags |= SWP_NOSIZE;
+    if (r.left == want.left && r.top == want.top) flags |= SWP_NOMOVE;
+    if (r.right - r.left == want.right - want.left && r.bottom - r.top == want.bottom - want.top) flags |= SWP_NOSIZE;
     if ((flags & SWP_NOMOVE) && (flags & SWP_NOSIZE)) return;
-    SetWindowPos(w->hwnd, nullptr, x, y, width, height, flags);
+    SetWindowPos(w.hwnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top, flags);
+}
+
+int ScaleForDpi(int dpi) {
+    const int k = (dpi + 48) / 96;
+    return k < 1 ? 1 : k > 4 ? 4 : k;
+}
+
+Rect DesignRect(const Rect& device, int k) {
+    const int left = FloorDiv(device.left, k), top = FloorDiv(device.top, k);
+    return Rect{left, top, left + device.width() / k, top + device.height() / k};
 }
 
 void Win32Platform::setWindowVisible(WindowId window, bool visible) {
@@ -125,23 +183,29 @@ void Win32Platform::makeTopmost(WindowId window) {
 bool Win32Platform::setWindowShape(WindowId window, const Region* shape) {
     Win* w = find(window);
     if (!w) return false;
-    if (!shape) return SetWindowRgn(w->hwnd, nullptr, TRUE) != 0;
-    const auto& rects = shape->rects();
+    w->shaped = shape != nullptr;
+    w->shape = shape ? *shape : Region{};
+    return applyShape(*w);
+}
+
+bool Win32Platform::applyShape(Win& w) {
+    if (!w.shaped) return SetWindowRgn(w.hwnd, nullptr, TRUE) != 0;
+    // Scaling every rectangle by k keeps the banded form: the bands stay in order,
+    // apart and with the same spans.
+    const auto& rects = w.shape.rects();
     std::vector<std::uint8_t> buffer(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
     auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
     data->rdh.dwSize = sizeof(RGNDATAHEADER);
     data->rdh.iType = RDH_RECTANGLES;
     data->rdh.nCount = static_cast<DWORD>(rects.size());
     data->rdh.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
-    const Rect b = shape->bounds();
-    data->rdh.rcBound = RECT{b.left, b.top, b.right, b.bottom};
+    data->rdh.rcBound = device(w.shape.bounds());
     auto* out = reinterpret_cast<RECT*>(data->Buffer);
-    for (std::size_t i = 0; i < rects.size(); ++i)
-        out[i] = RECT{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
+    for (std::size_t i = 0; i < rects.size(); ++i) out[i] = device(rects[i]);
     HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
     if (!region) return false;
     // On success the system owns the region; on failure it is still ours.
-    if (!SetWindowRgn(w->hwnd, region, TRUE)) {
+    if (!SetWindowRgn(w.hwnd, region, TRUE)) {
         DeleteObject(region);
         return false;
     }
@@ -157,11 +221,9 @@ void Win32Platform::presentImage(WindowId window, const Surface& image) {
     if (box.empty()) {
         w->image.release();
         w->content = Rect{};
-    } else if (w->image.ensure(box.width(), box.height())) {
-        for (int y = box.top; y < box.bottom; ++y)
-            std::memcpy(w->image.bits + static_cast<std::size_t>(y - box.top) * box.width(), image.contentRow(y),
-                        static_cast<std::size_t>(box.width()) * sizeof(std::uint32_t));
+    } else if (FillScaled(w->image, image, box, k_)) {
         w->content = box;
+        w->imageScale = k_;
     } else {
         w->content = Rect{};
     }
@@ -170,8 +232,8 @@ void Win32Platform::presentImage(WindowId window, const Surface& image) {
         InvalidateRect(w->hwnd, nullptr, FALSE);
     } else {
         // Outside both content boxes every pixel is the background already.
-        const RECT a{old.left, old.top, old.right, old.bottom};
-        const RECT c{w->content.left, w->content.top, w->content.right, w->content.bottom};
+        const RECT a = device(old);
+        const RECT c = device(w->content);
         if (!old.empty()) InvalidateRect(w->hwnd, &a, FALSE);
         if (!w->content.empty()) InvalidateRect(w->hwnd, &c, FALSE);
     }
@@ -184,14 +246,26 @@ void Win32Platform::paint(HWND hwnd, Win& w) {
     HDC dc = BeginPaint(hwnd, &ps);
     HBRUSH brush = CreateSolidBrush(w.background);
     const int saved = SaveDC(dc);
-    if (!w.content.empty()) ExcludeClipRect(dc, w.content.left, w.content.top, w.content.right, w.content.bottom);
+    const RECT c = device(w.content);
+    if (!w.content.empty()) ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
     FillRect(dc, &ps.rcPaint, brush);
     RestoreDC(dc, saved);
     DeleteObject(brush);
     if (!w.content.empty() && w.image.dc)
-        BitBlt(dc, w.content.left, w.content.top, w.content.width(), w.content.height(), w.image.dc, 0, 0,
-               SRCCOPY);
+        BitBlt(dc, c.left, c.top, w.image.width, w.image.height, w.image.dc, 0, 0, SRCCOPY);
     EndPaint(hwnd, &ps);
+}
+
+void Win32Platform::rescale(int k) {
+    if (k == k_) return;
+    k_ = k;
+    for (auto& [id, w] : windows_) {
+        if (w.image.bitmap && w.imageScale != k && Rescaled(w.image, w.imageScale, k)) w.imageScale = k;
+        else if (w.imageScale != k) w.content = Rect{};
+        placeWindow(w);
+        if (w.shaped) applyShape(w);
+        InvalidateRect(w.hwnd, nullptr, FALSE);
+    }
 }
 
 // --- input -----------------------------------------------------------------------
@@ -199,7 +273,7 @@ void Win32Platform::paint(HWND hwnd, Win& w) {
 Point Win32Platform::cursorPos() {
     POINT p{0, 0};
     if (!GetCursorPos(&p)) return Point{0, 0};
-    return Point{p.x, p.y};
+    return Point{FloorDiv(p.x, k_), FloorDiv(p.y, k_)};
 }
 
 Point Win32Platform::dragWindow(WindowId window) {
@@ -215,9 +289,16 @@ Point Win32Platform::dragWindow(WindowId window) {
     SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
     SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, static_cast<UINT>(full), nullptr,
                           SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    return Point{r.left, r.top};
+    // The system moved the window by device pixels: back onto a design pixel.
+    if (Win* moved = find(window)) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        const Rect now = design(r);
+        moved->rect = Rect{now.left, now.top, now.left + moved->rect.width(), now.top + moved->rect.height()};
+        placeWindow(*moved);
+        return Point{now.left, now.top};
+    }
+    return cursorPos();
 }
 
 }  // namespace pw::win32

@@ -151,7 +151,7 @@ TEST(Scale, ChoosingASizeAppliesAtOnceIsSavedAndHoldsAtTheNextStart) {
         const MenuModel menu = r.sim().menusShown().back();
         const auto& options = menu.items[3];
         ASSERT_EQ(options.caption, "オプション");
-        ASSERT_EQ(options.children.size(), 2u);
+        ASSERT_EQ(options.children.size(), 3u);
         const auto& size = options.children[0];
         EXPECT_EQ(size.caption, "大きさ");
         std::vector<std::string> captions, checked;
@@ -163,6 +163,7 @@ TEST(Scale, ChoosingASizeAppliesAtOnceIsSavedAndHoldsAtTheNextStart) {
         EXPECT_EQ(checked, (std::vector<std::string>{"2倍"}));
         EXPECT_EQ(options.children[1].caption, "全画面表示中は隠す");
         EXPECT_TRUE(options.children[1].checked);
+        EXPECT_EQ(options.children[2].caption, "ログイン時に起動");
         EXPECT_TRUE(r.chooseOnScene({"終了"}));
         saved = r.run().iniText();
     }
@@ -194,6 +195,27 @@ TEST(Scale, OptionsSectionReadsAsTheUserLeftIt) {
         EXPECT_EQ(r.sim().scaleAsked(), c.asked);
         EXPECT_EQ(frmMenu().mFullScreen.Checked, c.hide);
     }
+}
+
+TEST(StartWithDesktop, TheCheckMarkShowsWhatTheDesktopHoldsAndTheItemChangesIt) {
+    SceneRun r;
+    auto autostartItem = [&] { return r.sim().menusShown().back().items[3].children[2]; };
+    r.chooseOnScene({});
+    EXPECT_FALSE(autostartItem().checked);
+    r.chooseOnScene({"オプション", "ログイン時に起動"});
+    EXPECT_TRUE(r.sim().startsWithDesktop());
+    r.chooseOnScene({});
+    EXPECT_TRUE(autostartItem().checked);
+    // Removed by another tool meanwhile: the menu says so the next time it opens.
+    r.sim().setAutostartEntry(false);
+    r.chooseOnScene({});
+    EXPECT_FALSE(autostartItem().checked);
+    // A desktop that refuses: the mark stays as it really is.
+    r.sim().refuseAutostart(true);
+    r.chooseOnScene({"オプション", "ログイン時に起動"});
+    r.chooseOnScene({});
+    EXPECT_FALSE(autostartItem().checked);
+    EXPECT_TRUE(r.run().iniText().find("utostart") == std::string::npos);  // kept by the desktop, not in the file
 }
 
 // --- monitors and screen changes -------------------------------------------------------

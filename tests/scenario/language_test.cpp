@@ -18,10 +18,10 @@ std::vector<std::string> Captions(const std::vector<MenuItemModel>& items) {
 TEST(Language, MenusQuestionAndDialogFollowTheUsersLanguage) {
     const std::vector<std::string> japanese{"飾り付け", "配置Ｆｒｅｅ", "種類", "  ツリー", "  リース", "オプション",
                                             "  大きさ", "    自動", "    1倍", "    2倍", "    3倍", "    4倍",
-                                            "  全画面表示中は隠す", "-", "バージョン情報", "-", "終了"};
+                                            "  全画面表示中は隠す", "  ログイン時に起動", "-", "バージョン情報", "-", "終了"};
     const std::vector<std::string> english{"Decorate", "Free placement", "Scene", "  Tree", "  Wreath", "Options",
                                            "  Size", "    Automatic", "    1×", "    2×", "    3×", "    4×",
-                                           "  Hide during full-screen programs", "-", "About Pinewick", "-", "Exit"};
+                                           "  Hide during full-screen programs", "  Start at login", "-", "About Pinewick", "-", "Exit"};
     struct Case {
         const char* language;
         bool inEnglish;

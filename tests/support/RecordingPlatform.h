@@ -85,6 +85,8 @@ public:
     bool lockSettingsFile(const std::string& path) override { return sim_.lockSettingsFile(path); }
     void removeStaleTempFiles(const std::string& path) override { sim_.removeStaleTempFiles(path); }
     void wakeRunningCopy() override { sim_.wakeRunningCopy(); }
+    bool startsWithDesktop() override { return sim_.startsWithDesktop(); }
+    bool setStartWithDesktop(bool on) override { return sim_.setStartWithDesktop(on); }
 
 private:
     std::string nameOf(WindowId window) const;

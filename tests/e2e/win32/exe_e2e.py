@@ -3,7 +3,7 @@
 C++ runtime, nothing to ship beside it), a 64-bit GUI program, and its resources
 as Windows itself reads them under Wine: the version of project() in CMakeLists.txt
 (given as --version) for "Pinewick", icon 1, and the manifest (the same version,
-common controls 6, DPI unaware, UTF-8 code page).
+common controls 6, per-monitor DPI aware v2, UTF-8 code page).
 """
 import argparse
 import json
@@ -87,7 +87,7 @@ def main():
     check(r.get("icon") and [32, 32] in r["icon"], f"icon 1 with a 32 x 32 image: {r.get('icon')}")
     manifest = r.get("manifest", "")
     for needle in [f'name="Pinewick" version="{four_part}"', "Microsoft.Windows.Common-Controls",
-                   'version="6.0.0.0"', ">false</dpiAware>",
+                   'version="6.0.0.0"', ">true/pm</dpiAware>", ">PerMonitorV2</dpiAwareness>",
                    ">UTF-8</activeCodePage>"]:
         check(needle in manifest, f"the manifest lacks {needle}")
 

@@ -4,7 +4,9 @@
 //   pwprobe windows [image.exe]     every top-level window of the processes with
 //                                   that image name (default pinewick.exe): class,
 //                                   title, rectangle, visibility, topmost, enabled,
-//                                   and the window region's rectangles (null: none)
+//                                   the place in the system's z-order of every
+//                                   top-level window (0: the top one) and the window
+//                                   region's rectangles (null: none)
 //   pwprobe menutext shot.ppm caption...
 //                                   where each caption is drawn in the open pop-up
 //                                   menu, by matching the caption as the system menu
@@ -14,6 +16,10 @@
 //   pwprobe dragfull                the system's drag-full-windows setting (0 or 1)
 //   pwprobe resources file.exe      the executable's version strings, whether it has
 //                                   icon 1 (and its sizes) and its manifest's text
+//   pwprobe monitors                every monitor: its rectangle, work area, whether
+//                                   primary, and the DPI Windows gives it
+//   pwprobe setmode WIDTH HEIGHT    changes the display's resolution, as the display
+//                                   settings do (ChangeDisplaySettingsEx)
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -74,6 +80,7 @@ std::wstring ImageName(DWORD pid) {
 struct Filter {
     std::wstring image;
     std::vector<std::string> lines;
+    int z = 0;  // windows enumerated so far, of every process
 };
 
 std::string RegionJson(HWND hwnd) {
@@ -102,6 +109,7 @@ std::string RegionJson(HWND hwnd) {
 
 BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lp) {
     auto& f = *reinterpret_cast<Filter*>(lp);
+    const int z = f.z++;
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     if (ImageName(pid) != f.image) return TRUE;
@@ -115,10 +123,10 @@ BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lp) {
     char head[256];
     std::snprintf(head, sizeof head,
                   ",\"rect\":[%ld,%ld,%ld,%ld],\"visible\":%s,\"topmost\":%s,\"enabled\":%s,\"toolwindow\":%s,"
-                  "\"pid\":%lu,\"region\":",
+                  "\"pid\":%lu,\"z\":%d,\"region\":",
                   r.left, r.top, r.right, r.bottom, IsWindowVisible(hwnd) ? "true" : "false",
                   (ex & WS_EX_TOPMOST) ? "true" : "false", IsWindowEnabled(hwnd) ? "true" : "false",
-                  (ex & WS_EX_TOOLWINDOW) ? "true" : "false", static_cast<unsigned long>(pid));
+                  (ex & WS_EX_TOOLWINDOW) ? "true" : "false", static_cast<unsigned long>(pid), z);
     f.lines.push_back("{\"class\":" + Json(cls) + ",\"title\":" + Json(title) + head + RegionJson(hwnd) + "}");
     return TRUE;
 }
@@ -375,6 +383,37 @@ int Resources(const wchar_t* file) {
     return 0;
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(monitor, &mi);
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const auto getDpi = shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                                     reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                               : nullptr;
+    UINT dx = 0, dy = 0;
+    if (!getDpi || FAILED(getDpi(monitor, 0, &dx, &dy))) dx = dy = 0;
+    const RECT& a = mi.rcMonitor;
+    const RECT& w = mi.rcWork;
+    std::printf("{\"monitor\":[%ld,%ld,%ld,%ld],\"work\":[%ld,%ld,%ld,%ld],\"primary\":%s,\"dpi\":%u}\n", a.left,
+                a.top, a.right, a.bottom, w.left, w.top, w.right, w.bottom,
+                (mi.dwFlags & MONITORINFOF_PRIMARY) ? "true" : "false", dy);
+    return TRUE;
+}
+
+int SetMode(int width, int height) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    const LONG result = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
+    std::printf("{\"result\":%ld,\"width\":%d,\"height\":%d}\n", result, GetSystemMetrics(SM_CXSCREEN),
+                GetSystemMetrics(SM_CYSCREEN));
+    return result == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -394,7 +433,9 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (command == L"resources" && argc > 2) return Resources(argv[2]);
+    if (command == L"monitors") return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
+    if (command == L"setmode" && argc > 3) return SetMode(_wtoi(argv[2]), _wtoi(argv[3]));
     std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext shot.ppm caption... | dragfull | "
-                         "resources file.exe\n");
+                         "resources file.exe | monitors | setmode WIDTH HEIGHT\n");
     return 2;
 }

@@ -3,6 +3,11 @@
 Each session has its own Xvfb (on a display number the server picks itself), its
 own copy of the prepared Wine prefix and its own wineserver, so tests never meet
 each other's windows. Everything started here is stopped by close().
+
+A session can be made with another DPI (the prefix's LogPixels), inside a Wine
+virtual desktop (whose size ChangeDisplaySettings can change, as a user changes the
+resolution) and with properties on the X root window that Wine reads at its start
+(a panel's _NET_WORKAREA).
 """
 import json
 import os
@@ -25,7 +30,7 @@ def check(condition, message):
 
 
 class WineSession:
-    def __init__(self, wine_run, prefix, probe, work):
+    def __init__(self, wine_run, prefix, probe, work, dpi=None, desktop=None, work_area=None):
         self.wine_run = wine_run
         self.probe_exe = probe
         self.work = work
@@ -44,16 +49,43 @@ class WineSession:
         self.wine = shutil.which("wine64") or ("/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64")
                                               else "wine")
         self._start_display()
+        if work_area:
+            set_work_area(self.env, work_area)
         subprocess.run(["wineserver", "-p"], env=self.env, check=False)
+        settings = self._registry(dpi, desktop)
+        if settings:
+            path = os.path.join(self.prefix, "drive_c", "session.reg")
+            with open(path, "w", encoding="utf-16") as f:
+                f.write(settings)
+            subprocess.run([self.wine, "reg", "import", "C:\\session.reg"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True, timeout=120)
         # The first process of a prefix starts Wine's own services; do it once here.
         subprocess.run([self.wine, "cmd", "/c", "exit"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=120)
 
+    @staticmethod
+    def _registry(dpi, desktop):
+        """The session's settings as a .reg file's text ("" for none)."""
+        lines = []
+        if dpi:
+            # Wine reads the DPI from both, in each new process.
+            for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
+                        r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
+                lines += [f"[{key}]", f'"LogPixels"=dword:{dpi:08x}', ""]
+        if desktop:
+            # Every program in one virtual desktop of that size.
+            lines += [r"[HKEY_CURRENT_USER\Software\Wine\Explorer]", '"Desktop"="Pinewick"', "",
+                      r"[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]",
+                      f'"Pinewick"="{desktop[0]}x{desktop[1]}"', ""]
+        return "Windows Registry Editor Version 5.00\n\n" + "\n".join(lines) if lines else ""
+
     def _start_display(self):
         read_fd, write_fd = os.pipe()
+        # No reset when the last client leaves: the root's properties must stay until Wine reads them.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
@@ -156,6 +188,32 @@ class WineSession:
             check(item["distinct_glyphs"], f"menu caption {item['caption']!r} is drawn as boxes ({name}.png)")
             places[item["caption"]] = (item["x"] + item["width"] // 2, item["y"] + item["height"] // 2)
         return found[0]["menus"], places
+
+
+def set_work_area(env, area):
+    """What a panel leaves of the screen, published on the root as a desktop does
+    (_NET_WORKAREA, listed in _NET_SUPPORTED); Wine reads it when it starts."""
+    import ctypes
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                  ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(env["DISPLAY"].encode())
+    check(display, "cannot open the test display")
+    root = x.XDefaultRootWindow(display)
+    atom = lambda name: x.XInternAtom(display, name.encode(), 0)  # noqa: E731
+    xa_atom, xa_cardinal, replace = 4, 6, 0
+    supported = (ctypes.c_long * 1)(atom("_NET_WORKAREA"))
+    x.XChangeProperty(display, root, atom("_NET_SUPPORTED"), xa_atom, 32, replace, supported, 1)
+    values = (ctypes.c_long * 4)(*area)
+    x.XChangeProperty(display, root, atom("_NET_WORKAREA"), xa_cardinal, 32, replace, values, 4)
+    x.XCloseDisplay(display)
 
 
 def by_class(windows, name, visible=None):
