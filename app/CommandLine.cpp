@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: pinewick [MMDD]\n"
+    "       pinewick --quit\n"
     "       pinewick --help | --version\n";
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -67,6 +68,7 @@ std::string HelpText(const std::string& settingsPlace) {
            "\n"
            "  MMDD        take this as today's date (month, day): 1224 is Christmas Eve;\n"
            "              snow falls from 1210 to 1225\n"
+           "  --quit      ask the running copy to save its scene and end, then exit\n"
            "  -h, --help  show this help and exit\n"
            "  --version   show the version and exit\n"
            "\n"

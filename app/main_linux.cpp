@@ -30,6 +30,15 @@ int main(int argc, char** argv) {
         case pw::CommandLine::Action::Run:
             break;
     }
+    if (command.quit) {
+        try {
+            if (pw::x11::QuitRunningCopies() > 0) return 0;
+            std::fputs("pinewick: no copy of Pinewick runs on this display.\n", stderr);
+        } catch (const pw::x11::NoDisplay& e) {
+            std::fprintf(stderr, "pinewick: %s.\n", e.what());
+        }
+        return 1;
+    }
     // The backend reads the date as the text of its arguments: give it only the date.
     std::string program = argc > 0 ? argv[0] : "pinewick";
     std::string date = command.date;

@@ -28,7 +28,10 @@ std::string SettingsSeam::replace(const std::string& path, const std::string& by
 bool SettingsSeam::lock(const std::string& path) {
     if (locks_.count(path)) return true;
     SettingsLock lock = SettingsLock::acquire(path);
-    if (lock.busy()) return false;
+    if (lock.busy()) {
+        lastBusy_ = {path, lock.holder()};
+        return false;
+    }
     locks_.emplace(path, std::move(lock));  // one that could not be taken at all does not stop the program
     return true;
 }

@@ -15,6 +15,13 @@ public:
     SettingsFileRead read(const std::string& path);
     std::string replace(const std::string& path, const std::string& bytes, bool keepRest);
     bool lock(const std::string& path);
+    // The last settings file whose lock another copy holds, and that copy's process
+    // id (0 when unknown); empty path when none was found busy.
+    struct Busy {
+        std::string path;
+        long holder = 0;
+    };
+    const Busy& lastBusy() const { return lastBusy_; }
     void removeStaleTempFiles(const std::string& path) { RemoveStaleTempFiles(path); }
     // The per-user folder from the environment ($XDG_CONFIG_HOME, $HOME).
     static std::string userFolder();
@@ -22,6 +29,7 @@ public:
 private:
     std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
     std::map<std::string, SettingsLock> locks_;
+    Busy lastBusy_;
 };
 
 }  // namespace pw::posix

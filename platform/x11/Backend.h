@@ -77,6 +77,7 @@ public:
     }
     bool lockSettingsFile(const std::string& path) override { return settingsFile_.lock(path); }
     void removeStaleTempFiles(const std::string& path) override { settingsFile_.removeStaleTempFiles(path); }
+    void wakeRunningCopy() override;  // Copies.cpp
 
 private:
     posix::SettingsSeam settingsFile_;
@@ -215,6 +216,12 @@ struct X11Platform::Impl final : EventPump {
     bool waitForActivity(int timeoutMs);
     void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) override;
 };
+
+// The hidden message windows (kMessageWindow) of the copies of the program on the
+// display other than this process; only those of process `pid` when it is not 0.
+std::vector<Window> RunningCopies(Display* dpy, Atom netWmPid, long pid);
+// Sends a message of ours (format 32, no data) to the client that made `w`.
+void SendToCopy(Display* dpy, Window w, Atom message);
 
 // SIGTERM, SIGINT and SIGHUP become a close request, read by the loop (Loop.cpp).
 void WatchTerminationSignals();

@@ -24,7 +24,7 @@ struct Atoms {
         netWmWindowTypeDialog, netWmWindowTypePopupMenu, netWmState, netWmStateSkipTaskbar,
         netWmStateModal, netWmIcon, motifWmHints, resourceManager, menuItems, netClientList,
         netCurrentDesktop, netWmStrut, netWmStrutPartial, netWmStateFullscreen, netWmStateHidden,
-        netWmWindowTypeDesktop, compositingManager;
+        netWmWindowTypeDesktop, compositingManager, netWmPid, pinewickWake, pinewickQuit;
 };
 
 // How a 0x00RRGGBB colour becomes a pixel value of a visual.
@@ -86,8 +86,18 @@ struct XContext {
 
     void setUtf8Property(Window w, Atom property, const std::string& value) const;
     void setTitle(Window w, const std::string& title) const;
+    // WM_CLASS (formName, "Pinewick") and _NET_WM_PID: how other copies and tools find
+    // the program's windows.
     void setClass(Window w, const std::string& formName) const;
 };
+
+// The atoms of our own messages between copies of the program (ClientMessage to the
+// running copy's hidden window frmMenu).
+inline constexpr const char* kWakeAtom = "_PINEWICK_WAKE";  // bring the scene up
+inline constexpr const char* kQuitAtom = "_PINEWICK_QUIT";  // save as the exit command does and end
+// The hidden window every running copy has, found by its WM_CLASS.
+inline constexpr const char* kMessageWindow = "frmMenu";
+inline constexpr const char* kClassName = "Pinewick";
 
 // The modal loops of menus and dialogs run on the platform's pump: it hands every
 // event to `filter` first (true: consumed) and dispatches the rest as the main loop

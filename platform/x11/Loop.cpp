@@ -167,6 +167,17 @@ void X11Platform::Impl::dispatch(XEvent& e) {
         case MappingNotify:
             XRefreshKeyboardMapping(&e.xmapping);
             break;
+        case ClientMessage: {
+            if (!client || !byXid.count(e.xclient.window) || e.xclient.format != 32) break;
+            const Atom type = e.xclient.message_type;
+            if (type == x.atoms.pinewickWake) {
+                client->wakeRequested();
+            } else if (type == x.atoms.pinewickQuit ||
+                       (type == x.atoms.wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == x.atoms.wmDeleteWindow)) {
+                client->closeRequested();
+            }
+            break;
+        }
         default:
             break;
     }
@@ -220,10 +231,11 @@ void X11Platform::Impl::processTimers() {
 }
 
 void X11Platform::Impl::handleSignals() {
+    if (!client) return;  // read once the program listens
     char buffer[16];
     bool any = false;
     while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) any = true;
-    if (any && client) client->closeRequested();
+    if (any) client->closeRequested();
 }
 
 // Waits until the X connection has data, a signal came or timeoutMs passed (-1:

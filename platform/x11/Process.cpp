@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -25,8 +26,15 @@ namespace {
 // Every failing request is ignored, as the program ignores failing platform calls.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// NOTE(x11): the display went away (the session ended); nothing can be shown any more.
-int OnXIOError(Display*) { std::_Exit(0); }
+// The display went away (the server ended or the connection broke): nothing can be
+// shown any more, and nothing can be saved that the program's state does not hold
+// already. Xlib ends the process if we return, so we end it, and say why.
+int OnXIOError(Display* dpy) {
+    const char* name = dpy ? DisplayString(dpy) : nullptr;
+    std::fprintf(stderr, "pinewick: lost the connection to the X display %s; ending.\n", name && *name ? name : "");
+    std::fflush(stderr);
+    std::_Exit(kExitDisplayLost);
+}
 
 std::string ReadExePath() {
     std::string buffer(4096, '\0');
@@ -79,7 +87,8 @@ void X11Platform::Impl::open(int argc, char** argv) {
                      &x.atoms.netWmIcon, &x.atoms.motifWmHints, &x.atoms.resourceManager,
                      &x.atoms.menuItems, &x.atoms.netClientList, &x.atoms.netCurrentDesktop,
                      &x.atoms.netWmStrut, &x.atoms.netWmStrutPartial, &x.atoms.netWmStateFullscreen,
-                     &x.atoms.netWmStateHidden, &x.atoms.netWmWindowTypeDesktop, &x.atoms.compositingManager};
+                     &x.atoms.netWmStateHidden, &x.atoms.netWmWindowTypeDesktop, &x.atoms.compositingManager,
+                     &x.atoms.netWmPid, &x.atoms.pinewickWake, &x.atoms.pinewickQuit};
     const std::string cmSelection = "_NET_WM_CM_S" + std::to_string(x.screen);
     char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
                      const_cast<char*>("UTF8_STRING"), const_cast<char*>("_NET_WM_NAME"),
@@ -93,7 +102,8 @@ void X11Platform::Impl::open(int argc, char** argv) {
                      const_cast<char*>("_NET_CURRENT_DESKTOP"), const_cast<char*>("_NET_WM_STRUT"),
                      const_cast<char*>("_NET_WM_STRUT_PARTIAL"), const_cast<char*>("_NET_WM_STATE_FULLSCREEN"),
                      const_cast<char*>("_NET_WM_STATE_HIDDEN"), const_cast<char*>("_NET_WM_WINDOW_TYPE_DESKTOP"),
-                     const_cast<char*>(cmSelection.c_str())};
+                     const_cast<char*>(cmSelection.c_str()), const_cast<char*>("_NET_WM_PID"),
+                     const_cast<char*>(kWakeAtom), const_cast<char*>(kQuitAtom)};
     constexpr int kAtoms = sizeof(names) / sizeof(names[0]);
     Atom values[kAtoms];
     XInternAtoms(x.dpy, names, kAtoms, False, values);

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <thread>
 
+#include <unistd.h>
+
 namespace pw::x11 {
 
 namespace {
@@ -158,10 +160,13 @@ void XContext::setTitle(Window w, const std::string& title) const {
 
 void XContext::setClass(Window w, const std::string& formName) const {
     XClassHint hint;
-    std::string resName = formName, resClass = "Pinewick";
+    std::string resName = formName, resClass = kClassName;
     hint.res_name = resName.data();
     hint.res_class = resClass.data();
     XSetClassHint(dpy, w, &hint);
+    const long pid = static_cast<long>(::getpid());
+    XChangeProperty(dpy, w, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
 bool GrabPointerRetrying(Display* dpy, Window w, unsigned int mask, Bool ownerEvents) {
@@ -505,7 +510,11 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
                                      CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
                                      &attributes);
     m.x.setClass(xid, formName);
-    m.x.setTitle(xid, formName);
+    // A human title for tools and task lists; the form name stays the WM_CLASS instance.
+    m.x.setTitle(xid, formName == "frmBOX" ? "Pinewick \u2014 toolbox" : "Pinewick");
+    // A close request (WM_DELETE_WINDOW) from the desktop ends the session as a signal does.
+    Atom protocols[] = {m.x.atoms.wmDeleteWindow};
+    XSetWMProtocols(m.x.dpy, xid, protocols, 1);
     const WindowId id = m.nextWindow++;
     Impl::Win& w = m.windows[id];
     w.xid = xid;

@@ -18,4 +18,12 @@ struct NoDisplay : std::runtime_error {
 // its command line.
 std::unique_ptr<Platform> CreatePlatform(int argc, char** argv);
 
+// The exit status when the display goes away while the program runs.
+inline constexpr int kExitDisplayLost = 3;
+
+// Asks every copy of the program running on $DISPLAY to save as the exit command does
+// and end, and waits a few seconds for them to go. The number of copies asked (0: none
+// runs); throws NoDisplay when $DISPLAY cannot be opened.
+int QuitRunningCopies();
+
 }  // namespace pw::x11

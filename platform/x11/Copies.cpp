@@ -1,0 +1,132 @@
+// Talking to other copies of the program on the same display: a second start brings
+// the running copy's scene up, --quit ends every running copy. Each copy's hidden
+// window frmMenu is its mailbox; the messages are client messages of our own atoms.
+#include "platform/x11/Backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace pw::x11 {
+
+namespace {
+
+long WindowPid(Display* dpy, Window w, Atom netWmPid) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32 && count == 1) {
+        pid = *reinterpret_cast<long*>(data);
+    }
+    if (data) XFree(data);
+    return pid;
+}
+
+bool IsMessageWindow(Display* dpy, Window w) {
+    XClassHint hint{};
+    if (!XGetClassHint(dpy, w, &hint)) return false;
+    const bool ours = hint.res_name && hint.res_class && std::strcmp(hint.res_name, kMessageWindow) == 0 &&
+                      std::strcmp(hint.res_class, kClassName) == 0;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return ours;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+std::vector<Window> RunningCopies(Display* dpy, Atom netWmPid, long pid) {
+    std::vector<Window> found;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &rootReturn, &parent, &children, &count)) return found;
+    const long self = static_cast<long>(::getpid());
+    for (unsigned int i = 0; i < count; ++i) {
+        if (!IsMessageWindow(dpy, children[i])) continue;
+        const long owner = WindowPid(dpy, children[i], netWmPid);
+        if (owner == self || (pid != 0 && owner != pid)) continue;
+        found.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void SendToCopy(Display* dpy, Window w, Atom message) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = message;
+    e.xclient.format = 32;
+    // No event mask: the server hands the event to the client that made the window.
+    XSendEvent(dpy, w, False, NoEventMask, &e);
+}
+
+void X11Platform::wakeRunningCopy() {
+    Impl& m = *impl_;
+    const posix::SettingsSeam::Busy& busy = settingsFile_.lastBusy();
+    std::vector<Window> copies = RunningCopies(m.x.dpy, m.x.atoms.netWmPid, busy.holder);
+    for (Window w : copies) SendToCopy(m.x.dpy, w, m.x.atoms.pinewickWake);
+    XSync(m.x.dpy, False);
+    const std::string file = busy.path.empty() ? std::string("its settings file") : busy.path;
+    const std::string process = busy.holder > 0 ? " (process " + std::to_string(busy.holder) + ")" : std::string();
+    if (!copies.empty()) {
+        std::fprintf(stderr, "pinewick: another copy%s runs on %s; its scene was brought up.\n", process.c_str(),
+                     file.c_str());
+    } else {
+        std::fprintf(stderr, "pinewick: another copy%s runs on %s (on another display); this one ends.\n",
+                     process.c_str(), file.c_str());
+    }
+}
+
+int QuitRunningCopies() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        const char* display = std::getenv("DISPLAY");
+        throw NoDisplay(std::string("cannot open the X display ") +
+                        (display && *display ? std::string("\"") + display + "\"" : "(DISPLAY is not set)"));
+    }
+    // A copy may end while we look at its windows.
+    XSetErrorHandler(IgnoreErrors);
+    const Atom netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
+    const Atom quit = XInternAtom(dpy, kQuitAtom, False);
+    std::vector<Window> copies = RunningCopies(dpy, netWmPid, 0);
+    for (Window w : copies) {
+        XSelectInput(dpy, w, StructureNotifyMask);  // to see it destroyed
+        SendToCopy(dpy, w, quit);
+    }
+    XSync(dpy, False);
+    // Each copy saves and ends; its windows go with its connection.
+    std::vector<Window> left = copies;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!left.empty() && std::chrono::steady_clock::now() < until) {
+        while (XPending(dpy) > 0) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type == DestroyNotify) std::erase(left, e.xdestroywindow.window);
+        }
+        // A window gone before we selected its events told us nothing.
+        std::erase_if(left, [&](Window w) {
+            XWindowAttributes attributes;
+            return !XGetWindowAttributes(dpy, w, &attributes);
+        });
+        if (!left.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(dpy);
+    return static_cast<int>(copies.size());
+}
+
+}  // namespace pw::x11
