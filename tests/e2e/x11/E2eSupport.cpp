@@ -113,8 +113,11 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     IgnoreXErrors();
 }
 
-VirtualDisplay::~VirtualDisplay() {
+VirtualDisplay::~VirtualDisplay() { stop(); }
+
+void VirtualDisplay::stop() {
     if (dpy_) XCloseDisplay(dpy_);
+    dpy_ = nullptr;
     server_.reset();
 }
 

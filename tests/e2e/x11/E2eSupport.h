@@ -46,6 +46,8 @@ public:
     const std::string& name() const { return name_; }  // ":N"
     Display* dpy() const { return dpy_; }
     pid_t serverPid() const { return server_ ? server_->pid() : -1; }
+    // Ends the server now, as a session's end does (our connection goes first).
+    void stop();
 
 private:
     std::unique_ptr<Child> server_;

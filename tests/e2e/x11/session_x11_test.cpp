@@ -1,0 +1,341 @@
+// The real program's life with the desktop around it: killed in the middle of a save,
+// ended by the session (signals, the close request, --quit, the display going away),
+// started a second time on the same settings, and how it names its windows.
+// GoogleTest and our headers first: Xlib's macros (Complex, None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include "runtime/Ini.h"
+#include "runtime/Platform.h"
+#include "tests/e2e/x11/E2eSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace pw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kScreenW = 1280, kScreenH = 800;
+constexpr int kTreeW = 45, kTreeH = 68;
+constexpr int kTreeX = kScreenW - kTreeW - 180;
+constexpr int kTreeY = kScreenH - kTreeH;
+constexpr int kSlots = 32;
+
+long WindowPid(Display* dpy, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && count == 1) {
+        pid = *reinterpret_cast<long*>(data);
+    }
+    if (data) XFree(data);
+    return pid;
+}
+
+std::string Property(Display* dpy, Window w, const char* name, const char* type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 4096, False, XInternAtom(dpy, type, False),
+                           &actual, &format, &count, &after, &data) == Success &&
+        data && format == 8) {
+        out.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class SessionOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path exe = dir_.path() + "/pinewick";
+        fs::copy_file(PW_PINEWICK_EXE, exe);
+        fs::permissions(exe, fs::perms::owner_all, fs::perm_options::add);
+    }
+
+    Display* dpy() const { return display_.dpy(); }
+    std::string iniPath() const { return dir_.path() + "/pinewick.ini"; }
+    std::string setting(const std::string& section, const std::string& key) const {
+        return ini::ReadProfileString(iniPath(), section, key);
+    }
+    std::vector<std::string> environment() const {
+        return {"DISPLAY=" + display_.name(), "HOME=" + dir_.path(), "XDG_CONFIG_HOME=" + dir_.path() + "/config"};
+    }
+    std::unique_ptr<Child> launch(const std::vector<std::string>& args, const std::string& log) const {
+        std::vector<std::string> argv{dir_.path() + "/pinewick"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<Child>(argv, environment(), log);
+    }
+    // Starts Pinewick from its own folder and waits until start-up has shown the tree.
+    void start() {
+        fs::remove(logPath());
+        program_ = launch({"1224"}, logPath());
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto tree = WindowNamed(dpy(), "frmTree", false);
+            const auto box = WindowNamed(dpy(), "frmBOX", false);
+            return tree && tree->mapped && box && !box->mapped && WindowNamed(dpy(), "frmDummy", false);
+        })) << "Pinewick did not come up; its log: " << ReadFile(logPath());
+    }
+    std::string logPath() const { return dir_.path() + "/pinewick.log"; }
+
+    TopWindow window(const std::string& name) const {
+        const auto w = WindowNamed(dpy(), name);
+        return w ? *w : TopWindow{};
+    }
+    bool isMapped(const std::string& name) const {
+        for (const TopWindow& w : WindowsNamed(dpy(), name, false)) {
+            if (w.mapped) return true;
+        }
+        return false;
+    }
+    bool xdo(const std::vector<std::string>& args) const { return Xdotool(display_, args); }
+    bool keys(const std::vector<std::string>& names) const {
+        std::vector<std::string> args{"key", "--delay", "60"};
+        args.insert(args.end(), names.begin(), names.end());
+        return xdo(args);
+    }
+    bool openTreeMenu(const std::string& menu) const {
+        const auto at = PointAwayFromFlakes(dpy(), ScreenShape(window("frmTree")));
+        return at && xdo({"mousemove", std::to_string(at->x), std::to_string(at->y), "click", "3"}) &&
+               WaitUntil([&] { return isMapped(menu); });
+    }
+    // "飾り付け" is the tree menu's first item.
+    void openToolbox() const {
+        ASSERT_TRUE(openTreeMenu("mpop"));
+        ASSERT_TRUE(keys({"Down", "Return"}));
+        ASSERT_TRUE(WaitUntil([&] { return isMapped("frmBOX") && !isMapped("mpop"); }));
+    }
+    // Drags the tree `dx` pixels sideways and waits until it rests on the bottom edge again.
+    void moveTree(int dx) const {
+        const auto from = PointAwayFromFlakes(dpy(), ScreenShape(window("frmTree")));
+        ASSERT_TRUE(from);
+        std::vector<std::string> args{"mousemove", std::to_string(from->x), std::to_string(from->y), "mousedown", "1",
+                                      "sleep", "0.4"};
+        for (int k = 1; k <= 10; ++k) {
+            args.insert(args.end(), {"mousemove", std::to_string(from->x + dx * k / 10),
+                                     std::to_string(from->y - 60 * k / 10), "sleep", "0.03"});
+        }
+        args.insert(args.end(), {"sleep", "0.2", "mouseup", "1"});
+        ASSERT_TRUE(xdo(args));
+        ASSERT_TRUE(WaitUntil([&] {
+            return ScreenShape(window("frmTree")) == PictureRegion(28, kTreeX + dx, kTreeY) && window("frmTree").x == 0;
+        })) << "the tree did not come to rest where it was let go";
+    }
+    std::vector<std::string> tempFiles() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".tmp-") != std::string::npos) out.push_back(name);
+        }
+        return out;
+    }
+
+    VirtualDisplay display_;
+    TempDir dir_;
+    std::unique_ptr<Child> program_;
+};
+
+// A settings file whose ornaments have no picture keys: closing the toolbox writes one
+// into every slot, so a file with some of them and not others is a mixed save. The
+// ballast makes each save take long enough to be killed in the middle.
+std::string OldSettings() {
+    std::string text = "[ItemTree]\nTYPE=Tree\nX=" + std::to_string(kTreeX * 15) + "\nY=" +
+                       std::to_string(kTreeY * 15) + "\nFREE=OFF\n";
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        text += "[Item" + std::to_string(slot) + "]\nINBOX=True\nX=" + std::to_string(40 + slot) +
+                "\nY=" + std::to_string(30 + slot) + "\n";
+    }
+    text += "[Ballast]\n";
+    const std::string filler(100, 'b');
+    for (int i = 0; i < 20000; ++i) text += "K" + std::to_string(i) + "=" + filler + "\n";
+    return text;
+}
+
+TEST_F(SessionOnX11, AKillDuringAToolboxCloseLeavesTheOldOrTheNewFileAndTheNextStartIsClean) {
+    const std::string old = OldSettings();
+    int olds = 0, news = 0;
+    constexpr int kTrials = 10;
+    constexpr int kFirstKillMs = 2, kKillStepMs = 4;
+    for (int trial = 0; trial <= kTrials; ++trial) {
+        {
+            std::ofstream out(iniPath(), std::ios::binary | std::ios::trunc);
+            out << old;
+        }
+        start();
+        // The start before it removed what the killed save left.
+        EXPECT_EQ(tempFiles(), std::vector<std::string>{}) << "trial " << trial;
+        if (trial == kTrials) break;
+        openToolbox();
+        ASSERT_TRUE(openTreeMenu("mpop2"));
+        ASSERT_TRUE(keys({"Up"}));  // "道具箱を閉じる", the last item
+        // Kills spread over the close: from before the key reaches the program (xdotool
+        // takes a while to start) to after the save.
+        Child press({"xdotool", "key", "Return"}, {"DISPLAY=" + display_.name()}, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFirstKillMs + kKillStepMs * trial));
+        program_->kill();
+        press.wait(10000);
+
+        const std::string now = ReadFile(iniPath());
+        if (now == old) {
+            ++olds;
+            continue;
+        }
+        ++news;
+        EXPECT_EQ(setting("ItemTree", "INBOX"), "False") << "trial " << trial;
+        for (int slot = 1; slot <= kSlots; ++slot) {
+            const std::string section = "Item" + std::to_string(slot);
+            EXPECT_FALSE(setting(section, "Type").empty()) << "a mixed file in trial " << trial << ": " << section;
+            EXPECT_EQ(setting(section, "X"), std::to_string(40 + slot)) << "trial " << trial;
+            EXPECT_EQ(setting(section, "Y"), std::to_string(30 + slot)) << "trial " << trial;
+        }
+        EXPECT_EQ(setting("Ballast", "K19999"), std::string(100, 'b')) << "trial " << trial;
+    }
+    std::printf("kills during a toolbox close: %d found the old file, %d the new one\n", olds, news);
+}
+
+TEST_F(SessionOnX11, SigtermWithTheToolboxOpenSavesTheDecorationAndThePlace) {
+    start();
+    moveTree(-150);
+    openToolbox();
+    ::kill(program_->pid(), SIGTERM);
+    EXPECT_EQ(program_->wait(15000), std::optional<int>(0));
+    EXPECT_EQ(setting("ItemTree", "X"), std::to_string((kTreeX - 150) * 15));
+    EXPECT_EQ(setting("ItemTree", "Y"), std::to_string(kTreeY * 15));
+    EXPECT_EQ(setting("ItemTree", "TYPE"), "Tree");
+    EXPECT_EQ(setting("ItemTree", "INBOX"), "False");  // written by the decoration's save
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        const std::string section = "Item" + std::to_string(slot);
+        EXPECT_EQ(setting(section, "INBOX"), "True") << section;
+        EXPECT_FALSE(setting(section, "Type").empty()) << section;
+    }
+}
+
+// Every way the session ends the program saves the place the user gave the tree.
+TEST_F(SessionOnX11, SigintSighupAndTheCloseRequestEachSaveThePlace) {
+    struct Ending {
+        const char* name;
+        int signal;  // 0: WM_DELETE_WINDOW to the tree
+    };
+    const Ending endings[] = {{"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"WM_DELETE_WINDOW", 0}};
+    int dx = -60;
+    for (const Ending& ending : endings) {
+        fs::remove(iniPath());
+        start();
+        moveTree(dx);
+        if (ending.signal) {
+            ::kill(program_->pid(), ending.signal);
+        } else {
+            SendDeleteWindow(dpy(), window("frmTree").id);
+        }
+        EXPECT_EQ(program_->wait(15000), std::optional<int>(0)) << ending.name;
+        EXPECT_EQ(setting("ItemTree", "X"), std::to_string((kTreeX + dx) * 15)) << ending.name;
+        EXPECT_EQ(setting("ItemTree", "FREE"), "OFF") << ending.name;
+        dx -= 60;
+    }
+}
+
+TEST_F(SessionOnX11, ASecondStartOnTheSameSettingsRaisesTheFirstCopysTreeAndEnds) {
+    start();
+    const pid_t first = program_->pid();
+    // A window the program does not restack itself over (override-redirect, as a menu).
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x336699;
+    const Window cover = XCreateWindow(dpy(), DefaultRootWindow(dpy()), kTreeX - 20, kTreeY - 20, kTreeW + 40,
+                                       kTreeH + 20, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(dpy(), cover);
+    XSync(dpy(), False);
+    const auto treeAboveCover = [&] {
+        int tree = -1, covering = -1;
+        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
+            if (w.id == cover) covering = w.stackIndex;
+            if (w.name == "frmTree") tree = w.stackIndex;
+        }
+        return tree > covering;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(treeAboveCover()) << "the tree rose over the cover by itself";
+
+    const std::string secondLog = dir_.path() + "/second.log";
+    auto second = launch({"1224"}, secondLog);
+    EXPECT_EQ(second->wait(15000), std::optional<int>(0));
+    const std::vector<std::string> said = Lines(ReadFile(secondLog));
+    ASSERT_EQ(said.size(), 1u) << ReadFile(secondLog);
+    EXPECT_NE(said[0].find("another copy (process " + std::to_string(first) + ")"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(iniPath()), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("brought up"), std::string::npos) << said[0];
+    EXPECT_TRUE(WaitUntil(treeAboveCover, 5000)) << "the first copy's tree was not raised";
+    EXPECT_TRUE(program_->running());
+    EXPECT_EQ(WindowsNamed(dpy(), "frmTree", false).size(), 1u);
+    XDestroyWindow(dpy(), cover);
+    XSync(dpy(), False);
+}
+
+TEST_F(SessionOnX11, QuitEndsTheRunningCopyWithItsSceneSavedAndSaysWhenNoneRuns) {
+    start();
+    moveTree(-90);
+    const std::string quitLog = dir_.path() + "/quit.log";
+    auto quit = launch({"--quit"}, quitLog);
+    EXPECT_EQ(quit->wait(15000), std::optional<int>(0)) << ReadFile(quitLog);
+    // --quit returns once the copy has gone: its save is on the disk by then.
+    EXPECT_FALSE(program_->running());
+    EXPECT_EQ(program_->wait(5000), std::optional<int>(0));
+    EXPECT_EQ(setting("ItemTree", "X"), std::to_string((kTreeX - 90) * 15));
+    EXPECT_EQ(setting("ItemTree", "TYPE"), "Tree");
+
+    fs::remove(quitLog);
+    quit = launch({"--quit"}, quitLog);
+    EXPECT_EQ(quit->wait(15000), std::optional<int>(1));
+    const std::vector<std::string> said = Lines(ReadFile(quitLog));
+    ASSERT_EQ(said.size(), 1u) << ReadFile(quitLog);
+    EXPECT_NE(said[0].find("no copy"), std::string::npos) << said[0];
+}
+
+TEST_F(SessionOnX11, WindowsHaveHumanTitlesTheFormNameAsClassAndTheProcessId) {
+    start();
+    openToolbox();
+    EXPECT_EQ(Property(dpy(), window("frmTree").id, "_NET_WM_NAME", "UTF8_STRING"), "Pinewick");
+    EXPECT_EQ(Property(dpy(), window("frmBOX").id, "_NET_WM_NAME", "UTF8_STRING"), "Pinewick \u2014 toolbox");
+    EXPECT_EQ(Property(dpy(), window("frmTree").id, "WM_NAME", "UTF8_STRING"), "Pinewick");
+    EXPECT_EQ(Property(dpy(), window("frmBOX").id, "WM_NAME", "UTF8_STRING"), "Pinewick \u2014 toolbox");
+    int ours = 0;
+    for (const TopWindow& w : ListTopWindows(dpy(), false)) {
+        if (w.cls != "Pinewick") continue;
+        ++ours;
+        EXPECT_EQ(WindowPid(dpy(), w.id), program_->pid()) << w.name;
+    }
+    EXPECT_GE(ours, 4 + 20);  // the tree, the toolbox, the backdrop, the hidden menu owner, the flakes
+}
+
+TEST_F(SessionOnX11, LosingTheDisplayEndsWithAFailureAndOneLine) {
+    start();
+    display_.stop();
+    EXPECT_EQ(program_->wait(15000), std::optional<int>(3));
+    const std::vector<std::string> said = Lines(ReadFile(logPath()));
+    ASSERT_EQ(said.size(), 1u) << ReadFile(logPath());
+    EXPECT_NE(said[0].find("lost the connection to the X display " + display_.name()), std::string::npos) << said[0];
+}
+
+}  // namespace
+}  // namespace pw::e2e
