@@ -78,6 +78,8 @@ public:
     bool lockSettingsFile(const std::string& path) override { return settingsFile_.lock(path); }
     void removeStaleTempFiles(const std::string& path) override { settingsFile_.removeStaleTempFiles(path); }
     void wakeRunningCopy() override;  // Copies.cpp
+    bool startsWithDesktop() override;  // Process.cpp
+    bool setStartWithDesktop(bool on) override;
 
 private:
     posix::SettingsSeam settingsFile_;
@@ -132,6 +134,7 @@ struct X11Platform::Impl final : EventPump {
     GC gc = nullptr;
     bool hasShape = false;
     std::string cmdLine, folder, name, settings;
+    std::string exePath;  // the running program, absolute
     std::map<WindowId, Win> windows;
     std::unordered_map<Window, WindowId> byXid;
     std::vector<WindowId> topmostOrder;  // lowest first

@@ -2,6 +2,7 @@
 // and their work areas, the full-screen windows of others; the executable's folder
 // and name, ending at once, the settings file.
 #include "platform/x11/Backend.h"
+#include "platform/posix/Autostart.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -54,6 +55,7 @@ void X11Platform::Impl::open(int argc, char** argv) {
         cmdLine += argv[i];
     }
     const std::string exe = ReadExePath();
+    exePath = exe;
     const std::size_t slash = exe.rfind('/');
     if (slash != std::string::npos) {
         folder = slash == 0 ? "/" : exe.substr(0, slash);
@@ -206,6 +208,16 @@ X11Platform::~X11Platform() {
 }
 
 std::string X11Platform::commandLine() { return impl_->cmdLine; }
+
+bool X11Platform::startsWithDesktop() {
+    const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return path && posix::AutostartIsOn(*path);
+}
+
+bool X11Platform::setStartWithDesktop(bool on) {
+    const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath);
+}
 
 std::string X11Platform::userLanguage() {
     // The order in which the C library picks the language of messages.

@@ -4,6 +4,7 @@
 // GoogleTest and our headers first: Xlib's macros (Complex, None, Bool) would break them.
 #include <gtest/gtest.h>
 
+#include "platform/posix/Autostart.h"
 #include "runtime/Ini.h"
 #include "runtime/Platform.h"
 #include "tests/e2e/x11/E2eSupport.h"
@@ -119,6 +120,22 @@ protected:
         return at && xdo({"mousemove", std::to_string(at->x), std::to_string(at->y), "click", "3"}) &&
                WaitUntil([&] { return isMapped(menu); });
     }
+    std::optional<MenuItemInfo> menuItem(const std::string& menu, const std::string& caption) const {
+        for (const MenuItemInfo& item : MenuItems(dpy(), window(menu))) {
+            if (item.caption == caption) return item;
+        }
+        return std::nullopt;
+    }
+    // Opens "オプション" and returns its item `caption` once shown.
+    std::optional<MenuItemInfo> optionsItem(const std::string& caption) const {
+        if (!openTreeMenu("mpop")) return std::nullopt;
+        const auto options = menuItem("mpop", "オプション");
+        if (!options || !xdo({"mousemove", std::to_string(options->centreX()), std::to_string(options->centreY())}) ||
+            !WaitUntil([&] { return isMapped("mpop.1"); })) {
+            return std::nullopt;
+        }
+        return menuItem("mpop.1", caption);
+    }
     // "飾り付け" is the tree menu's first item.
     void openToolbox() const {
         ASSERT_TRUE(openTreeMenu("mpop"));
@@ -141,9 +158,9 @@ protected:
             return ScreenShape(window("frmTree")) == PictureRegion(28, kTreeX + dx, kTreeY) && window("frmTree").x == 0;
         })) << "the tree did not come to rest where it was let go";
     }
-    std::vector<std::string> tempFiles() const {
+    std::vector<std::string> tempFiles(const std::string& folder = "") const {
         std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+        for (const auto& entry : fs::directory_iterator(folder.empty() ? dir_.path() : folder)) {
             const std::string name = entry.path().filename().string();
             if (name.find(".tmp-") != std::string::npos) out.push_back(name);
         }
@@ -326,6 +343,101 @@ TEST_F(SessionOnX11, WindowsHaveHumanTitlesTheFormNameAsClassAndTheProcessId) {
         EXPECT_EQ(WindowPid(dpy(), w.id), program_->pid()) << w.name;
     }
     EXPECT_GE(ours, 4 + 20);  // the tree, the toolbox, the backdrop, the hidden menu owner, the flakes
+}
+
+TEST_F(SessionOnX11, StartAtLoginWritesAndRemovesTheAutostartEntryAndItsCheckMarkShowsWhatIsThere) {
+    const std::string entry = dir_.path() + "/config/autostart/pinewick.desktop";
+    start();
+    const auto toggle = [&](bool expectChecked) {
+        const auto item = optionsItem("ログイン時に起動");
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->checked, expectChecked);
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(item->centreX()), std::to_string(item->centreY()), "click", "1"}));
+        ASSERT_TRUE(WaitUntil([&] { return !isMapped("mpop"); }));
+    };
+    toggle(false);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(entry); }));
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("\nExec=" + dir_.path() + "/pinewick\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
+    EXPECT_EQ(tempFiles(dir_.path() + "/config/autostart"), std::vector<std::string>{});
+    toggle(true);
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(entry); }));
+
+    // The desktop's own switch turns it off: the check mark follows what the file says.
+    {
+        std::ofstream out(entry);
+        out << "[Desktop Entry]\nType=Application\nExec=" << dir_.path() << "/pinewick\nHidden=true\n";
+    }
+    const auto item = optionsItem("ログイン時に起動");
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->checked);
+    ASSERT_TRUE(keys({"Escape", "Escape"}));
+}
+
+TEST(AutostartEntry, ExecIsQuotedAsDesktopEntriesAskAndOnlyOurEnabledEntriesCountAsOn) {
+    struct Quote {
+        const char* program;
+        const char* exec;
+    };
+    const Quote quotes[] = {
+        {"/usr/games/pinewick", "/usr/games/pinewick"},
+        {"/home/a b/pinewick", R"("/home/a b/pinewick")"},
+        {"/opt/100%/pinewick", "/opt/100%%/pinewick"},
+        {"/x/\"q\"/pinewick", R"("/x/\\"q\\"/pinewick")"},
+        {"/x/$HOME`/pinewick", R"("/x/\\$HOME\\`/pinewick")"},
+        {"/x/back\\slash/pinewick", R"("/x/back\\\\slash/pinewick")"},
+    };
+    for (const Quote& q : quotes) {
+        EXPECT_EQ(posix::AutostartExec(q.program).value_or("(none)"), q.exec) << q.program;
+        // What we write reads back as ours and on, whatever the path holds.
+        const auto entry = posix::AutostartEntry(q.program);
+        ASSERT_TRUE(entry);
+        const posix::AutostartState state = posix::ReadAutostartEntry(*entry);
+        EXPECT_TRUE(state.ours && state.enabled) << *entry;
+    }
+    EXPECT_FALSE(posix::AutostartExec("/x/new\nline/pinewick"));
+
+    struct Case {
+        const char* text;
+        bool ours, enabled;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/pinewick\n", true, true},
+        {"[Desktop Entry]\nType=Application\nExec=pinewick --settings x.ini\n", true, true},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/pinewick\nHidden=true\n", true, false},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/pinewick\nX-GNOME-Autostart-enabled=false\n", true, false},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/pinewick\nHidden=false\n", true, true},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/xeyes\n", false, false},
+        {"[Desktop Entry]\nType=Link\nExec=/usr/bin/pinewick\n", false, false},
+        {"[Other]\nType=Application\nExec=/usr/bin/pinewick\n", false, false},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/pinewick\n[Desktop Action x]\nHidden=true\n", true, true},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        const posix::AutostartState state = posix::ReadAutostartEntry(c.text);
+        EXPECT_EQ(state.ours, c.ours) << c.text;
+        EXPECT_EQ(state.enabled, c.enabled) << c.text;
+    }
+
+    // Another program's entry under our name is neither reported as ours nor replaced.
+    TempDir dir;
+    const std::string path = dir.path() + "/autostart/pinewick.desktop";
+    EXPECT_EQ(posix::AutostartEntryPath(dir.path().c_str(), "/home/h"), path);
+    EXPECT_EQ(posix::AutostartEntryPath("relative", "/home/h"), "/home/h/.config/autostart/pinewick.desktop");
+    EXPECT_FALSE(posix::AutostartEntryPath(nullptr, nullptr));
+    EXPECT_TRUE(posix::SetAutostart(path, true, "/usr/games/pinewick"));
+    EXPECT_TRUE(posix::AutostartIsOn(path));
+    EXPECT_TRUE(posix::SetAutostart(path, false, "/usr/games/pinewick"));
+    EXPECT_FALSE(fs::exists(path));
+    {
+        std::ofstream out(path);
+        out << "[Desktop Entry]\nType=Application\nExec=/usr/bin/xeyes\n";
+    }
+    EXPECT_FALSE(posix::AutostartIsOn(path));
+    EXPECT_FALSE(posix::SetAutostart(path, true, "/usr/games/pinewick"));
+    EXPECT_FALSE(posix::SetAutostart(path, false, "/usr/games/pinewick"));
+    EXPECT_EQ(ReadFile(path), "[Desktop Entry]\nType=Application\nExec=/usr/bin/xeyes\n");
 }
 
 TEST_F(SessionOnX11, LosingTheDisplayEndsWithAFailureAndOneLine) {
