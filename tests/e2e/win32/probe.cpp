@@ -6,7 +6,10 @@
 //                                   title, rectangle, visibility, topmost, enabled,
 //                                   the place in the system's z-order of every
 //                                   top-level window (0: the top one) and the window
-//                                   region's rectangles (null: none)
+//                                   region's rectangles (null: none); and of its
+//                                   thread: whether it is the thread's active window,
+//                                   the class and text of the thread's focus window, whether the
+//                                   thread is in a move loop or a menu
 //   pwprobe menutext shot.ppm caption...
 //                                   where each caption is drawn in the open pop-up
 //                                   menu, by matching the caption as the system menu
@@ -111,8 +114,16 @@ BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lp) {
     auto& f = *reinterpret_cast<Filter*>(lp);
     const int z = f.z++;
     DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
+    const DWORD thread = GetWindowThreadProcessId(hwnd, &pid);
     if (ImageName(pid) != f.image) return TRUE;
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    const bool known = GetGUIThreadInfo(thread, &gui) != 0;
+    wchar_t focus[256] = {}, focusText[256] = {};
+    if (known && gui.hwndFocus) {
+        GetClassNameW(gui.hwndFocus, focus, 256);
+        GetWindowTextW(gui.hwndFocus, focusText, 256);
+    }
     wchar_t cls[256] = {};
     GetClassNameW(hwnd, cls, 256);
     wchar_t title[256] = {};
@@ -120,14 +131,18 @@ BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lp) {
     RECT r{};
     GetWindowRect(hwnd, &r);
     const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-    char head[256];
+    char head[512];
     std::snprintf(head, sizeof head,
                   ",\"rect\":[%ld,%ld,%ld,%ld],\"visible\":%s,\"topmost\":%s,\"enabled\":%s,\"toolwindow\":%s,"
-                  "\"pid\":%lu,\"z\":%d,\"region\":",
+                  "\"pid\":%lu,\"z\":%d,\"active\":%s,\"movesize\":%s,\"menumode\":%s,\"region\":",
                   r.left, r.top, r.right, r.bottom, IsWindowVisible(hwnd) ? "true" : "false",
                   (ex & WS_EX_TOPMOST) ? "true" : "false", IsWindowEnabled(hwnd) ? "true" : "false",
-                  (ex & WS_EX_TOOLWINDOW) ? "true" : "false", static_cast<unsigned long>(pid), z);
-    f.lines.push_back("{\"class\":" + Json(cls) + ",\"title\":" + Json(title) + head + RegionJson(hwnd) + "}");
+                  (ex & WS_EX_TOOLWINDOW) ? "true" : "false", static_cast<unsigned long>(pid), z,
+                  known && gui.hwndActive == hwnd ? "true" : "false",
+                  known && (gui.flags & GUI_INMOVESIZE) ? "true" : "false",
+                  known && (gui.flags & GUI_INMENUMODE) ? "true" : "false");
+    f.lines.push_back("{\"class\":" + Json(cls) + ",\"title\":" + Json(title) + head + RegionJson(hwnd) +
+                      ",\"focus\":" + Json(focus) + ",\"focus_text\":" + Json(focusText) + "}");
     return TRUE;
 }
 

@@ -153,17 +153,26 @@ class WineSession:
         time.sleep(0.15)
         self.xdotool("click", button)
 
-    def drag(self, start, end, steps=8):
+    def drag(self, start, end, steps=8, started=None, arrived=None, timeout=60):
+        """Press at start, move to end, release. started(): the program is in its move
+        loop (waited for before moving; else a fixed pause); arrived(): the window has
+        followed to the end (waited for before releasing)."""
         self.xdotool("mousemove", *start)
         time.sleep(0.15)
         self.xdotool("mousedown", 1)
-        time.sleep(0.4)
+        if started:
+            self.wait_for("the move loop to start", started, timeout)
+        else:
+            time.sleep(0.4)
         for i in range(1, steps + 1):
             x = start[0] + (end[0] - start[0]) * i // steps
             y = start[1] + (end[1] - start[1]) * i // steps
             self.xdotool("mousemove", x, y)
             time.sleep(0.05)
-        time.sleep(0.3)
+        if arrived:
+            self.wait_for("the window to follow the pointer", arrived, timeout)
+        else:
+            time.sleep(0.3)
         self.xdotool("mouseup", 1)
 
     def screenshot(self, name):
@@ -174,11 +183,23 @@ class WineSession:
         subprocess.run(["convert", png, ppm], env=self.env, check=True)
         return ppm
 
-    def menu_captions(self, name, captions, hold_pointer_at=(2, 2)):
-        """Screenshot of the open menu; the place of each caption in it (or a failure)."""
+    def menu_captions(self, name, captions, hold_pointer_at=(2, 2), timeout=60):
+        """Screenshot of the open menu; the place of each caption in it (or a failure).
+        A loaded machine may show the menu late: photographed again until it is all
+        there or the time is up."""
         # Off the menu, so that no item is highlighted while it is photographed.
         self.xdotool("mousemove", *hold_pointer_at)
         time.sleep(0.5)
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                return self._menu_captions_once(name, captions)
+            except Failure:
+                if time.monotonic() > end:
+                    raise
+                time.sleep(0.5)
+
+    def _menu_captions_once(self, name, captions):
         ppm = self.screenshot(name)
         found = self.probe("menutext", self.winpath(ppm), *captions)
         check(found and "menus" in found[0], f"no open menu on the screenshot {name}: {found}")
