@@ -107,7 +107,7 @@ public:
     void run() override;
     double secondsSinceMidnight() override;
     std::string todayMMDD() override;
-    std::string commandLine() override { return ArgumentsText(GetCommandLineW()); }
+    std::string commandLine() override { return DateText(GetCommandLineW()); }
     std::string userLanguage() override;
 
     int screenWidth() override { return FloorDiv(GetSystemMetrics(SM_CXSCREEN), k_); }
@@ -130,6 +130,10 @@ public:
     std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
     bool lockSettingsFile(const std::string& path) override;
     void removeStaleTempFiles(const std::string& path) override { RemoveStaleTempFiles(path); }
+    void wakeRunningCopy() override;
+
+    bool startsWithDesktop() override;
+    bool setStartWithDesktop(bool on) override;
 
     LRESULT windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void flush() {
@@ -141,12 +145,21 @@ public:
     static constexpr UINT kFullScreenMessage = WM_APP + 2;
     static constexpr UINT_PTR kFullScreenPoll = 0x7FFF0001;  // a host timer, above the program's
     static constexpr int kFullScreenPollMs = 1000;
+    // What another copy of the program asks (registered, so that they cross processes):
+    // bring the scene up (wParam: the settings lock's tag), save and end.
+    static UINT WakeMessage();
+    static UINT QuitMessage();
     // The foreground hooks' way in (Process.cpp).
     void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 
 private:
     std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
     std::map<std::string, SettingsLock> locks_;
+    std::set<WPARAM> lockTags_;  // of the locks this copy holds
+    WPARAM busyTag_ = 0;         // of the lock another copy held when this one started
+    bool ending_ = false;    // the session end or a quit is being handled
+    void endRequested();
+    bool holdsLockTagged(WPARAM tag) const;
     static std::wstring ModuleFileName();
     Win* find(WindowId id);
     WindowId idOf(HWND hwnd) const;

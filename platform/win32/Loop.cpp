@@ -54,7 +54,7 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         return 0;
     case WM_CLOSE:
         // Never DefWindowProc: that would destroy a form behind the program's back.
-        if (client_) client_->closeRequested();
+        endRequested();
         return 0;
     // The desktop changed. These come to every top-level window, the hidden host
     // among them; each only posts a note to the host, so the program hears once.
@@ -82,12 +82,23 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
             return 0;
         }
         break;
+    // The session ends (log-off, shutdown): yes, and the scene is saved as the exit
+    // command saves it before the process goes. Every top-level window hears it; the
+    // host answers for the program.
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
-        if (wp && client_ && hwnd == host_) client_->closeRequested();
+        if (wp && hwnd == host_) endRequested();
         return 0;
     default:
+        if (msg == WakeMessage() && msg != 0) {
+            if (holdsLockTagged(wp) && client_) client_->wakeRequested();
+            return 0;
+        }
+        if (msg == QuitMessage() && msg != 0) {
+            endRequested();
+            return 0;
+        }
         break;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);

@@ -151,7 +151,8 @@ def main():
         s.drag((200, 120), (260, 170),
                started=lambda: any(line.startswith("press frmDemo 1") for line in out.since(mark))
                and demo_window()["movesize"],
-               arrived=lambda: demo_window()["rect"][:2] == [160, 150])
+               arrived=lambda: demo_window()["rect"][:2] == [160, 150],
+               released=lambda: any(line.startswith("drag ") for line in out.since(mark)))
         drag = out.wait(s, mark, "drag ")
         check(drag == "drag 160 150", f"dragWindow returns the final top-left: {drag}")
         c = by_class(s.windows("pwdemo.exe"), "frmDemo")[0]

@@ -153,10 +153,11 @@ class WineSession:
         time.sleep(0.15)
         self.xdotool("click", button)
 
-    def drag(self, start, end, steps=8, started=None, arrived=None, timeout=60):
+    def drag(self, start, end, steps=8, started=None, arrived=None, released=None, timeout=60):
         """Press at start, move to end, release. started(): the program is in its move
         loop (waited for before moving; else a fixed pause); arrived(): the window has
-        followed to the end (waited for before releasing)."""
+        followed to the end (waited for before releasing); released(): the loop has
+        ended (waited for after releasing)."""
         self.xdotool("mousemove", *start)
         time.sleep(0.15)
         self.xdotool("mousedown", 1)
@@ -174,6 +175,20 @@ class WineSession:
         else:
             time.sleep(0.3)
         self.xdotool("mouseup", 1)
+        if not released:
+            return
+        # NOTE(win32): about one drag in thirty on a loaded machine, Wine's move loop
+        # never sees the release (the X server has the button up). A move without the
+        # button ends the loop the same way, without moving the window; the pointer
+        # comes back to the end before the loop could take a second step.
+        try:
+            self.wait_for("the move loop to end", released, 15)
+        except Failure:
+            print("note: the release was lost on its way to the move loop; moved without the button",
+                  file=sys.stderr)
+            self.xdotool("mousemove", end[0] + 1, end[1])
+            self.xdotool("mousemove", *end)
+            self.wait_for("the move loop to end", released, timeout)
 
     def screenshot(self, name):
         """A PNG for people and a PPM for the probe; returns the PPM's path."""
