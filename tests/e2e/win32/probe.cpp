@@ -21,6 +21,9 @@
 //                                   icon 1 (and its sizes) and its manifest's text
 //   pwprobe monitors                every monitor: its rectangle, work area, whether
 //                                   primary, and the DPI Windows gives it
+//   pwprobe endsession image.exe    ends the session for that program as a log-off
+//                                   does: WM_QUERYENDSESSION to each of its top-level
+//                                   windows (their answers printed), then WM_ENDSESSION
 //   pwprobe setmode WIDTH HEIGHT    changes the display's resolution, as the display
 //                                   settings do (ChangeDisplaySettingsEx)
 #ifndef NOMINMAX
@@ -431,6 +434,37 @@ int SetMode(int width, int height) {
 
 }  // namespace
 
+struct Session {
+    std::wstring image;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectSessionWindow(HWND hwnd, LPARAM lp) {
+    auto& s = *reinterpret_cast<Session*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (ImageName(pid) == s.image) s.windows.push_back(hwnd);
+    return TRUE;
+}
+
+int EndSession(const std::wstring& image) {
+    Session s{Lower(image), {}};
+    EnumWindows(CollectSessionWindow, reinterpret_cast<LPARAM>(&s));
+    int yes = 0, no = 0, silent = 0;
+    for (HWND hwnd : s.windows) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer))
+            ++silent;
+        else if (answer) ++yes;
+        else ++no;
+    }
+    // The program may end while it handles this: a window that is gone does not answer.
+    for (HWND hwnd : s.windows)
+        SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, nullptr);
+    std::printf("{\"windows\":%zu,\"yes\":%d,\"no\":%d,\"silent\":%d}\n", s.windows.size(), yes, no, silent);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"windows";
     if (command == L"windows") return Windows(argc > 2 ? argv[2] : L"pinewick.exe");
@@ -441,6 +475,7 @@ int wmain(int argc, wchar_t** argv) {
         for (auto& s : utf8) ptrs.push_back(s.data());
         return MenuText(ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
     }
+    if (command == L"endsession" && argc > 2) return EndSession(argv[2]);
     if (command == L"dragfull") {
         BOOL full = FALSE;
         SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
