@@ -27,10 +27,15 @@ build-sanitize: deps
 	@test -f build/sanitize/build.ninja || cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 
+# The end-to-end tests drive real windows on virtual displays and wait on them: they run
+# a few at a time, after the rest, so that a loaded machine does not starve them.
+E2E_JOBS ?= 3
 test: build build-windows build-sanitize
-	ctest --preset $(PRESET) -j $(JOBS)
-	ctest --preset windows -j $(JOBS)
+	ctest --preset $(PRESET) -LE e2e -j $(JOBS)
+	ctest --preset windows -LE e2e -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	ctest --preset $(PRESET) -L e2e -j $(E2E_JOBS)
+	ctest --preset windows -L e2e -j $(E2E_JOBS)
 
 # Each fuzzer for longer: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 120

@@ -171,6 +171,8 @@ double Form::Top() const { return double(y_) * Screen::TwipsPerPixelY(); }
 double Form::Width() const { return double(w_) * Screen::TwipsPerPixelX(); }
 double Form::Height() const { return double(h_) * Screen::TwipsPerPixelY(); }
 
+Rect Form::pixelRect() const { return {x_, y_, AddClamped(x_, w_), AddClamped(y_, h_)}; }
+
 void Form::SetLeft(double twips) { Move(twips, Top()); }
 void Form::SetTop(double twips) { Move(Left(), twips); }
 void Form::SetWidth(double twips) { Move(Left(), Top(), twips, Height()); }
@@ -348,7 +350,7 @@ void Runtime::mouseDown(WindowId window, int button, Point screen) {
         if (f->hwnd() != window) continue;
         const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
         const Rect r = f->pixelRect();
-        f->OnMouseDown(button, 0, double(screen.x - r.left) * tx, double(screen.y - r.top) * ty);
+        f->OnMouseDown(button, 0, (double(screen.x) - r.left) * tx, (double(screen.y) - r.top) * ty);
         return;
     }
 }

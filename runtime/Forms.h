@@ -145,7 +145,7 @@ public:
     void Move(double left, double top);
     void Move(double left, double top, double width, double height);
     // The same in pixels, for the engine.
-    Rect pixelRect() const { return {x_, y_, x_ + w_, y_ + h_}; }
+    Rect pixelRect() const;
 
     bool Visible() const { return visible_; }  // what the form holds, stepped aside or not
     void SetVisible(bool visible);

@@ -15,5 +15,10 @@ std::int32_t IntDiv(double a, double b);        // a \ b; b rounding to 0 gives 
 // fraction and exponent; reading stops where the number cannot go on; 0 when none.
 double NumericValue(std::string_view text);
 std::int32_t NumericInt(std::string_view text);  // NumericValue, rounded half-even, clamped
+// a + b clamped to the 32-bit range: a place moved past the edge of the plane stays at the edge.
+constexpr std::int32_t AddClamped(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t(a) + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : std::int32_t(sum);
+}
 
 }  // namespace pw

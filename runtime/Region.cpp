@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "runtime/Numeric.h"
+
 namespace pw {
 
 namespace {
@@ -238,12 +240,22 @@ Region Region::fromRects(std::span<const Rect> rects) {
 }
 
 void Region::offset(int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    bool clamped = false;
+    auto move = [&clamped](std::int32_t& v, int d) {
+        const std::int32_t moved = AddClamped(v, d);
+        clamped |= std::int64_t(moved) != std::int64_t(v) + d;
+        v = moved;
+    };
     for (Rect& r : rects_) {
-        r.left += dx;
-        r.right += dx;
-        r.top += dy;
-        r.bottom += dy;
+        move(r.left, dx);
+        move(r.right, dx);
+        move(r.top, dy);
+        move(r.bottom, dy);
     }
+    // Edges held at the limits of the plane may have emptied rectangles or made
+    // neighbouring bands alike: what is left is made canonical again.
+    if (clamped) *this = fromRects(std::vector<Rect>(rects_));
 }
 
 RegionKind Region::unite(const Region& other) {

@@ -34,7 +34,9 @@ public:
     static Region fromRects(std::span<const Rect> rects);
     static Region fromRect(const Rect& r);
 
-    void offset(int dx, int dy);                  // OffsetRgn
+    // OffsetRgn; coordinates saturate at the 32-bit limits, so what is moved past
+    // them is cut off there instead of wrapping round to the other side.
+    void offset(int dx, int dy);
     RegionKind unite(const Region& other);        // this = this | other (CombineRgn RGN_OR)
     RegionKind intersect(const Region& other);    // this = this & other (CombineRgn RGN_AND)
     RegionKind kind() const;

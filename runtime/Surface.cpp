@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/Numeric.h"
+
 namespace pw {
 
 namespace {
@@ -98,7 +100,8 @@ void Surface::grow(const Rect& r) {
 
 void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
                     const Region* clip) {
-    const Rect picture = intersection({x, y, x + srcW, y + srcH}, {0, 0, width_, height_});
+    const Rect picture =
+        intersection({x, y, AddClamped(x, srcW), AddClamped(y, srcH)}, {0, 0, width_, height_});
     if (picture.empty() || src == nullptr) return;
 
     auto copy = [&](const Rect& part) {

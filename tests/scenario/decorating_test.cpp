@@ -337,6 +337,68 @@ TEST(Pick, TheHigherSlotWinsAndTheShapeNotTheBoundingBoxDecides) {
     }
 }
 
+TEST(Pick, TheLowestSlotCanBePickedFromEitherCanvas) {
+    for (bool onTree : {true, false}) {
+        SCOPED_TRACE(onTree ? "from the tree" : "from the toolbox");
+        IniText ini = GridFile();
+        if (onTree) PutOnTree(ini, 0, PlacesOnTheTree(0, 1)[0]);
+        SceneRun r({}, ini.str());
+        r.openToolbox();
+        const Point target = onTree ? Offset(kBoxAt, 60, 40) : PlacesOnTheTree(0, 1)[0];
+        EXPECT_EQ(r.dragSlot(0, target), onTree ? "frmTree" : "frmBOX");
+        const DecorationSlot& moved = DecorationTable()[31];
+        EXPECT_EQ(moved.Picture, 0);
+        EXPECT_EQ(moved.InBox, onTree);
+        EXPECT_EQ(r.slotAt(31), target);
+        EXPECT_TRUE(ScreenShows(r.screen(), 0, target.x, target.y));
+    }
+}
+
+TEST(Pick, APressOnOneCanvasNeverPicksAnOrnamentOfTheOther) {
+    // Two bells at the same offset, one from the tree's corner, one from the toolbox's:
+    // the one of the canvas pressed is lifted, whichever of them is the higher slot.
+    const Point offset{20, 30};
+    for (bool pressTree : {true, false}) {
+        SCOPED_TRACE(pressTree ? "pressed on the tree" : "pressed on the toolbox");
+        const int lower = 5, higher = 20;
+        IniText ini = GridFile();
+        PutOnTree(ini, pressTree ? lower : higher, Offset(kSceneAt, offset.x, offset.y), 0);
+        PutInBox(ini, pressTree ? higher : lower, Offset(kBoxAt, offset.x, offset.y), 0);
+        SceneRun r({}, ini.str());
+        r.openToolbox();
+        EXPECT_EQ(r.dragSlot(lower, kDesktop), pressTree ? "frmTree" : "frmBOX");
+        const auto& t = DecorationTable();
+        EXPECT_EQ(t[31].Picture, 0);
+        EXPECT_EQ(t[31].InBox, !pressTree);  // back where it was, on the canvas pressed
+        EXPECT_EQ(r.slotAt(31), Offset(pressTree ? kSceneAt : kBoxAt, offset.x, offset.y));
+        // The other bell did not move: it is one slot lower now.
+        EXPECT_EQ(t[higher - 1].Picture, 0);
+        EXPECT_EQ(t[higher - 1].InBox, pressTree);
+        EXPECT_EQ(r.slotAt(higher - 1), Offset(pressTree ? kBoxAt : kSceneAt, offset.x, offset.y));
+    }
+}
+
+TEST(Drag, ALightCarriesItsPaceAndBlinksOnTheTreeOnceTheToolboxCloses) {
+    SceneRun r({}, GridFile().str());
+    r.openToolbox();
+    const auto& t = DecorationTable();
+    ASSERT_EQ(t[19].Picture, 19);
+    const int period = t[19].BlinkPeriod;
+    ASSERT_GT(period, 0);
+    const Point place = PlacesOnTheTree(19, 1)[0];
+    r.dragSlot(19, place);
+    ASSERT_FALSE(t[31].InBox);
+    EXPECT_EQ(t[31].Picture, 19);
+    EXPECT_EQ(t[31].BlinkPeriod, period);
+    r.closeToolbox();
+    EXPECT_TRUE(ScreenShows(r.screen(), 19, place.x, place.y));
+    // It lights up after period / 20 + 2 ticks of the tree's 20 ms timer, and goes out as long after.
+    r.sim().advance((period / 20 + 2) * 20);
+    EXPECT_TRUE(ScreenShows(r.screen(), 20, place.x, place.y));
+    r.sim().advance((period / 20 + 2) * 20);
+    EXPECT_TRUE(ScreenShows(r.screen(), 19, place.x, place.y));
+}
+
 TEST(Drag, DroppedOnTheBareDesktopItReturnsAndIsDrawnOnTop) {
     // Slot 3 (a garland bow) beneath slot 4 (another), half covered.
     IniText ini = GridFile();

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "engine/internal/mod_RGN_Proc.h"
 #include "snow/Snow.h"
 #include "tests/support/Harness.h"
+#include "tests/support/SceneRun.h"
 
 namespace pw::test {
 namespace {
@@ -60,6 +62,26 @@ TEST(Blink, TheTreeShowsEachLightAsItsPicturePlusItsPhase) {
     EXPECT_EQ(run.sim().screenshot().pixel(x1 + 2, y1 + 2), PicturePixel(21, 2, 2));
     run.sim().advance(22 * 20);
     EXPECT_EQ(run.sim().screenshot().pixel(x0 + 2, y0 + 2), PicturePixel(19, 2, 2));
+}
+
+TEST(Blink, ThePeriodRuleGivesEveryPaceFrom400To580AndNoneToOtherPictures) {
+    PinewickRun run;
+    std::set<int> periods;
+    DecorationSlot slot;
+    for (int draw = 0; draw < 300; ++draw) {
+        slot.Picture = 19 + draw % 8;
+        ApplyBlinkPeriodRule(slot);
+        periods.insert(slot.BlinkPeriod);
+    }
+    std::set<int> every;
+    for (int p = 400; p <= 580; p += 20) every.insert(p);
+    EXPECT_EQ(periods, every);
+    for (int picture : {0, 18, 27, 29, 32, 33}) {
+        slot.BlinkPeriod = 480;  // a pace left from a light that was here
+        slot.Picture = picture;
+        ApplyBlinkPeriodRule(slot);
+        EXPECT_EQ(slot.BlinkPeriod, 0) << picture;
+    }
 }
 
 TEST(Blink, ATickRecomposesTheTreeFromTheStateOnlyWhenALightChanges) {
@@ -148,6 +170,28 @@ TEST(Snow, FlakesSeededInOneClockTickStillScatter) {
     EXPECT_GT(places.size(), 15u);
 }
 
+// The places of the flakes and of the first four ornaments right after a start with the
+// clock `laterMs` on.
+std::vector<double> PlacesAtAStart(int laterMs) {
+    PinewickRun run(OnDate("1224"), "", false);
+    run.sim().advance(laterMs);
+    run.start();
+    std::vector<double> out;
+    for (frmSNOW* f : SceneState().SnowFlakes) out.insert(out.end(), {f->Left(), f->Top()});
+    for (int i = 0; i < 4; ++i) out.insert(out.end(), {double(DecorationTable()[i].OffsetX), double(DecorationTable()[i].OffsetY)});
+    return out;
+}
+
+TEST(Snow, FlakesTakeTheirPlacesFromTheClockAtEveryStart) {
+    const std::vector<double> first = PlacesAtAStart(0), again = PlacesAtAStart(0), later = PlacesAtAStart(1500);
+    ASSERT_EQ(first.size(), 20u * 2 + 8);
+    EXPECT_EQ(first, again);  // the same clock reading
+    const std::vector<double> flakesFirst(first.begin(), first.end() - 8), flakesLater(later.begin(), later.end() - 8);
+    EXPECT_NE(flakesFirst, flakesLater);
+    // The ornaments' scatter of a first start comes before any reseeding: the same.
+    EXPECT_TRUE(std::equal(first.end() - 8, first.end(), later.end() - 8));
+}
+
 TEST(Snow, FlakesFallOnePixelATickAndSway) {
     PinewickRun run(OnDate("1224"));
     frmSNOW& f = *SceneState().SnowFlakes[0];
@@ -192,6 +236,26 @@ TEST(Snow, BottomRestartsAtTheTopOnlyPastTheSceneBottom) {
     EXPECT_EQ(f.xPos, std::floor(f.xPos));  // a whole twip
     EXPECT_GE(f.xPos, a.L);
     EXPECT_LE(f.xPos, a.R);
+}
+
+TEST(Snow, EveryRestartAtTheTopDrawsAFreshSize) {
+    PinewickRun run(OnDate("1224"));
+    frmSNOW& f = *SceneState().SnowFlakes[0];
+    const SnowArea a = CurrentSnowArea();
+    int restarts[3] = {0, 0, 0};  // by size in pixels
+    for (int round = 0; round < 60; ++round) {
+        f.Move(f.Left(), f.Top(), 45, 45);  // three pixels: a size no restart gives
+        StillFlake(f, (a.L + a.R) / 2, a.B);
+        StepFlake(f);
+        ASSERT_EQ(f.yPos, a.T);
+        const sim::SimWindow& w = *run.sim().window(f.hwnd());
+        ASSERT_TRUE(w.width == 1 || w.width == 2) << w.width;
+        EXPECT_EQ(w.height, w.width);
+        ++restarts[w.width];
+    }
+    // About one restart in five comes out two pixels square.
+    EXPECT_GT(restarts[2], 3);
+    EXPECT_GT(restarts[1], 30);
 }
 
 TEST(Snow, SidewaysWrapAtTheAreaLimits) {
@@ -252,6 +316,39 @@ TEST(Snow, PauseHidesAndStopsEverythingAndResumeSeedsAroundTheSceneNow) {
         EXPECT_TRUE(f->Timer1.Enabled());
         EXPECT_TRUE(InsideSeedArea(*f, a));
     }
+}
+
+TEST(Snow, AfterTheSceneIsMovedTheFlakesFallAroundItsNewPlace) {
+    SceneRun r(OnDate("1224"), IniText().main("FREE", "ON").main("X", "6000").main("Y", "3000").str());
+    r.sim().advance(3000);  // the flakes have been falling around the scene's first place
+    const SnowArea before = CurrentSnowArea();
+    r.dragScene(-300, 200);
+    ASSERT_EQ(SceneState().SceneX, 6000 - 300 * 15);
+    ASSERT_EQ(SceneState().SceneY, 3000 + 200 * 15);
+    const SnowArea a = CurrentSnowArea();
+    ASSERT_LT(a.R, before.L);  // the two areas lie apart
+    for (int second = 0; second < 12; ++second) {
+        r.sim().advance(1000);
+        for (frmSNOW* f : SceneState().SnowFlakes) {
+            const sim::SimWindow& w = *r.sim().window(f->hwnd());
+            ASSERT_TRUE(w.visible);
+            EXPECT_GE(f->Left(), a.L - 15) << second;
+            EXPECT_LE(f->Left(), a.R) << second;
+            EXPECT_GE(f->Top(), a.T) << second;
+            EXPECT_LE(f->Top() + f->Height(), a.B + 15) << second;
+        }
+    }
+}
+
+TEST(Snow, ATickShowsAFlakeThatIsHidden) {
+    PinewickRun run(OnDate("1220"));
+    frmSNOW& f = *SceneState().SnowFlakes[4];
+    f.Hide();
+    const double top = f.yPos;
+    ASSERT_FALSE(run.sim().window(f.hwnd())->visible);
+    run.sim().advance(100);
+    EXPECT_TRUE(run.sim().window(f.hwnd())->visible);
+    EXPECT_NE(f.yPos, top);  // and it took its step
 }
 
 TEST(Snow, NoSnowMeansPauseAndResumeOnlyTouchTheTreeTimer) {

@@ -7,6 +7,7 @@
 
 #include "pinewick/Version.h"  // project(VERSION) of CMakeLists.txt
 #include "snow/Snow.h"
+#include "engine/frm_RGN_Picture.h"
 #include "tests/support/SceneRun.h"
 
 namespace pw::test {
@@ -453,6 +454,49 @@ TEST(Tidy, YesScattersEveryOrnamentIntoTheToolboxNoChangesNothing) {
     }
 }
 
+TEST(Tidy, EveryOrnamentGetsANewPlaceInsideTheToolbox) {
+    // Places the scatter never gives: off the whole pixel, left of and above the
+    // toolbox, beyond its right and bottom edges.
+    IniText ini;
+    ini.main("X", "11985").main("Y", "10050");
+    const int places[][2] = {{7, 300}, {-300, 450}, {600, -150}, {3000, 600}, {450, 3000}, {-45, -45}};
+    for (int i = 0; i < kSlotCount; ++i) ini.treeSlot(i, i % 2 == 0, TreeLayoutPicture(i), places[i % 6][0], places[i % 6][1]);
+    SceneRun r({}, ini.str());
+    r.openToolbox();
+    r.sim().queueMessageAnswer(MessageAnswer::Yes);
+    r.chooseOnBox({"かたづける"});
+    for (const DecorationSlot& slot : DecorationTable()) {
+        EXPECT_TRUE(slot.InBox);
+        EXPECT_EQ(slot.OffsetX % 15, 0) << slot.OffsetX;
+        EXPECT_EQ(slot.OffsetY % 15, 0) << slot.OffsetY;
+        EXPECT_GE(slot.OffsetX, 10 * 15);
+        EXPECT_LE(slot.OffsetX, 101 * 15);
+        EXPECT_GE(slot.OffsetY, 10 * 15);
+        EXPECT_LE(slot.OffsetY, 71 * 15);
+    }
+}
+
+TEST(Version, TheDialogShowsTheProgramsIcon) {
+    SceneRun r;
+    r.chooseOnScene({"バージョン情報"});
+    ASSERT_EQ(r.sim().dialogsShown().size(), 1u);
+    const DialogModel& d = r.sim().dialogsShown()[0];
+    const DialogControl* image = nullptr;
+    for (const DialogControl& c : d.controls)
+        if (c.name == "Image1") image = &c;
+    ASSERT_NE(image, nullptr);
+    const rgn_data::PictureBits& icon = frm_RGN_Picture::Icon();
+    for (const Surface* shown : {d.icon, image->image}) {
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->width(), icon.width);
+        EXPECT_EQ(shown->height(), icon.height);
+        int differ = 0;
+        for (int y = 0; y < icon.height; ++y)
+            for (int x = 0; x < icon.width; ++x) differ += shown->pixel(x, y) != icon.pixels[y * icon.width + x];
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 // --- the scene type ----------------------------------------------------------------------
 
 TEST(SceneType, TreeToWreathToTreeKeepsEachScenesPlaceAndOrnaments) {
@@ -559,6 +603,37 @@ TEST(SceneType, ChoosingTheCheckedTypeWritesNothingLoadsNothingAndRestartsTheLig
 
 // --- version and exit -----------------------------------------------------------------------
 
+TEST(SceneType, LeavingAFreelyPlacedSceneWritesBothItsCoordinates) {
+    const std::string ini =
+        IniText().main("FREE", "ON").main("X", "3000").main("Y", "4500").main("X2", "6000").main("Y2", "1500").str();
+    SceneRun r({}, ini);
+    r.dragScene(30, 40);
+    r.chooseOnScene({"種類", "リース"});
+    EXPECT_EQ(r.run().setting("ItemTree", "X"), std::to_string(3000 + 30 * 15));
+    EXPECT_EQ(r.run().setting("ItemTree", "Y"), std::to_string(4500 + 40 * 15));
+    r.dragScene(-20, 50);
+    r.chooseOnScene({"種類", "ツリー"});
+    EXPECT_EQ(r.run().setting("ItemTree", "X2"), std::to_string(6000 - 20 * 15));
+    EXPECT_EQ(r.run().setting("ItemTree", "Y2"), std::to_string(1500 + 50 * 15));
+}
+
+TEST(SceneType, ALightsPaceGoesWithTheLightNotWithItsSlot) {
+    // Slot 0 is a light on the tree and a bell on the wreath.
+    const std::string ini = WithLightOnTheScene(false).main("X2", "11985").main("Y2", "120").wreathSlot(0, false, 0, 300, 450).str();
+    SceneRun r({}, ini);
+    const DecorationSlot& slot = DecorationTable()[0];
+    ASSERT_EQ(slot.Picture, 19);
+    ASSERT_GT(slot.BlinkPeriod, 0);
+    r.chooseOnScene({"種類", "リース"});
+    ASSERT_EQ(slot.Picture, 0);
+    EXPECT_EQ(slot.BlinkPeriod, 0);
+    const Point at = r.slotAt(0);
+    for (int tick = 0; tick < 100; ++tick) {
+        r.sim().advance(20);
+        ASSERT_TRUE(ScreenShows(r.screen(), 0, at.x, at.y)) << "tick " << tick;
+    }
+}
+
 TEST(Version, TheDialogDescribesItsControls) {
     SceneRun r;
     r.chooseOnScene({"バージョン情報"});
@@ -664,6 +739,22 @@ TEST(Exit, WritesTheSceneTypeItsPlaceAndFreePlacementThenEnds) {
             EXPECT_TRUE(r.sim().windowsNamed(name).empty()) << name;
         for (WindowId id : r.sim().zOrder()) EXPECT_FALSE(r.sim().window(id)->visible);
         EXPECT_EQ(r.sim().liveTimers(), 0u);
+    }
+}
+
+TEST(Exit, TheSceneLastShownComesBackAtTheNextStart) {
+    for (bool toWreath : {true, false}) {
+        SCOPED_TRACE(toWreath ? "tree, then wreath" : "wreath, then tree");
+        std::string file = IniText().main("TYPE", toWreath ? "Tree" : "Lease").str();
+        {
+            SceneRun r({}, file);
+            r.chooseOnScene({"種類", toWreath ? "リース" : "ツリー"});  // the toolbox is never opened
+            ASSERT_TRUE(r.chooseOnScene({"終了"}));
+            file = r.run().iniText();
+        }
+        SceneRun again({}, file);
+        EXPECT_EQ(IsTreeScene(), !toWreath);
+        EXPECT_EQ(SceneState().ScenePicture, toWreath ? 30 : 27);
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include "engine/internal/mod_RGN_Proc.h"
 #include "runtime/Ini.h"
+#include "settings/Placement.h"
 #include "snow/Snow.h"
 #include "tests/support/Harness.h"
+#include "tests/support/SceneRun.h"
 
 namespace pw::test {
 namespace {
@@ -64,6 +66,25 @@ TEST(FirstStart, BareTreeOnTheWorkAreaEdgeWithEveryOrnamentScatteredInTheToolbox
     EXPECT_FALSE(run.window("frmDummy").visible);
     EXPECT_TRUE(run.sim().windowsNamed("frmSNOW").empty());
     EXPECT_FALSE(run.ended());
+}
+
+TEST(FirstStart, TheScatterReachesEveryWholePixelFromTenInToTwentyShortOfTheFarEdges) {
+    PinewickRun run;
+    std::set<int> across, down;
+    for (int draw = 0; draw < 3000; ++draw) {
+        const std::int32_t x = ToolboxScatterX(), y = ToolboxScatterY();
+        ASSERT_EQ(x % 15, 0);
+        ASSERT_EQ(y % 15, 0);
+        across.insert(x / 15);
+        down.insert(y / 15);
+    }
+    // 10 pixels in, and the corner at most 121 - 20 = 101 across and 91 - 20 = 71 down.
+    EXPECT_EQ(*across.begin(), 10);
+    EXPECT_EQ(*down.begin(), 10);
+    EXPECT_LE(*across.rbegin(), 101);
+    EXPECT_LE(*down.rbegin(), 71);
+    EXPECT_GE(across.size(), 91u);  // 10 to 100, each of them
+    EXPECT_GE(down.size(), 61u);
 }
 
 TEST(FirstStart, ScatterIsTheSameAtEveryFirstStart) {
@@ -255,6 +276,59 @@ TEST(Settings, ExampleFileIsWrittenBackKeyForKey) {
         }
 }
 
+// The text the two save routines give a file that has none of their keys yet: each
+// key is added at the end of its section, the wreath's after the tree's.
+std::string SavedFile(const DecorationTableArray& tree, const DecorationTableArray& wreath, Point treeAt,
+                      Point wreathAt) {
+    std::string out = "[ItemTree]\nINBOX=False\nTYPE=Lease\nX=" + std::to_string(treeAt.x) +
+                      "\nY=" + std::to_string(treeAt.y) + "\nX2=" + std::to_string(wreathAt.x) +
+                      "\nY2=" + std::to_string(wreathAt.y) + "\n";
+    auto keys = [](const DecorationSlot& s, const char* suffix) {
+        const std::string k(suffix);
+        return "INBOX" + k + "=" + (s.InBox ? "True" : "False") + "\nType" + k + "=" + std::to_string(s.Picture) +
+               "\nX" + k + "=" + std::to_string(s.OffsetX) + "\nY" + k + "=" + std::to_string(s.OffsetY) + "\n";
+    };
+    for (int i = 0; i < kSlotCount; ++i)
+        out += "[Item" + std::to_string(i + 1) + "]\n" + keys(tree[i], "") + keys(wreath[i], "2");
+    return out;
+}
+
+TEST(Settings, AFirstSaveWritesEachSlotsKeysInOrderAndTheWreathsAfterTheTrees) {
+    SceneRun r;  // no settings file
+    const auto& t = DecorationTable();
+    r.openToolbox();
+    // One ornament onto the tree, so that both values of INBOX are written.
+    ASSERT_EQ(r.dragSlot(31, PlacesInside(t[31].Picture, r.sceneShape()).at(0)), "frmBOX");
+    ASSERT_FALSE(t[31].InBox);
+    r.closeToolbox();
+    const DecorationTableArray tree = t;
+    const Point treeAt{SceneState().SceneX, SceneState().SceneY};
+
+    r.chooseOnScene({"種類", "リース"});
+    r.openToolbox();
+    r.closeToolbox(false);
+    const DecorationTableArray wreath = t;
+    const Point wreathAt{SceneState().SceneX, SceneState().SceneY};
+    EXPECT_EQ(r.run().iniText(), SavedFile(tree, wreath, treeAt, wreathAt));
+}
+
+TEST(Settings, AValueEndsAtANulByte) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string type, free;
+        bool tree, freePlacement;
+    } const cases[] = {
+        {"Tree\0Lease"s, "ON\0OFF"s, true, true},
+        {"\0Tree"s, "\0ON"s, true, false},  // empty before the NUL: as if missing
+        {"Lease\0"s, "OFF\0ON"s, false, false},
+    };
+    for (const Case& c : cases) {
+        PinewickRun run({}, "[ItemTree]\nTYPE=" + c.type + "\nFREE=" + c.free + "\nX=300\nY=300\n");
+        EXPECT_EQ(IsTreeScene(), c.tree);
+        EXPECT_EQ(frmMenu().mFree.Checked, c.freePlacement);
+    }
+}
+
 TEST(Settings, DamagedFilesNeverStopTheProgram) {
     std::mt19937 rng(20261220);
     for (int round = 0; round < 12; ++round) {
@@ -305,6 +379,43 @@ TEST(StartUp, DateArgumentChoosesTheSceneAndTheSnow) {
         EXPECT_EQ(run.sim().windowsNamed("frmSNOW").size(), c.flakes);
         EXPECT_EQ(SceneState().SnowCount, float(c.flakes));
     }
+}
+
+TEST(StartUp, TheSceneIsSnowyOnTheTwentyFourthAndTwentyFifthOfDecemberOnly) {
+    struct Case {
+        const char* type;
+        const char* date;
+        int picture;
+    } const cases[] = {
+        {"Tree", "1223", 27}, {"Tree", "1224", 28},  {"Tree", "1225", 28},  {"Tree", "1226", 27},
+        {"Lease", "1223", 30}, {"Lease", "1224", 31}, {"Lease", "1225", 31}, {"Lease", "1226", 30},
+        {"Lease", "0601", 30}, {"Lease", "2412", 30}, {"Lease", "1224 ", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " on " + c.date);
+        sim::SimConfig config;
+        config.commandLine = c.date;
+        SceneRun r(config, IniText().main("TYPE", c.type).str());
+        EXPECT_EQ(SceneState().ScenePicture, c.picture);
+        ASSERT_TRUE(r.window("frmTree").shape);
+        EXPECT_EQ(*r.window("frmTree").shape, r.sceneShape());
+        PauseAnimation();  // no flake in front of the scene
+        EXPECT_TRUE(ScreenShows(r.screen(), c.picture, r.sceneAt().x, r.sceneAt().y));
+    }
+}
+
+TEST(StartUp, OnChristmasEveSwitchingTheSceneTypeKeepsItSnowy) {
+    sim::SimConfig config;
+    config.commandLine = "1224";
+    SceneRun r(config);
+    ASSERT_EQ(SceneState().ScenePicture, 28);
+    r.chooseOnScene({"種類", "リース"});
+    EXPECT_EQ(SceneState().ScenePicture, 31);
+    PauseAnimation();
+    EXPECT_TRUE(ScreenShows(r.screen(), 31, r.sceneAt().x, r.sceneAt().y));
+    ResumeAnimation();
+    r.chooseOnScene({"種類", "ツリー"});
+    EXPECT_EQ(SceneState().ScenePicture, 28);
 }
 
 TEST(StartUp, DecemberTable) {

@@ -1,6 +1,10 @@
 // The shaped-window engine on the simulated backend, without the scene.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
+#include "engine/frm_RGN_Picture.h"
 #include "engine/internal/mod_RGN_Proc.h"
 #include "engine/mod_RGN_UserFunction.h"
 #include "tests/support/Harness.h"
@@ -40,6 +44,11 @@ protected:
     EngineAt12() : Engine(12) {}
 };
 
+// Numbers that name no picture of the set.
+const double kNoPicture[] = {34, 35, 100, -1, -34, 0.5, 33.5, -0.5, 1e10, -1e10,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+
 Region At(int picture, int dx, int dy) {
     Region r = P::RegionFromTable(picture, 0, 0);
     r.offset(dx, dy);
@@ -72,6 +81,44 @@ TEST_F(EngineAt12, ConversionsReadTheCurrentPixelSize) {
     EXPECT_EQ(WorkAreaHeight(), 738 * 12);
 }
 
+TEST_F(Engine, ConversionsRoundHalvesToTheEvenNeighbour) {
+    // Only a half that lies between an odd and an even number tells the rules apart.
+    struct Case {
+        double pixels;
+        int twips;
+    } const toTwips[] = {{1.5, 22}, {-1.5, -22}, {3.5, 52}, {-3.5, -52}, {0.5, 8}, {2, 30}};
+    for (const Case& c : toTwips) {
+        EXPECT_EQ(PixelsToTwipsX(c.pixels), c.twips) << c.pixels;
+        EXPECT_EQ(PixelsToTwipsY(c.pixels), c.twips) << c.pixels;
+    }
+    struct Back {
+        double twips;
+        int pixels;
+    } const toPixels[] = {{29.5, 2}, {-29.5, -2}, {44.5, 2}, {-44.5, -2}, {30.5, 2}, {14.5, 0}, {15.5, 1}};
+    for (const Back& c : toPixels) {
+        EXPECT_EQ(TwipsToPixelsX(c.twips), c.pixels) << c.twips;
+        EXPECT_EQ(TwipsToPixelsY(c.twips), c.pixels) << c.twips;
+    }
+}
+
+TEST_F(Engine, EveryPictureHasItsPixelSizeInFifteenthsAndNoOtherNumberHasASize) {
+    for (int picture = 0; picture < rgn_data::kPictureCount; ++picture) {
+        EXPECT_EQ(PictureWidth(picture), frm_RGN_Picture::pPicture(picture).width * 15) << picture;
+        EXPECT_EQ(PictureHeight(picture), frm_RGN_Picture::pPicture(picture).height * 15) << picture;
+    }
+    Form& w = form("frmTest");
+    for (double n : kNoPicture) {
+        EXPECT_EQ(PictureWidth(n), 0) << n;
+        EXPECT_EQ(PictureHeight(n), 0) << n;
+        // Shaping to it ends the program, and the window keeps the size it had.
+        w.Move(3000, 1500, 600, 450);
+        EXPECT_THROW(ShapeWindowToPicture(n, w), sim::ProgramEnded) << n;
+        EXPECT_EQ(w.Width(), 600) << n;
+        EXPECT_EQ(w.Height(), 450) << n;
+        EXPECT_EQ(sim->messagesShown().back().text, "It failed in reading of region data.");
+    }
+}
+
 TEST_F(Engine, RegionFromTablePlacesByWholePixels) {
     P::LoadRegionTable();
     const Region bell = P::RegionFromTable(0, 0, 0);
@@ -89,6 +136,47 @@ TEST_F(Engine, RegionFromTablePlacesByWholePixels) {
     P::LoadRegionTable();
     EXPECT_EQ(P::RegionTable[30].header.nCount, before);
     EXPECT_EQ(P::RegionTable[30].header.nRgnSize, 16 * before);
+}
+
+TEST_F(Engine, RegionsMovedFarStayOnTheirSideOfThePlane) {
+    P::LoadRegionTable();
+    constexpr int kMax = INT32_MAX, kMin = INT32_MIN;
+    // The bell's box is (1, 1)-(9, 7) pixels; moves clamp to 32 bits of pixels first.
+    struct Case {
+        double x, y;
+        Rect box;
+    } const cases[] = {
+        {1e12, 0, {}},  // wholly past the right edge: nothing is left, nothing wraps round
+        {0, 1e12, {}},
+        {1e12, -1e12, {}},
+        {(kMax - 5) * 15.0, 0, {kMax - 4, 1, kMax, 7}},  // cut at the edge
+        {0, (kMax - 3) * 15.0, {3, kMax - 2, 7, kMax}},  // only the bell's two narrow top rows
+        {-1e12, 0, {kMin + 1, 1, kMin + 9, 7}},
+        {0, -1e12, {1, kMin + 1, 9, kMin + 7}},
+    };
+    for (const Case& c : cases) {
+        const Region r = P::RegionFromTable(0, c.x, c.y);
+        EXPECT_EQ(r.bounds(), c.box) << c.x << "," << c.y;
+        EXPECT_EQ(r.empty(), c.box.empty()) << c.x << "," << c.y;
+    }
+
+    // A canvas keeps what it can of pictures drawn that far away.
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    w.MakeTopmost();
+    DrawPicture(27, w, 0, 0);
+    for (const Case& c : cases) DrawPicture(0, w, c.x, c.y);
+    PresentCanvas(w);
+    Region expected = At(27, 0, 0);
+    for (const Case& c : cases) expected.unite(P::RegionFromTable(0, c.x, c.y));
+    ASSERT_TRUE(simWindow(w).shape);
+    EXPECT_EQ(*simWindow(w).shape, expected);
+    EXPECT_EQ(simWindow(w).shape->bounds(), (Rect{kMin + 1, kMin + 1, kMax, kMax}));
+    const Surface screen = sim->screenshot();
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 60; ++x)
+            EXPECT_EQ(screen.pixel(x, y), At(27, 0, 0).contains(x, y) ? PicturePixel(27, x, y) : sim->config().desktopColour)
+                << x << "," << y;
 }
 
 TEST_F(Engine, BeginCanvasMakesAScreenWideCanvasWithOneBuffer) {
@@ -246,6 +334,55 @@ TEST_F(Engine, HitTestFollowsThePictureShape) {
     EXPECT_EQ(CursorY(), 135);
 }
 
+// The hit test of a window that does not stand at the screen's corner: the bell
+// (box (1, 1)-(9, 7) pixels) drawn at two places on a window at (100, 50) pixels.
+void ExpectHitsMeasuredFromTheWindow(sim::SimPlatform& sim, Form& w, int tpp) {
+    w.Move(100 * tpp, 50 * tpp, 300 * tpp, 300 * tpp);
+    struct Case {
+        Point at;  // where the bell is drawn on the window, pixels
+        Point pointer;
+        bool hit;
+    } const cases[] = {
+        {{0, 0}, {104, 51}, true},   {{0, 0}, {4, 1}, false},    {{0, 0}, {100, 50}, false},
+        {{0, 0}, {105, 51}, true},   {{0, 0}, {106, 51}, false}, {{20, 40}, {124, 91}, true},
+        {{20, 40}, {24, 41}, false}, {{20, 40}, {121, 96}, true}, {{20, 40}, {104, 51}, false},
+    };
+    for (const Case& c : cases) {
+        sim.movePointer(c.pointer.x, c.pointer.y);
+        EXPECT_EQ(HitTestPicture(0, w, c.at.x * tpp, c.at.y * tpp), c.hit)
+            << "bell at " << c.at.x << "," << c.at.y << ", pointer at " << c.pointer.x << "," << c.pointer.y
+            << ", " << tpp << " twips a pixel";
+    }
+    // A window left of and above the screen's corner.
+    w.Move(-100 * tpp, -50 * tpp);
+    sim.movePointer(-96, -49);
+    EXPECT_TRUE(HitTestPicture(0, w, 0, 0));
+    sim.movePointer(4, 1);
+    EXPECT_FALSE(HitTestPicture(0, w, 0, 0));
+}
+
+TEST_F(Engine, HitTestMeasuresThePointerFromTheWindowsCorner) {
+    P::LoadRegionTable();
+    ExpectHitsMeasuredFromTheWindow(*sim, form("frmTest"), 15);
+}
+
+TEST_F(EngineAt12, HitTestMeasuresThePointerFromTheWindowsCorner) {
+    P::LoadRegionTable();
+    ExpectHitsMeasuredFromTheWindow(*sim, form("frmTest"), 12);
+}
+
+TEST_F(EngineAt12, CursorIsInTwipsOfTheCurrentPixelSize) {
+    struct Case {
+        Point pointer;
+        int x, y;
+    } const cases[] = {{{7, 9}, 84, 108}, {{0, 0}, 0, 0}, {{-3, 1000}, -36, 12000}};
+    for (const Case& c : cases) {
+        sim->movePointer(c.pointer.x, c.pointer.y);
+        EXPECT_EQ(CursorX(), c.x);
+        EXPECT_EQ(CursorY(), c.y);
+    }
+}
+
 TEST_F(Engine, ShapesOverlapOnlyWhenTheIntersectionIsComplex) {
     P::LoadRegionTable();
     Form& a = form("frmA");
@@ -339,6 +476,30 @@ TEST_F(Engine, WaitRunsPendingEventsThenSleeps) {
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(sim->now(), before + 50);
     w.unregisterTimer(&timer);
+}
+
+TEST_F(Engine, WaitSleepsTheWholeMillisecondsNearestToWhatItIsGiven) {
+    struct Case {
+        double ms;
+        std::uint64_t slept;
+    } const cases[] = {{50, 50}, {2.5, 2}, {3.5, 4}, {10.6, 11}, {10.4, 10}, {0.4, 0}, {49.5, 50}, {48.5, 48}};
+    for (const Case& c : cases) {
+        const auto before = sim->now();
+        P::Wait(c.ms);
+        EXPECT_EQ(sim->now() - before, c.slept) << c.ms;
+    }
+}
+
+TEST_F(Engine, UnloadAllKeepsOnlyTheFormOfExactlyThatName) {
+    Form& keep = form("frmKeep");
+    std::vector<Form*> others;
+    for (const char* name : {"frmkeep", "FRMKEEP", "frmKeep2", "frmKee", "frmA"}) others.push_back(&form(name));
+    keep.Load();
+    for (Form* f : others) f->Load();
+    UnloadAll("frmKeep");
+    EXPECT_TRUE(keep.IsLoaded());
+    for (Form* f : others) EXPECT_FALSE(f->IsLoaded()) << f->Name();
+    EXPECT_EQ(sim->liveWindows(), 1u);
 }
 
 TEST_F(Engine, UnloadAllLeavesOnlyTheNamedForm) {

@@ -61,6 +61,19 @@ TEST(ToInt32, RoundsAndClampsWithoutWrapping) {
   }
 }
 
+TEST(AddClamped, SumsThatLeaveThe32BitRangeStopAtItsEnds) {
+  const struct {
+    std::int32_t a, b, sum;
+  } cases[] = {
+      {5, -7, -2},        {kMax, 1, kMax},    {kMax - 1, 1, kMax},  {1, kMax, kMax},
+      {kMin, -1, kMin},   {-1, kMin, kMin},   {kMin + 1, -1, kMin}, {kMax, kMin, -1},
+      {kMax, kMax, kMax}, {kMin, kMin, kMin}, {kMin, kMax, -1},     {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pw::AddClamped(c.a, c.b), c.sum) << c.a << " + " << c.b;
+  }
+}
+
 TEST(IntDiv, RoundsOperandsThenTruncatesTowardZero) {
   const struct {
     double a;

@@ -1,6 +1,7 @@
 // Region against a brute-force pixel set, and the canonical form of its rectangle list.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
@@ -319,6 +320,39 @@ TEST(Region, BoundsAndOffset) {
     EXPECT_EQ(panel.bounds(), (Rect{-19, -19, 100, 70}));
     EXPECT_TRUE(panel.contains(-19, -19));
     EXPECT_FALSE(panel.contains(100, 0));
+}
+
+TEST(Region, OffsetSaturatesAtTheEdgesOfThePlaneInsteadOfWrapping) {
+    constexpr int kMax = INT32_MAX, kMin = INT32_MIN;
+    // Two bands: spans 0..10 and 20..30 over rows 0..5, the span 0..10 over rows 5..10.
+    const Region two = Region::fromRects(std::vector<Rect>{{0, 0, 10, 5}, {20, 0, 30, 5}, {0, 5, 10, 10}});
+    const Region square = Region::fromRect({0, 0, 10, 10});
+    struct Case {
+        const char* what;
+        Region region;
+        int dx, dy;
+        std::vector<Rect> expected;
+    } const cases[] = {
+        {"right, cut at the edge", square, kMax - 4, 0, {{kMax - 4, 0, kMax, 10}}},
+        {"right, wholly past the edge", square, kMax, 0, {}},
+        {"left, cut at the edge", Region::fromRect({-10, 0, 0, 10}), kMin + 4, 0, {{kMin, 0, kMin + 4, 10}}},
+        {"left, wholly past the edge", Region::fromRect({-10, 0, 0, 10}), kMin, 0, {}},
+        {"down, cut at the edge", square, 0, kMax - 3, {{0, kMax - 3, 10, kMax}}},
+        {"up, wholly past the edge", Region::fromRect({0, -10, 10, 0}), 0, kMin, {}},
+        {"the far span goes and two bands become one", two, kMax - 15, 0, {{kMax - 15, 0, kMax - 5, 10}}},
+        {"the lower band goes", two, 0, kMax - 5, {{0, kMax - 5, 10, kMax}, {20, kMax - 5, 30, kMax}}},
+        {"at the edge, moved further", Region::fromRect({kMax - 10, 0, kMax, 10}), 5, 0, {{kMax - 5, 0, kMax, 10}}},
+        {"at the edge, moved back", Region::fromRect({kMax - 10, 0, kMax, 10}), -5, 0, {{kMax - 15, 0, kMax - 5, 10}}},
+        {"the whole plane", Region::fromRect({kMin, kMin, kMax, kMax}), 1, -1, {{kMin + 1, kMin, kMax, kMax - 1}}},
+        {"no move at all", two, 0, 0, two.rects()},
+    };
+    for (const Case& c : cases) {
+        Region r = c.region;
+        r.offset(c.dx, c.dy);
+        EXPECT_EQ(str(r.rects()), str(c.expected)) << c.what;
+        EXPECT_EQ(canonicalProblem(r.rects()), "") << c.what;
+        EXPECT_EQ(r.kind(), kindFor(c.expected.size())) << c.what;
+    }
 }
 
 }  // namespace
