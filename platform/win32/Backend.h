@@ -72,8 +72,9 @@ struct Win {
 
 struct TimerState {
     int interval = 0;
-    bool running = false;  // a system timer is set
+    bool running = false;
     bool inTick = false;
+    std::uint64_t due = 0;  // GetTickCount64 when it ticks next
 };
 
 class Win32Platform final : public Platform {
@@ -138,12 +139,17 @@ public:
     LRESULT windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void flush() {
         if (client_) client_->flush();
+        applyMoves();
     }
 
     // Posted to the host window: what the desktop told us, handled once however often.
     static constexpr UINT kScreenMessage = WM_APP + 1;
     static constexpr UINT kFullScreenMessage = WM_APP + 2;
     static constexpr UINT_PTR kFullScreenPoll = 0x7FFF0001;  // a host timer, above the program's
+    // The one system timer behind every timer of the program: set for the earliest due.
+    static constexpr UINT_PTR kTimerWake = 0x7FFF0002;
+    // Timers due this close together tick in one wake-up, their flakes moved in one batch.
+    static constexpr std::uint64_t kTimerSlackMs = 8;
     static constexpr int kFullScreenPollMs = 1000;
     // What another copy of the program asks (registered, so that they cross processes):
     // bring the scene up (wParam: the settings lock's tag), save and end.
@@ -166,6 +172,17 @@ private:
     void registerClass(const std::wstring& name);
     void paint(HWND hwnd, Win& w);
     void timerMessage(TimerId id);
+    void tickDueTimers();
+    void scheduleTimers();
+    // Flake moves of one wake-up, sent together (BeginDeferWindowPos) when it ends or
+    // before anything else waits or looks.
+    struct Move {
+        RECT to;
+        UINT flags;
+    };
+    std::map<HWND, Move> moves_;
+    int batching_ = 0;
+    void applyMoves();
 
     // The scale (Windows.cpp): design rectangles to device ones and back.
     RECT device(const Rect& r) const { return RECT{r.left * k_, r.top * k_, r.right * k_, r.bottom * k_}; }
