@@ -74,6 +74,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         case pw::CommandLine::Action::Run:
             break;
     }
+    if (command.quit) {
+        // Every copy of this session saves as its exit command does and ends.
+        if (pw::win32::QuitRunningCopies() > 0) return 0;
+        Tell("pinewick: no running copy to quit.\n", true);
+        return 1;
+    }
+    // The date is the command line's own text (DateText), options taken out.
     const auto platform = pw::win32::CreatePlatform();
     return pw::RunPinewick(*platform, {command.settingsFile.value_or("")});
 }

@@ -72,8 +72,9 @@ struct Win {
 
 struct TimerState {
     int interval = 0;
-    bool running = false;  // a system timer is set
+    bool running = false;
     bool inTick = false;
+    std::uint64_t due = 0;  // GetTickCount64 when it ticks next
 };
 
 class Win32Platform final : public Platform {
@@ -107,7 +108,7 @@ public:
     void run() override;
     double secondsSinceMidnight() override;
     std::string todayMMDD() override;
-    std::string commandLine() override { return ArgumentsText(GetCommandLineW()); }
+    std::string commandLine() override { return DateText(GetCommandLineW()); }
     std::string userLanguage() override;
 
     int screenWidth() override { return FloorDiv(GetSystemMetrics(SM_CXSCREEN), k_); }
@@ -130,29 +131,58 @@ public:
     std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
     bool lockSettingsFile(const std::string& path) override;
     void removeStaleTempFiles(const std::string& path) override { RemoveStaleTempFiles(path); }
+    void wakeRunningCopy() override;
+
+    bool startsWithDesktop() override;
+    bool setStartWithDesktop(bool on) override;
 
     LRESULT windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void flush() {
         if (client_) client_->flush();
+        applyMoves();
     }
 
     // Posted to the host window: what the desktop told us, handled once however often.
     static constexpr UINT kScreenMessage = WM_APP + 1;
     static constexpr UINT kFullScreenMessage = WM_APP + 2;
     static constexpr UINT_PTR kFullScreenPoll = 0x7FFF0001;  // a host timer, above the program's
+    // The one system timer behind every timer of the program: set for the earliest due.
+    static constexpr UINT_PTR kTimerWake = 0x7FFF0002;
+    // Timers due this close together tick in one wake-up, their flakes moved in one batch.
+    static constexpr std::uint64_t kTimerSlackMs = 8;
     static constexpr int kFullScreenPollMs = 1000;
+    // What another copy of the program asks (registered, so that they cross processes):
+    // bring the scene up (wParam: the settings lock's tag), save and end.
+    static UINT WakeMessage();
+    static UINT QuitMessage();
     // The foreground hooks' way in (Process.cpp).
     void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 
 private:
     std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
     std::map<std::string, SettingsLock> locks_;
+    std::set<WPARAM> lockTags_;  // of the locks this copy holds
+    WPARAM busyTag_ = 0;         // of the lock another copy held when this one started
+    bool ending_ = false;    // the session end or a quit is being handled
+    void endRequested();
+    bool holdsLockTagged(WPARAM tag) const;
     static std::wstring ModuleFileName();
     Win* find(WindowId id);
     WindowId idOf(HWND hwnd) const;
     void registerClass(const std::wstring& name);
     void paint(HWND hwnd, Win& w);
     void timerMessage(TimerId id);
+    void tickDueTimers();
+    void scheduleTimers();
+    // Flake moves of one wake-up, sent together (BeginDeferWindowPos) when it ends or
+    // before anything else waits or looks.
+    struct Move {
+        RECT to;
+        UINT flags;
+    };
+    std::map<HWND, Move> moves_;
+    int batching_ = 0;
+    void applyMoves();
 
     // The scale (Windows.cpp): design rectangles to device ones and back.
     RECT device(const Rect& r) const { return RECT{r.left * k_, r.top * k_, r.right * k_, r.bottom * k_}; }

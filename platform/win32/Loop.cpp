@@ -1,5 +1,5 @@
-// The window procedure, the timers (system timers on the host window) and the
-// message loop.
+// The window procedure, the timers (one system timer on the host window, set for the
+// earliest due) and the message loop.
 #include "platform/win32/Backend.h"
 
 namespace pw::win32 {
@@ -42,8 +42,8 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
             checkFullScreen();
             return 0;
         }
-        if (hwnd == host_) {
-            timerMessage(static_cast<TimerId>(wp));
+        if (hwnd == host_ && wp == kTimerWake) {
+            tickDueTimers();
             return 0;
         }
         break;
@@ -54,7 +54,7 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         return 0;
     case WM_CLOSE:
         // Never DefWindowProc: that would destroy a form behind the program's back.
-        if (client_) client_->closeRequested();
+        endRequested();
         return 0;
     // The desktop changed. These come to every top-level window, the hidden host
     // among them; each only posts a note to the host, so the program hears once.
@@ -82,12 +82,23 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
             return 0;
         }
         break;
+    // The session ends (log-off, shutdown): yes, and the scene is saved as the exit
+    // command saves it before the process goes. Every top-level window hears it; the
+    // host answers for the program.
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
-        if (wp && client_ && hwnd == host_) client_->closeRequested();
+        if (wp && hwnd == host_) endRequested();
         return 0;
     default:
+        if (msg == WakeMessage() && msg != 0) {
+            if (holdsLockTagged(wp) && client_) client_->wakeRequested();
+            return 0;
+        }
+        if (msg == QuitMessage() && msg != 0) {
+            endRequested();
+            return 0;
+        }
         break;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -109,22 +120,50 @@ void Win32Platform::setTimer(TimerId timer, int intervalMs, bool enabled) {
     // Unchanged: leave the running timer alone, so its cadence is kept.
     if (run == t.running && (!run || intervalMs == t.interval)) return;
     t.interval = intervalMs;
-    if (run) SetTimer(host_, timer, static_cast<UINT>(intervalMs), nullptr);
-    else KillTimer(host_, timer);
     t.running = run;
+    if (run) t.due = GetTickCount64() + static_cast<std::uint64_t>(intervalMs);
+    scheduleTimers();
 }
 
 void Win32Platform::destroyTimer(TimerId timer) {
-    const auto it = timers_.find(timer);
-    if (it == timers_.end()) return;
-    if (it->second.running) KillTimer(host_, timer);
-    timers_.erase(it);
+    if (timers_.erase(timer)) scheduleTimers();
+}
+
+// One system timer, for the earliest due: a wake-up per moment something is due, not
+// a timer message per timer.
+void Win32Platform::scheduleTimers() {
+    std::uint64_t next = 0;
+    for (const auto& [id, t] : timers_)
+        if (t.running && !t.inTick && (next == 0 || t.due < next)) next = t.due;
+    if (next == 0) {
+        KillTimer(host_, kTimerWake);
+        return;
+    }
+    const std::uint64_t now = GetTickCount64();
+    const UINT wait = next > now ? static_cast<UINT>(next - now) : USER_TIMER_MINIMUM;
+    SetTimer(host_, kTimerWake, wait < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : wait, nullptr);
+}
+
+void Win32Platform::tickDueTimers() {
+    const std::uint64_t now = GetTickCount64();
+    std::vector<TimerId> due;
+    for (auto& [id, t] : timers_) {
+        if (!t.running || t.inTick || t.due > now + kTimerSlackMs) continue;
+        // The next tick keeps the cadence; ticks missed while the program was busy are
+        // dropped, as a system timer drops them.
+        t.due += static_cast<std::uint64_t>(t.interval);
+        if (t.due <= now) t.due = now + static_cast<std::uint64_t>(t.interval);
+        due.push_back(id);
+    }
+    ++batching_;
+    for (TimerId id : due) timerMessage(id);
+    if (--batching_ == 0) applyMoves();
+    scheduleTimers();
 }
 
 void Win32Platform::timerMessage(TimerId id) {
     auto it = timers_.find(id);
-    // A WM_TIMER may still be queued after KillTimer; and a tick handler that
-    // yields must not be entered again by its own timer.
+    // A tick handler that yields must not be entered again by its own timer.
     if (it == timers_.end() || !it->second.running || it->second.inTick || !client_) return;
     it->second.inTick = true;
     client_->timerTick(id);
@@ -133,7 +172,9 @@ void Win32Platform::timerMessage(TimerId id) {
 }
 
 void Win32Platform::doEvents() {
-    flush();
+    // A flake's step yields; the moves of the wake-up still go out together at its end.
+    if (client_) client_->flush();
+    if (batching_ == 0) applyMoves();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

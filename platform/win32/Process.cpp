@@ -51,6 +51,102 @@ std::string ArgumentsText(const wchar_t* commandLine) {
     return Narrow(joined);
 }
 
+namespace {
+
+bool Blank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// Where the program's name ends, as CommandLineToArgvW reads it: up to the closing
+// quote when it begins with one (no escapes in the name), else up to a blank.
+const wchar_t* AfterProgramName(const wchar_t* p) {
+    if (*p == L'"') {
+        ++p;
+        while (*p && *p != L'"') ++p;
+        if (*p) ++p;
+    } else {
+        while (*p && !Blank(*p)) ++p;
+    }
+    while (Blank(*p)) ++p;
+    return p;
+}
+
+// One argument's own text from `p`, by the rules of CommandLineToArgvW: blanks end it
+// outside quotes; 2n backslashes and a quote are n backslashes and a quote that
+// opens or closes, 2n + 1 and a quote a literal quote; "" inside quotes a literal one.
+const wchar_t* EndOfArgument(const wchar_t* p) {
+    bool quoted = false;
+    while (*p && (quoted || !Blank(*p))) {
+        if (*p == L'\\') {
+            std::size_t n = 0;
+            while (*p == L'\\') ++p, ++n;
+            if (*p == L'"') {
+                if (n % 2 == 0) quoted = !quoted;
+                ++p;
+            }
+            continue;
+        }
+        if (*p == L'"') {
+            if (quoted && p[1] == L'"') {
+                p += 2;
+                continue;
+            }
+            quoted = !quoted;
+        }
+        ++p;
+    }
+    return p;
+}
+
+// The value CommandLineToArgvW gives one argument's text.
+std::wstring ArgumentValue(const std::wstring& text) {
+    int argc = 0;
+    const std::wstring line = L"x " + text;
+    LPWSTR* argv = CommandLineToArgvW(line.c_str(), &argc);
+    std::wstring value = argv && argc > 1 ? argv[1] : L"";
+    if (argv) LocalFree(argv);
+    return value;
+}
+
+}  // namespace
+
+std::string DateText(const wchar_t* commandLine) {
+    if (!commandLine || !*commandLine) return {};
+    const wchar_t* rest = AfterProgramName(commandLine);
+    // Each argument's text and whether it is an option, or the file after --settings.
+    struct Argument {
+        std::wstring text;
+        bool option;
+    };
+    std::vector<Argument> arguments;
+    bool options = true, anyOption = false, settingsFile = false;
+    for (const wchar_t* p = rest; *p;) {
+        const wchar_t* end = EndOfArgument(p);
+        std::wstring text(p, end);
+        const std::wstring value = ArgumentValue(text);
+        bool option = false;
+        if (settingsFile) {
+            option = true;
+            settingsFile = false;
+        } else if (options && !value.empty() && value[0] == L'-') {
+            option = true;
+            if (value == L"--") options = false;
+            if (value == L"--settings") settingsFile = true;
+        }
+        anyOption = anyOption || option;
+        arguments.push_back({std::move(text), option});
+        for (p = end; Blank(*p); ++p) {
+        }
+    }
+    // Without options the date is the text as it stands, quotes and spacing kept.
+    if (!anyOption) return Narrow(rest);
+    std::wstring date;
+    for (const Argument& a : arguments) {
+        if (a.option) continue;
+        if (!date.empty()) date += L' ';
+        date += a.text;
+    }
+    return Narrow(date);
+}
+
 ModulePath SplitModulePath(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
@@ -361,12 +457,145 @@ std::string Win32Platform::replaceSettingsFile(const std::string& path, const st
     return result.ok ? std::string() : result.reason;
 }
 
+namespace {
+
+// A lock's name in one word, for a message's wParam (FNV-1a).
+WPARAM LockTag(const std::wstring& mutexName) {
+    std::uint32_t h = 2166136261u;
+    for (wchar_t c : mutexName) {
+        h ^= static_cast<std::uint16_t>(c);
+        h *= 16777619u;
+    }
+    return static_cast<WPARAM>(h ? h : 1);
+}
+
+constexpr wchar_t kMenuClass[] = L"frmMenu";  // the program's hidden window owns its menus
+
+// Every hidden menu window of a running copy in this session, other than ours.
+std::vector<HWND> RunningCopies() {
+    struct Found {
+        std::vector<HWND> list;
+    } found;
+    EnumWindows(
+        [](HWND hwnd, LPARAM lp) -> BOOL {
+            wchar_t cls[16] = {};
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            if (pid != GetCurrentProcessId() && GetClassNameW(hwnd, cls, 16) && lstrcmpW(cls, kMenuClass) == 0)
+                reinterpret_cast<Found*>(lp)->list.push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found.list;
+}
+
+}  // namespace
+
+UINT Win32Platform::WakeMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Pinewick.WakeRunningCopy");
+    return message;
+}
+
+UINT Win32Platform::QuitMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Pinewick.QuitRunningCopy");
+    return message;
+}
+
 bool Win32Platform::lockSettingsFile(const std::string& path) {
     if (locks_.count(path)) return true;
     SettingsLock lock = SettingsLock::acquire(path);
-    if (lock.busy()) return false;
+    const WPARAM tag = LockTag(SettingsLock::mutexName(path));
+    if (lock.busy()) {
+        busyTag_ = tag;
+        return false;
+    }
+    if (lock.held()) lockTags_.insert(tag);
     locks_.emplace(path, std::move(lock));
     return true;
+}
+
+bool Win32Platform::holdsLockTagged(WPARAM tag) const { return lockTags_.count(tag) != 0; }
+
+void Win32Platform::wakeRunningCopy() {
+    if (!busyTag_ || !WakeMessage()) return;
+    // The copy that is woken may then bring its windows to the front.
+    AllowSetForegroundWindow(ASFW_ANY);
+    // Each copy checks the tag: only the one holding this settings file answers.
+    for (HWND hwnd : RunningCopies()) PostMessageW(hwnd, WakeMessage(), busyTag_, 0);
+}
+
+void Win32Platform::endRequested() {
+    if (ending_ || !client_) return;
+    ending_ = true;
+    client_->closeRequested();  // saves and ends; returns only if the program stays
+    ending_ = false;
+}
+
+int QuitRunningCopies(int waitMs) {
+    const UINT message = Win32Platform::QuitMessage();
+    if (!message) return 0;
+    std::vector<HANDLE> processes;
+    int asked = 0;
+    for (HWND hwnd : RunningCopies()) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (!PostMessageW(hwnd, message, 0, 0)) continue;
+        ++asked;
+        if (HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid)) processes.push_back(p);
+    }
+    // Done when they have saved and gone, so that a script can go on with the file.
+    const DWORD end = GetTickCount() + static_cast<DWORD>(waitMs < 0 ? 0 : waitMs);
+    for (HANDLE p : processes) {
+        const DWORD now = GetTickCount();
+        WaitForSingleObject(p, static_cast<LONG>(end - now) > 0 ? end - now : 0);
+        CloseHandle(p);
+    }
+    return asked;
+}
+
+// --- starting with the desktop ----------------------------------------------------------
+
+namespace {
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kRunValue[] = L"Pinewick";
+
+}  // namespace
+
+// The Run value names this program by its quoted full path when it is ours.
+bool Win32Platform::startsWithDesktop() {
+    wchar_t data[2 * MAX_PATH + 8] = {};
+    DWORD size = sizeof(data) - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                     &type, data, &size) != ERROR_SUCCESS)
+        return false;
+    std::wstring command(data);
+    std::wstring path = command;
+    if (!path.empty() && path[0] == L'"') {
+        const std::size_t close = path.find(L'"', 1);
+        path = path.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+    }
+    return CompareStringOrdinal(path.c_str(), -1, ModuleFileName().c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+bool Win32Platform::setStartWithDesktop(bool on) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    LSTATUS status;
+    if (on) {
+        // Quoted: a path with blanks must not be taken for a program and its arguments.
+        const std::wstring command = L"\"" + ModuleFileName() + L"\"";
+        status = RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    } else {
+        status = RegDeleteValueW(key, kRunValue);
+        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
 }
 
 }  // namespace pw::win32

@@ -26,6 +26,18 @@ struct ModulePath {
 };
 ModulePath SplitModulePath(const std::wstring& path);
 
+// Asks every running copy of the program in this session to save as the exit command
+// does and end (a registered message to each copy's hidden "frmMenu" window), and
+// waits up to `waitMs` for them to go. Returns how many copies were asked.
+int QuitRunningCopies(int waitMs = 10000);
+
+// The text of the command line after the program's name, as the user typed it: the
+// name is skipped as CommandLineToArgvW skips it, then the blanks after it. When
+// arguments are options (begin with '-', or follow "--settings"), those are taken
+// out and the other arguments keep their own text, joined by single spaces; "--"
+// ends the options.
+std::string DateText(const wchar_t* commandLine);
+
 // The scale that following a display's DPI gives: the nearest whole multiple of
 // 96 dpi, halves up, 1 to 4 (96 and 120 give 1, 144 and 192 give 2).
 int ScaleForDpi(int dpi);

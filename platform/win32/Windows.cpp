@@ -124,6 +124,7 @@ void Win32Platform::destroyWindow(WindowId window) {
     if (!w) return;
     const HWND hwnd = w->hwnd;
     w->image.release();
+    moves_.erase(hwnd);
     byHandle_.erase(hwnd);
     windows_.erase(window);
     DestroyWindow(hwnd);
@@ -147,8 +148,31 @@ void Win32Platform::placeWindow(Win& w) {
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
     if (r.left == want.left && r.top == want.top) flags |= SWP_NOMOVE;
     if (r.right - r.left == want.right - want.left && r.bottom - r.top == want.bottom - want.top) flags |= SWP_NOSIZE;
-    if ((flags & SWP_NOMOVE) && (flags & SWP_NOSIZE)) return;
+    if ((flags & SWP_NOMOVE) && (flags & SWP_NOSIZE)) {
+        moves_.erase(w.hwnd);
+        return;
+    }
+    if (batching_ > 0 && w.kind == WindowKind::Flake) {
+        moves_[w.hwnd] = Move{want, flags};
+        return;
+    }
+    moves_.erase(w.hwnd);
     SetWindowPos(w.hwnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top, flags);
+}
+
+void Win32Platform::applyMoves() {
+    if (moves_.empty()) return;
+    std::map<HWND, Move> moves;
+    moves.swap(moves_);
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(moves.size()));
+    for (const auto& [hwnd, m] : moves)
+        if (batch)
+            batch = DeferWindowPos(batch, hwnd, nullptr, m.to.left, m.to.top, m.to.right - m.to.left,
+                                   m.to.bottom - m.to.top, m.flags);
+    if (batch && EndDeferWindowPos(batch)) return;
+    // The batch failed as a whole: each move on its own.
+    for (const auto& [hwnd, m] : moves)
+        SetWindowPos(hwnd, nullptr, m.to.left, m.to.top, m.to.right - m.to.left, m.to.bottom - m.to.top, m.flags);
 }
 
 int ScaleForDpi(int dpi) {

@@ -36,7 +36,9 @@ class Output:
         with self.lock:
             return len(self.lines)
 
-    def wait(self, session, start, prefix, timeout=20):
+    # Wine on a loaded machine (the whole suite runs in parallel) can take many
+    # seconds for one step; the waits end as soon as the line comes.
+    def wait(self, session, start, prefix, timeout=90):
         def look():
             for line in self.since(start):
                 if line.startswith(prefix):
@@ -58,7 +60,7 @@ def main():
     try:
         demo = s.start(a.demo, "1224", "x", stdout=subprocess.PIPE)
         out = Output(demo)
-        out.wait(s, 0, "ready", timeout=60)
+        out.wait(s, 0, "ready", timeout=120)
         facts = out.since(0)
         check("screen 1024 768 work 768 tpp 15 15" in facts, f"screen facts: {facts}")
         exe = [line for line in facts if line.startswith("exe ")][0]
@@ -140,7 +142,17 @@ def main():
         # The caption drag: the window follows the pointer, the setting is put back.
         before = s.probe("dragfull")[0]["dragfull"]
         mark = out.mark()
-        s.drag((200, 120), (260, 170))
+
+        def demo_window():
+            return by_class(s.windows("pwdemo.exe"), "frmDemo")[0]
+
+        # The pointer moves only once the move loop holds it, and is released only
+        # once the window has come along: what is checked is where the loop put it.
+        s.drag((200, 120), (260, 170),
+               started=lambda: any(line.startswith("press frmDemo 1") for line in out.since(mark))
+               and demo_window()["movesize"],
+               arrived=lambda: demo_window()["rect"][:2] == [160, 150],
+               released=lambda: any(line.startswith("drag ") for line in out.since(mark)))
         drag = out.wait(s, mark, "drag ")
         check(drag == "drag 160 150", f"dragWindow returns the final top-left: {drag}")
         c = by_class(s.windows("pwdemo.exe"), "frmDemo")[0]
@@ -152,14 +164,22 @@ def main():
         for keys, answer in [(["Return"], "answer yes"), (["Tab", "Return"], "answer no")]:
             mark = out.mark()
             s.click(260, 170, 2)
-            box = s.wait_for("the message box", lambda: [w for w in by_class(s.windows("pwdemo.exe"), "#32770")
-                                                          if w["visible"]])
+            # Keys go to the box only once it is active with its button focused.
+            box = s.wait_for("the message box, active with a button focused",
+                             lambda: [w for w in by_class(s.windows("pwdemo.exe"), "#32770")
+                                      if w["visible"] and w["active"] and w["focus"].lower() == "button"], 90)
             check(box[0]["title"] == "PWK", f"the message box's title: {box[0]['title']}")
             check(not by_class(s.windows("pwdemo.exe"), "frmDemo")[0]["enabled"],
                   "the canvas is disabled while the message box is open")
             time.sleep(0.3)
             for k in keys:
+                focused = box[0]["focus_text"]
                 s.xdotool("key", k)
+                if k == "Tab":
+                    # The next key only once the focus has moved on.
+                    box = s.wait_for("the focus to move to the other button",
+                                     lambda: [w for w in by_class(s.windows("pwdemo.exe"), "#32770")
+                                              if w["visible"] and w["focus_text"] != focused], 60)
             check(out.wait(s, mark, "answer") == answer, f"{keys} answers {answer}")
             check(by_class(s.windows("pwdemo.exe"), "frmDemo")[0]["enabled"], "the canvas is enabled again")
 
@@ -186,7 +206,7 @@ def main():
         _, places = s.menu_captions("demo_menu4", ["終了"])
         s.click(*places["終了"])
         out.wait(s, mark, "exit")
-        code = demo.wait(timeout=20)
+        code = demo.wait(timeout=60)
         check(code == 0, f"the demo's exit code: {code}")
         check(not any("reentered" in line for line in out.since(0)),
               "a timer was delivered while its own tick handler ran")

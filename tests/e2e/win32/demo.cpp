@@ -53,6 +53,7 @@ public:
 
     void mouseDown(WindowId window, int button, Point at) override {
         std::printf("press %s %d %d %d\n", window == canvas_ ? "frmDemo" : "other", button, at.x, at.y);
+        std::fflush(stdout);  // before a modal loop starts, so a test can wait for it
         if (button == kLeftButton && window == canvas_ && at.y - top_ >= 50) {
             lift(at);
         } else if (button == kLeftButton) {

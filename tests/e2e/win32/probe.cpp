@@ -6,7 +6,10 @@
 //                                   title, rectangle, visibility, topmost, enabled,
 //                                   the place in the system's z-order of every
 //                                   top-level window (0: the top one) and the window
-//                                   region's rectangles (null: none)
+//                                   region's rectangles (null: none); and of its
+//                                   thread: whether it is the thread's active window,
+//                                   the class and text of the thread's focus window, whether the
+//                                   thread is in a move loop or a menu
 //   pwprobe menutext shot.ppm caption...
 //                                   where each caption is drawn in the open pop-up
 //                                   menu, by matching the caption as the system menu
@@ -18,6 +21,9 @@
 //                                   icon 1 (and its sizes) and its manifest's text
 //   pwprobe monitors                every monitor: its rectangle, work area, whether
 //                                   primary, and the DPI Windows gives it
+//   pwprobe endsession image.exe    ends the session for that program as a log-off
+//                                   does: WM_QUERYENDSESSION to each of its top-level
+//                                   windows (their answers printed), then WM_ENDSESSION
 //   pwprobe setmode WIDTH HEIGHT    changes the display's resolution, as the display
 //                                   settings do (ChangeDisplaySettingsEx)
 #ifndef NOMINMAX
@@ -111,8 +117,16 @@ BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lp) {
     auto& f = *reinterpret_cast<Filter*>(lp);
     const int z = f.z++;
     DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
+    const DWORD thread = GetWindowThreadProcessId(hwnd, &pid);
     if (ImageName(pid) != f.image) return TRUE;
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    const bool known = GetGUIThreadInfo(thread, &gui) != 0;
+    wchar_t focus[256] = {}, focusText[256] = {};
+    if (known && gui.hwndFocus) {
+        GetClassNameW(gui.hwndFocus, focus, 256);
+        GetWindowTextW(gui.hwndFocus, focusText, 256);
+    }
     wchar_t cls[256] = {};
     GetClassNameW(hwnd, cls, 256);
     wchar_t title[256] = {};
@@ -120,14 +134,18 @@ BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lp) {
     RECT r{};
     GetWindowRect(hwnd, &r);
     const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-    char head[256];
+    char head[512];
     std::snprintf(head, sizeof head,
                   ",\"rect\":[%ld,%ld,%ld,%ld],\"visible\":%s,\"topmost\":%s,\"enabled\":%s,\"toolwindow\":%s,"
-                  "\"pid\":%lu,\"z\":%d,\"region\":",
+                  "\"pid\":%lu,\"z\":%d,\"active\":%s,\"movesize\":%s,\"menumode\":%s,\"region\":",
                   r.left, r.top, r.right, r.bottom, IsWindowVisible(hwnd) ? "true" : "false",
                   (ex & WS_EX_TOPMOST) ? "true" : "false", IsWindowEnabled(hwnd) ? "true" : "false",
-                  (ex & WS_EX_TOOLWINDOW) ? "true" : "false", static_cast<unsigned long>(pid), z);
-    f.lines.push_back("{\"class\":" + Json(cls) + ",\"title\":" + Json(title) + head + RegionJson(hwnd) + "}");
+                  (ex & WS_EX_TOOLWINDOW) ? "true" : "false", static_cast<unsigned long>(pid), z,
+                  known && gui.hwndActive == hwnd ? "true" : "false",
+                  known && (gui.flags & GUI_INMOVESIZE) ? "true" : "false",
+                  known && (gui.flags & GUI_INMENUMODE) ? "true" : "false");
+    f.lines.push_back("{\"class\":" + Json(cls) + ",\"title\":" + Json(title) + head + RegionJson(hwnd) +
+                      ",\"focus\":" + Json(focus) + ",\"focus_text\":" + Json(focusText) + "}");
     return TRUE;
 }
 
@@ -416,6 +434,37 @@ int SetMode(int width, int height) {
 
 }  // namespace
 
+struct Session {
+    std::wstring image;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectSessionWindow(HWND hwnd, LPARAM lp) {
+    auto& s = *reinterpret_cast<Session*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (ImageName(pid) == s.image) s.windows.push_back(hwnd);
+    return TRUE;
+}
+
+int EndSession(const std::wstring& image) {
+    Session s{Lower(image), {}};
+    EnumWindows(CollectSessionWindow, reinterpret_cast<LPARAM>(&s));
+    int yes = 0, no = 0, silent = 0;
+    for (HWND hwnd : s.windows) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer))
+            ++silent;
+        else if (answer) ++yes;
+        else ++no;
+    }
+    // The program may end while it handles this: a window that is gone does not answer.
+    for (HWND hwnd : s.windows)
+        SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, nullptr);
+    std::printf("{\"windows\":%zu,\"yes\":%d,\"no\":%d,\"silent\":%d}\n", s.windows.size(), yes, no, silent);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"windows";
     if (command == L"windows") return Windows(argc > 2 ? argv[2] : L"pinewick.exe");
@@ -426,6 +475,7 @@ int wmain(int argc, wchar_t** argv) {
         for (auto& s : utf8) ptrs.push_back(s.data());
         return MenuText(ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
     }
+    if (command == L"endsession" && argc > 2) return EndSession(argv[2]);
     if (command == L"dragfull") {
         BOOL full = FALSE;
         SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);

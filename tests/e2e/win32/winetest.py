@@ -153,18 +153,42 @@ class WineSession:
         time.sleep(0.15)
         self.xdotool("click", button)
 
-    def drag(self, start, end, steps=8):
+    def drag(self, start, end, steps=8, started=None, arrived=None, released=None, timeout=60):
+        """Press at start, move to end, release. started(): the program is in its move
+        loop (waited for before moving; else a fixed pause); arrived(): the window has
+        followed to the end (waited for before releasing); released(): the loop has
+        ended (waited for after releasing)."""
         self.xdotool("mousemove", *start)
         time.sleep(0.15)
         self.xdotool("mousedown", 1)
-        time.sleep(0.4)
+        if started:
+            self.wait_for("the move loop to start", started, timeout)
+        else:
+            time.sleep(0.4)
         for i in range(1, steps + 1):
             x = start[0] + (end[0] - start[0]) * i // steps
             y = start[1] + (end[1] - start[1]) * i // steps
             self.xdotool("mousemove", x, y)
             time.sleep(0.05)
-        time.sleep(0.3)
+        if arrived:
+            self.wait_for("the window to follow the pointer", arrived, timeout)
+        else:
+            time.sleep(0.3)
         self.xdotool("mouseup", 1)
+        if not released:
+            return
+        # NOTE(win32): about one drag in thirty on a loaded machine, Wine's move loop
+        # never sees the release (the X server has the button up). A move without the
+        # button ends the loop the same way, without moving the window; the pointer
+        # comes back to the end before the loop could take a second step.
+        try:
+            self.wait_for("the move loop to end", released, 15)
+        except Failure:
+            print("note: the release was lost on its way to the move loop; moved without the button",
+                  file=sys.stderr)
+            self.xdotool("mousemove", end[0] + 1, end[1])
+            self.xdotool("mousemove", *end)
+            self.wait_for("the move loop to end", released, timeout)
 
     def screenshot(self, name):
         """A PNG for people and a PPM for the probe; returns the PPM's path."""
@@ -174,11 +198,23 @@ class WineSession:
         subprocess.run(["convert", png, ppm], env=self.env, check=True)
         return ppm
 
-    def menu_captions(self, name, captions, hold_pointer_at=(2, 2)):
-        """Screenshot of the open menu; the place of each caption in it (or a failure)."""
+    def menu_captions(self, name, captions, hold_pointer_at=(2, 2), timeout=60):
+        """Screenshot of the open menu; the place of each caption in it (or a failure).
+        A loaded machine may show the menu late: photographed again until it is all
+        there or the time is up."""
         # Off the menu, so that no item is highlighted while it is photographed.
         self.xdotool("mousemove", *hold_pointer_at)
         time.sleep(0.5)
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                return self._menu_captions_once(name, captions)
+            except Failure:
+                if time.monotonic() > end:
+                    raise
+                time.sleep(0.5)
+
+    def _menu_captions_once(self, name, captions):
         ppm = self.screenshot(name)
         found = self.probe("menutext", self.winpath(ppm), *captions)
         check(found and "menus" in found[0], f"no open menu on the screenshot {name}: {found}")

@@ -301,6 +301,7 @@ TEST_F(DesktopOnX11, LightsBlinkInWholeBlocksAtTheirPlacesOnAScaledTree) {
             if (f.mapped) into.push_back({f.x - area.left, f.y - area.top, f.x + f.width - area.left, f.y + f.height - area.top});
         }
     };
+    const auto looking = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil([&] {
         std::vector<Rect> around;
         flakeRects(around);
@@ -310,7 +311,9 @@ TEST_F(DesktopOnX11, LightsBlinkInWholeBlocksAtTheirPlacesOnAScaledTree) {
             shots.push_back(shot);
             flakes.push_back(around);
         }
-        return shots.size() >= 6;
+        // Flakes change the picture every 100 ms, a light only every 400 to 580: look
+        // for long enough that several lights have changed too.
+        return shots.size() >= 6 && std::chrono::steady_clock::now() - looking > std::chrono::milliseconds(1500);
     }, 20000)) << "the lights changed " << shots.size() << " times";
     for (std::size_t n = 0; n < shots.size(); ++n) {
         const auto underFlake = [&](int x, int y) {

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""pinewick.exe and the rest of the session under Wine, one case per run:
+
+  sessionend  a log-off (WM_QUERYENDSESSION answered yes, then WM_ENDSESSION) with the
+              toolbox open saves what the exit command and closing the toolbox save,
+              and the program ends.
+  second      a second start on the same settings exits and the first copy stays,
+              its scene brought up.
+  quit        pinewick.exe --quit ends the running copy with its scene saved, and
+              says so in its status; with no copy running it fails.
+  autostart   the options submenu's start-at-login item writes the Run value (the
+              quoted full path of pinewick.exe), and the next choice takes it away.
+"""
+import argparse
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from winetest import WineSession, check, run  # noqa: E402
+from pinewick_e2e import load_pictures, read_ini  # noqa: E402
+from desktop_e2e import Pinewick  # noqa: E402
+
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+def exit_keys_saved(ini_path):
+    check(os.path.exists(ini_path), "the settings file was written")
+    tree = read_ini(ini_path).get("itemtree", {})
+    for key in ("type", "x", "y", "free"):
+        check(key in tree, f"[ItemTree] {key} was saved: {tree}")
+    return read_ini(ini_path)
+
+
+def gone(process, timeout=60):
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def session_end_case(s, p):
+    p.open_toolbox()
+    check(not os.path.exists(p.ini), "nothing is saved before the session ends")
+    answer = s.probe("endsession", "pinewick.exe")
+    check(answer and answer[0]["no"] == 0, f"no window refuses the end of the session: {answer}")
+    check(gone(p.process) == 0, "the program ends with the session, status 0")
+    ini = exit_keys_saved(p.ini)
+    # The toolbox was open: the decoration is saved as closing it saves it.
+    slots = [ini.get(f"item{i}", {}) for i in range(1, 33)]
+    check(all({"inbox", "type", "x", "y"} <= set(slot) for slot in slots),
+          f"every [ItemN] is saved at the session end: {slots[:2]}")
+
+
+def second_case(s, p):
+    first = p.windows("frmTree")[0]
+    second = s.start(p.exe, "1224")
+    check(gone(second) == 0, "the second copy exits, status 0")
+    check(p.process.poll() is None, "the first copy keeps running")
+    trees = p.windows("frmTree")
+    check(len(trees) == 1 and trees[0]["pid"] == first["pid"], f"one scene, the first copy's: {trees}")
+    check(trees[0]["visible"] and trees[0]["topmost"], "the first copy's scene is up")
+    check(not os.path.exists(p.ini), "the second copy wrote nothing")
+
+
+def quit_case(s, p):
+    quitter = s.start(p.exe, "--quit")
+    check(gone(quitter) == 0, "--quit succeeds while a copy runs")
+    check(gone(p.process, 30) == 0, "the running copy ends, status 0")
+    exit_keys_saved(p.ini)
+    again = subprocess.run([s.wine, p.exe, "--quit"], env=s.env, capture_output=True, text=True, timeout=120)
+    check(again.returncode == 1, f"--quit without a running copy fails: {again.returncode}")
+    check("no running copy" in again.stderr, f"and says why: {again.stderr!r}")
+
+
+def run_value(s):
+    # Wine's reg answers in the session's code page; the value itself is ASCII here.
+    out = subprocess.run([s.wine, "reg", "query", RUN_KEY, "/v", "Pinewick"], env=s.env, capture_output=True,
+                         encoding="utf-8", errors="replace", timeout=120)
+    for line in out.stdout.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) == 3 and parts[0] == "Pinewick":
+            return parts[2].strip()
+    return None
+
+
+def autostart_case(s, p):
+    check(run_value(s) is None, "no Run value at first")
+    p.choose("オプション", "ログイン時に起動", shot="autostart_on")
+    want = '"' + s.winpath(p.exe) + '"'
+    value = s.wait_for("the Run value", lambda: run_value(s))
+    check(value.lower() == want.lower(), f"the Run value is the quoted full path: {value!r}, expected {want!r}")
+    p.choose("オプション", "ログイン時に起動", shot="autostart_off")
+    s.wait_for("the Run value to go", lambda: run_value(s) is None)
+    p.exit()
+
+
+CASES = {"sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("case", choices=sorted(CASES))
+    ap.add_argument("--wine-run", required=True)
+    ap.add_argument("--prefix", required=True)
+    ap.add_argument("--probe", required=True)
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--work", required=True)
+    a = ap.parse_args()
+    picture = load_pictures(a.source)
+    s = WineSession(a.wine_run, a.prefix, a.probe, a.work)
+    try:
+        CASES[a.case](s, Pinewick(s, a.exe, picture))
+    finally:
+        s.close()
+
+
+if __name__ == "__main__":
+    run(main)
