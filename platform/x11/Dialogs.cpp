@@ -379,16 +379,33 @@ private:
         XContext::DestroyImage(image);
     }
 
+    // The lines a label shows: those that begin inside its box.
+    std::vector<std::string> labelLines(const DialogControl& c, const Font& font) const {
+        const Rect r = box(c);
+        std::vector<std::string> lines = WrapText(font, c.text, r.width());
+        const int fit = std::max(1, (r.height() + font.height() - 1) / std::max(1, font.height()));
+        if (static_cast<int>(lines.size()) > fit) lines.resize(static_cast<std::size_t>(fit));
+        return lines;
+    }
     void paintLabel(const DialogControl& c, const Font& font) {
         const Rect r = box(c);
+        const std::vector<std::string> lines = labelLines(c, font);
+        if (lines.empty()) return;
+        // A box that ends at the dialog's edge would cut the last line's descenders
+        // (the font's descent is no promise about its glyphs): the lines move up,
+        // within the leading above the first line's ink.
+        const int last = r.top + (static_cast<int>(lines.size()) - 1) * font.height() + font.ascent();
+        const int inkBottom = last + font.inkBelow(lines.back());
+        const int room = std::max(0, font.ascent() - font.inkAbove(lines.front()));
+        const int lift = std::clamp(inkBottom - (h_ - 1), 0, room);  // a pixel of face below the ink
+        const int bottom = std::min(h_, std::max(r.bottom, inkBottom - lift));
         XRectangle clip{static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.width()),
-                        static_cast<unsigned short>(r.height())};
+                        static_cast<unsigned short>(std::max(0, bottom - r.top))};
         XftDrawSetClipRectangles(draw_, 0, 0, &clip, 1);
-        int y = r.top;
-        for (const std::string& line : WrapText(font, c.text, r.width())) {
+        int y = r.top - lift;
+        for (const std::string& line : lines) {
             font.draw(draw_, text_.xft(), r.left, y + font.ascent(), line);
             y += font.height();
-            if (y >= r.bottom) break;
         }
         XftDrawSetClip(draw_, nullptr);
     }

@@ -83,6 +83,22 @@ int Font::textWidth(const std::string& utf8) const {
     return info.xOff;
 }
 
+int Font::inkAbove(const std::string& utf8) const {
+    if (utf8.empty()) return 0;
+    XGlyphInfo info;
+    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
+                       static_cast<int>(utf8.size()), &info);
+    return info.y;  // the ink box's top lies y above the origin
+}
+
+int Font::inkBelow(const std::string& utf8) const {
+    if (utf8.empty()) return 0;
+    XGlyphInfo info;
+    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
+                       static_cast<int>(utf8.size()), &info);
+    return info.height - info.y;
+}
+
 bool Font::covers(std::uint32_t codepoint) const { return XftCharExists(x_.dpy, font_, codepoint); }
 
 void Font::draw(XftDraw* draw, const XftColor* colour, int x, int baseline,

@@ -31,6 +31,9 @@ public:
     int descent() const { return font_->descent; }
     int height() const { return font_->ascent + font_->descent; }
     int textWidth(const std::string& utf8) const;
+    // How far the text's ink reaches above and below its baseline, in pixels.
+    int inkAbove(const std::string& utf8) const;
+    int inkBelow(const std::string& utf8) const;
     bool covers(std::uint32_t codepoint) const;
     void draw(XftDraw* draw, const XftColor* colour, int x, int baseline, const std::string& utf8) const;
     const std::string& family() const { return family_; }

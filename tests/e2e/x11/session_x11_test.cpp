@@ -440,6 +440,31 @@ TEST(AutostartEntry, ExecIsQuotedAsDesktopEntriesAskAndOnlyOurEnabledEntriesCoun
     EXPECT_EQ(ReadFile(path), "[Desktop Entry]\nType=Application\nExec=/usr/bin/xeyes\n");
 }
 
+// The notice's box reaches past the dialog's bottom edge: its line is drawn whole above it.
+TEST_F(SessionOnX11, TheVersionDialogShowsItsLastLineWhole) {
+    start();
+    ASSERT_TRUE(openTreeMenu("mpop"));
+    const auto about = menuItem("mpop", "バージョン情報");
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(xdo({"mousemove", std::to_string(about->centreX()), std::to_string(about->centreY()), "click", "1"}));
+    ASSERT_TRUE(WaitUntil([&] { return isMapped("frm_Version"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const TopWindow dialog = window("frm_Version");
+    const Surface shot = GrabScreen(dpy(), dialog.x, dialog.y, dialog.width, dialog.height);
+    SaveShot(shot, "x11-version-dialog-notice");
+    const std::uint32_t face = shot.pixel(1, dialog.height - 1);
+    // The notice: 780 twips from the left, 2775 wide, from 930 twips down to the edge.
+    const int left = 780 / 15, right = (780 + 2775) / 15, top = 930 / 15;
+    int ink = 0, onTheEdge = 0;
+    for (int x = left; x < right; ++x) {
+        for (int y = top; y < dialog.height; ++y) ink += shot.pixel(x, y) != face;
+        onTheEdge += shot.pixel(x, dialog.height - 1) != face;
+    }
+    EXPECT_GT(ink, 50) << "no notice drawn";
+    EXPECT_EQ(onTheEdge, 0) << "the notice's ink runs into the dialog's edge";
+    ASSERT_TRUE(keys({"Return"}));
+}
+
 TEST_F(SessionOnX11, LosingTheDisplayEndsWithAFailureAndOneLine) {
     start();
     display_.stop();
