@@ -6,8 +6,9 @@
 #   shapebench reshape+flakes (the naive work: reshape and repaint every 20 ms).
 # Per program: own CPU and X server CPU (% of a core), wake-ups/s (voluntary context
 # switches), peak RSS; then the ratios to lowerbound, and pinewick's start-up time
-# (exec to the tree mapped with its shape). Pass PW_SCALE=2 or 3 to run pinewick
-# at that scale (Xft.dpi 192 or 288; the others stay as they are).
+# (exec to the tree mapped with its shape). PW_SCALES (default "1 2 3") are the scales
+# pinewick runs at (Xft.dpi 96 k; the others stay at k = 1); "pinewick-nowatch" is
+# pinewick without the root-window watch that keeps the scene on top, to see its cost.
 #   bench/side_by_side.sh [seconds=30] [build=build/linux]
 set -euo pipefail
 seconds=${1:-30}
@@ -62,15 +63,14 @@ write_settings() {
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
-scale=${PW_SCALE:-1}
+scales=${PW_SCALES:-1 2 3}
 
-# measure NAME COMMAND...: one program on a fresh Xvfb; appends "name own x wakes rss" to results.
+# measure NAME SCALE COMMAND...: one program on a fresh Xvfb; appends
+# "name own x wakes rss" to results.
 measure() {
-  local name=$1; shift
+  local name=$1 k=$2; shift 2
   start_xvfb
-  if [ "$name" = pinewick ] && [ "$scale" != 1 ]; then
-    echo "Xft.dpi: $((96 * scale))" | DISPLAY=$display xrdb -merge
-  fi
+  [ "$k" != 1 ] && echo "Xft.dpi: $((96 * k))" | DISPLAY=$display xrdb -merge
   write_settings
   DISPLAY=$display "$@" 2>/dev/null &
   local pid=$!
@@ -93,9 +93,13 @@ measure() {
 
 : > "$work/results"
 for round in 1 2; do
-  measure pinewick "$work/pinewick" 1224
-  measure lowerbound "$tools/lowerbound" all
-  measure shapebench "$tools/shapebench" reshape+flakes
+  for k in $scales; do
+    name=pinewick; [ "$k" != 1 ] && name="pinewick-k$k"
+    measure "$name" "$k" "$work/pinewick" 1224
+  done
+  PINEWICK_X11_NO_WATCH=1 measure pinewick-nowatch 1 "$work/pinewick" 1224
+  measure lowerbound 1 "$tools/lowerbound" all
+  measure shapebench 1 "$tools/shapebench" reshape+flakes
 done
 
 startups=()
@@ -106,15 +110,15 @@ for i in $(seq 5); do
 done
 kill "$xvfb" 2>/dev/null || true
 
-echo "1920x1080 Xvfb each, ${seconds} s windows, each program twice; pinewick at k = $scale"
+echo "1920x1080 Xvfb each, ${seconds} s windows, each program twice (rounds in order); pinewick at k = ${scales// /, }"
 awk '
   { name[NR] = $1; own[NR] = $2; xs[NR] = $3; wk[NR] = $4; rss[NR] = $5; n = NR
     if ($1 == "lowerbound") { lo_own += $2; lo_x += $3; lo_wk += $4; lo_n++ } }
   END {
     lo_own /= lo_n; lo_x /= lo_n; lo_wk /= lo_n
-    printf "%-11s %9s %9s %11s %9s   %s\n", "program", "own CPU%", "X CPU%", "wake-ups/s", "peak MB", "ratios to lowerbound (own, X, wake-ups)"
+    printf "%-16s %9s %9s %11s %9s   %s\n", "program", "own CPU%", "X CPU%", "wake-ups/s", "peak MB", "ratios to lowerbound (own, X, wake-ups)"
     for (i = 1; i <= n; i++)
-      printf "%-11s %9.3f %9.3f %11.1f %9.1f   %.2f %.2f %.2f\n", name[i], own[i], xs[i], wk[i], rss[i],
+      printf "%-16s %9.3f %9.3f %11.1f %9.1f   %.2f %.2f %.2f\n", name[i], own[i], xs[i], wk[i], rss[i],
              (lo_own > 0 ? own[i] / lo_own : 0), (lo_x > 0 ? xs[i] / lo_x : 0), (lo_wk > 0 ? wk[i] / lo_wk : 0)
   }' "$work/results"
 printf 'pinewick start-up (exec to the tree mapped with its shape), ms: %s\n' "${startups[*]}"

@@ -146,6 +146,8 @@ struct X11Platform::Impl final : EventPump {
     std::unordered_map<Window, Window> foreignAbove;
     WindowId nextWindow = 1;
     std::map<TimerId, Timer> timers;
+    int timersDepth = 0;  // processTimers calls running (a tick may yield)
+    std::vector<std::pair<Clock::time_point, TimerId>> dueTimers;  // the outermost call's
     TimerId nextTimer = 1;
     int modalDepth = 0;
     // The scale: 0 follows the display's DPI.

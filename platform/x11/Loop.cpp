@@ -211,7 +211,11 @@ int X11Platform::Impl::msUntilNextTimer() {
 
 void X11Platform::Impl::processTimers() {
     const auto now = Clock::now();
-    std::vector<std::pair<Clock::time_point, TimerId>> due;
+    // Called at every yield of every flake step: mostly nothing is due, and that costs
+    // no allocation. A nested call (a tick that yields) gets a list of its own.
+    std::vector<std::pair<Clock::time_point, TimerId>> nested;
+    std::vector<std::pair<Clock::time_point, TimerId>>& due = timersDepth++ == 0 ? dueTimers : nested;
+    due.clear();
     for (auto& [id, t] : timers) {
         if (t.enabled && !t.running && t.due <= now) due.emplace_back(t.due, id);
     }
@@ -228,6 +232,7 @@ void X11Platform::Impl::processTimers() {
         it = timers.find(id);
         if (it != timers.end()) it->second.running = false;
     }
+    --timersDepth;
 }
 
 void X11Platform::Impl::handleSignals() {
@@ -259,6 +264,7 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
     if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
     XFlush(x.dpy);
     const bool readable = waitForActivity(timeout);
+    lastLook = Clock::now();  // the yields of the ticks that follow need not look again
     processEvents(&filter, readable);
     checkWatch(false);
     deliverChanges();

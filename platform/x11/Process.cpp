@@ -126,13 +126,18 @@ void X11Platform::Impl::open(int argc, char** argv) {
     setUpCompositing();
     // Other windows being mapped or restacked (watched on a connection of their own),
     // the screen's size, the work area and the resources changing.
-    watch = XOpenDisplay(DisplayString(x.dpy));
+    // PINEWICK_X11_NO_WATCH=1 leaves the watch out, to measure what it costs (bench/);
+    // other windows may then cover the scene.
+    const char* noWatch = std::getenv("PINEWICK_X11_NO_WATCH");
+    const bool watchRoot = !(noWatch && *noWatch && *noWatch != '0');
+    watch = watchRoot ? XOpenDisplay(DisplayString(x.dpy)) : nullptr;
     if (watch) {
         XSelectInput(watch, x.root, SubstructureNotifyMask);
         XFlush(watch);
     }
     XSelectInput(x.dpy, x.root,
-                 (watch ? NoEventMask : SubstructureNotifyMask) | StructureNotifyMask | PropertyChangeMask);
+                 (watch || !watchRoot ? NoEventMask : SubstructureNotifyMask) | StructureNotifyMask |
+                     PropertyChangeMask);
     readDpi();
     applyScale();
     refreshScreen();

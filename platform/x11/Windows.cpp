@@ -560,8 +560,9 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
     // A human title for tools and task lists; the form name stays the WM_CLASS instance.
     m.x.setTitle(xid, formName == "frmBOX" ? "Pinewick \u2014 toolbox" : "Pinewick");
     // A close request (WM_DELETE_WINDOW) from the desktop ends the session as a signal does.
-    Atom protocols[] = {m.x.atoms.wmDeleteWindow};
-    XSetWMProtocols(m.x.dpy, xid, protocols, 1);
+    const long protocols[] = {static_cast<long>(m.x.atoms.wmDeleteWindow)};
+    XChangeProperty(m.x.dpy, xid, m.x.atoms.wmProtocols, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(protocols), 1);
     const WindowId id = m.nextWindow++;
     Impl::Win& w = m.windows[id];
     w.xid = xid;
