@@ -10,6 +10,9 @@
               says so in its status; with no copy running it fails.
   autostart   the options submenu's start-at-login item writes the Run value (the
               quoted full path of pinewick.exe), and the next choice takes it away.
+  legible     in a prefix without the font replacements (as a fresh one with only the
+              IPA fonts installed), the menu and submenu captions are drawn as glyphs,
+              each character its own, where the system's menu font shows boxes.
 """
 import argparse
 import os
@@ -95,7 +98,21 @@ def autostart_case(s, p):
     p.exit()
 
 
-CASES = {"sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
+def legible_case(s, p):
+    # Both checks of each caption: drawn exactly as the chosen face draws it, and that
+    # face drawing distinct characters as distinct glyphs (tofu is one box for all).
+    p.open_menu()
+    _menus, places = s.menu_captions("legible_menu", ["飾り付け", "オプション", "バージョン情報", "終了"])
+    s.xdotool("mousemove", *places["オプション"])
+    s.wait_for("the options submenu", lambda: len(p.open_menus()) > 1)
+    s.menu_captions("legible_submenu", ["ログイン時に起動"], hold_pointer_at=places["オプション"])
+    s.xdotool("key", "Escape")
+    s.xdotool("key", "Escape")
+    s.wait_for("the menus to close", lambda: not p.open_menus())
+    p.exit()
+
+
+CASES = {"legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
 
 
 def main():
@@ -109,7 +126,7 @@ def main():
     ap.add_argument("--work", required=True)
     a = ap.parse_args()
     picture = load_pictures(a.source)
-    s = WineSession(a.wine_run, a.prefix, a.probe, a.work)
+    s = WineSession(a.wine_run, a.prefix, a.probe, a.work, plain_fonts=a.case == "legible")
     try:
         CASES[a.case](s, Pinewick(s, a.exe, picture))
     finally:
