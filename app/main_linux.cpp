@@ -10,8 +10,9 @@
 namespace {
 
 constexpr const char* kSettingsPlace =
-    "beside the program when its folder is writable, otherwise in\n"
-    "$XDG_CONFIG_HOME/pinewick/ (by default ~/.config/pinewick/).\n";
+    "$XDG_CONFIG_HOME/pinewick/ (by default ~/.config/pinewick/) when the file is\n"
+    "there, otherwise beside the program; a save that the program's folder will not\n"
+    "take goes to the per-user folder. With --settings FILE the run uses FILE alone.\n";
 
 }  // namespace
 

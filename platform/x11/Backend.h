@@ -119,6 +119,11 @@ struct X11Platform::Impl final : EventPump {
         unsigned long bgPixel = 0;
         bool bgSet = false;
         Rect imageRect{};        // where `image` lies, X-window-relative
+        // The picture on the server, as the window's background: the server repaints
+        // from it by itself, so no expose needs us. It covers `tileArea` (what the
+        // window can show) and repeats from the window's origin.
+        Pixmap tile = 0;
+        Rect tileArea{};
         std::vector<char> pixels;
         XImage* image = nullptr;
     };
@@ -194,7 +199,9 @@ struct X11Platform::Impl final : EventPump {
     void layout(Win& w, bool newImage);
     void buildImage(Win& w);
     void fillImage(Win& w, const Rect& area);
-    void paint(Win& w, const Rect* oldImage);
+    void paint(Win& w);
+    void putTile(Win& w, const Rect& area);
+    void dropTile(Win& w);
     void putContent(Win& w, int ex, int ey, int ew, int eh);
     bool foreignWindowRose(const XEvent& e);
 

@@ -21,20 +21,6 @@ namespace pw::x11 {
 
 namespace {
 
-// The parts of `a` not covered by `b`, as up to four rectangles.
-std::vector<Rect> Subtract(const Rect& a, const Rect& b) {
-    if (a.empty()) return {};
-    const Rect i{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                 std::min(a.bottom, b.bottom)};
-    if (b.empty() || i.empty()) return {a};
-    std::vector<Rect> out;
-    if (a.top < i.top) out.push_back({a.left, a.top, a.right, i.top});
-    if (i.bottom < a.bottom) out.push_back({a.left, i.bottom, a.right, a.bottom});
-    if (a.left < i.left) out.push_back({a.left, i.top, i.left, i.bottom});
-    if (i.right < a.right) out.push_back({i.right, i.top, a.right, i.bottom});
-    return out;
-}
-
 // PINEWICK_X11_TRACE=1 logs every window call on stderr, to see what the program asks for.
 const bool g_trace = [] {
     const char* v = std::getenv("PINEWICK_X11_TRACE");
@@ -349,8 +335,8 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
         if (!w.bgSet || bg != w.bgPixel) {
             w.bgPixel = bg;
             w.bgSet = newBackground = true;
-            // The server paints the background itself on expose; we paint only the content.
-            XSetWindowBackground(x.dpy, w.xid, bg);
+            // Until the tile is made (paint follows), and for windows without an image.
+            if (!w.tile) XSetWindowBackground(x.dpy, w.xid, bg);
         }
     }
 
@@ -363,17 +349,21 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
     w.frame = frame;
     w.offset = offset;
     w.deviceShape = std::move(shape);
-    if (reshaped && !w.argb) ApplyShape(x.dpy, w.xid, w.shaped, w.deviceShape);
-    if (newImage || rescaled || shifted || resized || (w.argb && reshaped)) {
-        const Rect oldImage = w.image ? w.imageRect : Rect{};
+    // A shape that reaches past the tile would show pixels the tile does not hold.
+    const Rect shown = Intersect(w.shaped ? Bounds(w.deviceShape) : Rect{0, 0, frame.width(), frame.height()},
+                                 {0, 0, frame.width(), frame.height()});
+    const bool outgrown = reshaped && w.tile && !shown.empty() && Intersect(shown, w.tileArea) != shown;
+    if (newImage || rescaled || shifted || resized || (w.argb && reshaped) || newBackground) {
         buildImage(w);
-        const bool whole = rescaled || shifted || newBackground || (w.argb && reshaped);
-        paint(w, whole ? nullptr : &oldImage);
+        paint(w);
+    } else if (outgrown) {
+        paint(w);
     }
-    // NOTE(x11): XWayland shows the pixels outside the bounding shape too, and drawing
-    // never reaches them: the new image (transparent outside the new shape) goes out
-    // while the old shape still holds, so what only the old one held is cleared.
-    if (reshaped && w.argb) ApplyShape(x.dpy, w.xid, w.shaped, w.deviceShape);
+    // The new picture goes out before the new shape: what the new shape adds shows it
+    // at once. NOTE(x11): XWayland shows the pixels outside the bounding shape too, and
+    // drawing never reaches them: the new image (transparent outside the new shape) goes
+    // out while the old shape still holds, so what only the old one held is cleared.
+    if (reshaped) ApplyShape(x.dpy, w.xid, w.shaped, w.deviceShape);
     w.deviceShaped = w.shaped;
     w.nothing = nothing;
     updateMapping(w);
@@ -468,22 +458,78 @@ void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
     }
 }
 
-// Paints the window's new image; `oldImage`: where the previous one lay (what it no
-// longer covers becomes background), nullptr: everything is painted.
-void X11Platform::Impl::paint(Win& w, const Rect* oldImage) {
-    if (!w.mapped) return;
+// Puts the window's new picture on the server: the tile is filled with the background,
+// the image goes in, and the window is repainted from it. A window without an image
+// shows its background pixel alone.
+void X11Platform::Impl::paint(Win& w) {
+    if (!w.image) {
+        dropTile(w);
+        XClearArea(x.dpy, w.xid, 0, 0, 0, 0, False);
+        return;
+    }
     const Rect window{0, 0, w.frame.width(), w.frame.height()};
+    // Every pixel the window can show, once: its shape's bounds and the image (a 32-bit
+    // window's image is the whole window).
+    Rect area = w.imageRect;
     if (!w.argb) {
-        const std::vector<Rect> stale = Subtract(oldImage ? *oldImage : window, w.imageRect);
-        if (!stale.empty()) {
-            XSetForeground(x.dpy, gc, w.bgPixel);
-            for (const Rect& r : stale) {
-                XFillRectangle(x.dpy, w.xid, gc, r.left, r.top, static_cast<unsigned>(r.width()),
-                               static_cast<unsigned>(r.height()));
-            }
+        const Rect shown = w.shaped ? Bounds(w.deviceShape) : window;
+        if (!shown.empty()) {
+            area = {std::min(area.left, shown.left), std::min(area.top, shown.top), std::max(area.right, shown.right),
+                    std::max(area.bottom, shown.bottom)};
+        }
+        area = Intersect(area, window);
+    }
+    if (area.empty()) {
+        dropTile(w);
+        return;
+    }
+    const bool newTile = !w.tile || area.width() != w.tileArea.width() || area.height() != w.tileArea.height();
+    if (newTile) {
+        if (w.tile) XFreePixmap(x.dpy, w.tile);
+        w.tile = XCreatePixmap(x.dpy, w.xid, static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()),
+                               static_cast<unsigned>(w.argb ? 32 : x.depth));
+    }
+    w.tileArea = area;
+    if (!w.argb && area != w.imageRect) {
+        XSetForeground(x.dpy, gc, w.bgPixel);
+        XFillRectangle(x.dpy, w.tile, gc, 0, 0, static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+    }
+    putTile(w, w.imageRect);
+    XSetWindowBackgroundPixmap(x.dpy, w.xid, w.tile);
+    XClearArea(x.dpy, w.xid, 0, 0, 0, 0, False);
+}
+
+// Copies `area` (X-window-relative, inside the image and the tile) of the image into
+// the tile, where the window's origin-aligned repetition of the tile shows it: in up
+// to four pieces when the area straddles the tile's edges.
+void X11Platform::Impl::putTile(Win& w, const Rect& area) {
+    const Rect a = Intersect(Intersect(area, w.imageRect), w.tileArea);
+    if (!w.image || !w.tile || a.empty()) return;
+    const int p = w.tileArea.width(), q = w.tileArea.height();
+    const auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
+    const int sx = wrap(a.left, p), sy = wrap(a.top, q);
+    const int w1 = std::min(a.width(), p - sx), h1 = std::min(a.height(), q - sy);
+    const int xs[2][3] = {{a.left, sx, w1}, {a.left + w1, 0, a.width() - w1}};
+    const int ys[2][3] = {{a.top, sy, h1}, {a.top + h1, 0, a.height() - h1}};
+    for (const auto& yy : ys) {
+        for (const auto& xx : xs) {
+            if (xx[2] <= 0 || yy[2] <= 0) continue;
+            XPutImage(x.dpy, w.tile, w.argb ? argbGc : gc, w.image, xx[0] - w.imageRect.left, yy[0] - w.imageRect.top,
+                      xx[1], yy[1], static_cast<unsigned>(xx[2]), static_cast<unsigned>(yy[2]));
         }
     }
-    putContent(w, 0, 0, window.width(), window.height());
+}
+
+void X11Platform::Impl::dropTile(Win& w) {
+    if (!w.tile) return;
+    XFreePixmap(x.dpy, w.tile);
+    w.tile = 0;
+    w.tileArea = {};
+    if (w.argb) {
+        XSetWindowBackground(x.dpy, w.xid, 0);  // transparent
+    } else {
+        XSetWindowBackground(x.dpy, w.xid, w.bgPixel);
+    }
 }
 
 void X11Platform::Impl::putContent(Win& w, int ex, int ey, int ew, int eh) {
@@ -504,7 +550,8 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
     attributes.background_pixel = 0;  // on the 32-bit visual: transparent
     attributes.border_pixel = 0;
     attributes.colormap = argb ? m.argbColormap : m.x.colormap;
-    attributes.event_mask = kind == WindowKind::Hidden ? NoEventMask : (ExposureMask | ButtonPressMask);
+    // No exposures: the server repaints every window from its background (pixel or tile).
+    attributes.event_mask = kind == WindowKind::Hidden ? NoEventMask : ButtonPressMask;
     const Window xid = XCreateWindow(m.x.dpy, m.x.root, 0, 0, 1, 1, 0, argb ? 32 : m.x.depth, InputOutput,
                                      argb ? m.argbVisual : m.x.visual,
                                      CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
@@ -533,6 +580,7 @@ void X11Platform::destroyWindow(WindowId window) {
     Impl::Win* w = m.find(window);
     if (!w) return;
     XDestroyWindow(m.x.dpy, w->xid);
+    if (w->tile) XFreePixmap(m.x.dpy, w->tile);
     XContext::DestroyImage(w->image);
     m.byXid.erase(w->xid);
     std::erase(m.topmostOrder, window);
@@ -637,7 +685,13 @@ void X11Platform::presentChanged(WindowId window, const Surface& image, const Re
                                    r.bottom * s - w->offset.y},
                                   w->imageRect);
     m.fillImage(*w, device);
-    if (w->mapped) m.putContent(*w, device.left, device.top, device.width(), device.height());
+    if (w->tile) {
+        m.putTile(*w, device);
+        XClearArea(m.x.dpy, w->xid, device.left, device.top, static_cast<unsigned>(device.width()),
+                   static_cast<unsigned>(device.height()), False);
+    } else if (w->mapped) {
+        m.putContent(*w, device.left, device.top, device.width(), device.height());
+    }
 }
 
 // --- input ----------------------------------------------------------------------

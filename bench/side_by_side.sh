@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The side-by-side cost of the X11 program and two raw Xlib programs doing the same
+# visible work, each on an Xvfb of its own (1920x1080), each twice, in one run:
+#   pinewick 1224 with 12 lights on the tree and 20 flakes, toolbox closed;
+#   lowerbound all (wakes only for a change; the floor);
+#   shapebench reshape+flakes (the naive work: reshape and repaint every 20 ms).
+# Per program: own CPU and X server CPU (% of a core), wake-ups/s (voluntary context
+# switches), peak RSS; then the ratios to lowerbound, and pinewick's start-up time
+# (exec to the tree mapped with its shape). Pass PW_SCALE=2 or 3 to run pinewick
+# at that scale (Xft.dpi 192 or 288; the others stay as they are).
+#   bench/side_by_side.sh [seconds=30] [build=build/linux]
+set -euo pipefail
+seconds=${1:-30}
+build=${2:-build/linux}
+here=$(cd "$(dirname "$0")" && pwd)
+shared=${PW_SHARED_BENCH:-$here/../../shared/bench}
+exe="$build/pinewick"
+[ -x "$exe" ] || { echo "no $exe: build it first (make build)"; exit 1; }
+for tool in Xvfb cc xrdb; do command -v $tool >/dev/null || { echo "$tool is missing: make deps"; exit 1; }; done
+[ -f "$shared/lowerbound.c" ] && [ -f "$shared/shapebench.c" ] || { echo "no lowerbound.c/shapebench.c in $shared"; exit 1; }
+
+# The reference programs are built here, from where they are kept, at every run.
+tools="$build/bench-tools"
+mkdir -p "$tools"
+cc -O2 -o "$tools/lowerbound" "$shared/lowerbound.c" -lX11 -lXext
+cc -O2 -o "$tools/shapebench" "$shared/shapebench.c" -lX11 -lXext
+cc -O2 -o "$tools/startup_probe" "$here/startup_probe.c" -lX11 -lXext
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts an Xvfb on a display it picks itself; sets display and xvfb.
+start_xvfb() {
+  : > "$work/display"
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  pids+=("$xvfb")
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
+  display=":$(head -n1 "$work/display")"
+}
+
+# The twelve lights of slots 20..31 on the tree, in three rows (offsets in twips).
+cp "$exe" "$work/pinewick"
+write_settings() {
+  {
+    printf '[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n'
+    for i in $(seq 0 11); do
+      printf '[Item%d]\r\nINBOX=False\r\nX=%d\r\nY=%d\r\n' $((20 + i)) $(((8 + (i % 4) * 7) * 15)) $(((28 + (i / 4) * 11) * 15))
+    done
+  } > "$work/pinewick.ini"
+}
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
+hz=$(getconf CLK_TCK)
+scale=${PW_SCALE:-1}
+
+# measure NAME COMMAND...: one program on a fresh Xvfb; appends "name own x wakes rss" to results.
+measure() {
+  local name=$1; shift
+  start_xvfb
+  if [ "$name" = pinewick ] && [ "$scale" != 1 ]; then
+    echo "Xft.dpi: $((96 * scale))" | DISPLAY=$display xrdb -merge
+  fi
+  write_settings
+  DISPLAY=$display "$@" 2>/dev/null &
+  local pid=$!
+  pids+=("$pid")
+  sleep 3  # start-up done, flakes falling
+  kill -0 "$pid" 2>/dev/null || { echo "$name ended at start-up"; exit 1; }
+  local p0 x0 w0 t0 p1 x1 w1 t1 hwm
+  p0=$(ticks $pid); x0=$(ticks $xvfb); w0=$(switches $pid); t0=$(date +%s.%N)
+  sleep "$seconds"
+  p1=$(ticks $pid); x1=$(ticks $xvfb); w1=$(switches $pid); t1=$(date +%s.%N)
+  hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+  kill "$pid" "$xvfb" 2>/dev/null || true
+  wait "$pid" "$xvfb" 2>/dev/null || true
+  awk -v n="$name" -v a="$p0" -v b="$p1" -v c="$x0" -v d="$x1" -v w0="$w0" -v w1="$w1" -v s="$t0" -v e="$t1" \
+      -v hz="$hz" -v hwm="$hwm" 'BEGIN {
+    t = e - s
+    printf "%s %.3f %.3f %.1f %.1f\n", n, (b - a) / hz / t * 100, (d - c) / hz / t * 100, (w1 - w0) / t, hwm / 1024
+  }' >> "$work/results"
+}
+
+: > "$work/results"
+for round in 1 2; do
+  measure pinewick "$work/pinewick" 1224
+  measure lowerbound "$tools/lowerbound" all
+  measure shapebench "$tools/shapebench" reshape+flakes
+done
+
+startups=()
+start_xvfb
+for i in $(seq 5); do
+  write_settings
+  startups+=("$(DISPLAY=$display "$tools/startup_probe" frmTree "$work/pinewick" 1224)")
+done
+kill "$xvfb" 2>/dev/null || true
+
+echo "1920x1080 Xvfb each, ${seconds} s windows, each program twice; pinewick at k = $scale"
+awk '
+  { name[NR] = $1; own[NR] = $2; xs[NR] = $3; wk[NR] = $4; rss[NR] = $5; n = NR
+    if ($1 == "lowerbound") { lo_own += $2; lo_x += $3; lo_wk += $4; lo_n++ } }
+  END {
+    lo_own /= lo_n; lo_x /= lo_n; lo_wk /= lo_n
+    printf "%-11s %9s %9s %11s %9s   %s\n", "program", "own CPU%", "X CPU%", "wake-ups/s", "peak MB", "ratios to lowerbound (own, X, wake-ups)"
+    for (i = 1; i <= n; i++)
+      printf "%-11s %9.3f %9.3f %11.1f %9.1f   %.2f %.2f %.2f\n", name[i], own[i], xs[i], wk[i], rss[i],
+             (lo_own > 0 ? own[i] / lo_own : 0), (lo_x > 0 ? xs[i] / lo_x : 0), (lo_wk > 0 ? wk[i] / lo_wk : 0)
+  }' "$work/results"
+printf 'pinewick start-up (exec to the tree mapped with its shape), ms: %s\n' "${startups[*]}"
