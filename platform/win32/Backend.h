@@ -224,6 +224,9 @@ private:
 // where the system cannot tell (Process.cpp).
 int WindowDpi(HWND hwnd);
 
+// The items of a pop-up menu drawn by the program (Menus.cpp): true if it was one.
+bool MenuItemMessage(UINT msg, LPARAM lp);
+
 // Every window's procedure (Loop.cpp): hands the message to the platform object.
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/win32/JapaneseFace.h"
 #include "runtime/Numeric.h"
 
 namespace pw::win32 {
@@ -89,7 +90,16 @@ HFONT MakeFont(const DialogControl& c, int dpi) {
     lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
     // No face: the dialog font the system uses ("MS Shell Dlg"). The font mapper
     // picks the nearest installed face when the named one is missing.
-    const std::wstring face = c.fontName.empty() ? std::wstring(L"MS Shell Dlg") : Widen(c.fontName);
+    std::wstring face = c.fontName.empty() ? std::wstring(L"MS Shell Dlg") : Widen(c.fontName);
+    // Japanese text in the named face if it has the glyphs, else in one that does.
+    const std::wstring text = Widen(c.text);
+    if (NeedsJapanese(text) && !HasJapanese(face)) {
+        const std::wstring japanese = JapaneseFace(face);
+        if (!japanese.empty()) {
+            face = japanese;
+            lf.lfCharSet = SHIFTJIS_CHARSET;
+        }
+    }
     face.copy(lf.lfFaceName, LF_FACESIZE - 1);
     return CreateFontIndirectW(&lf);
 }
@@ -246,6 +256,129 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+// --- the question, where the system's message box cannot show its text ------------
+
+struct Question {
+    std::wstring text, title;
+    std::vector<std::pair<int, std::wstring>> buttons;  // command id, caption
+    bool cancellable = false;                             // Esc and the close box answer
+    HFONT font = nullptr;
+};
+
+// The system's own caption of a message box button, in the user's language.
+std::wstring ButtonCaption(int id, const wchar_t* fallback) {
+    using GetStringFn = LPCWSTR(WINAPI*)(UINT);
+    static const auto getString = reinterpret_cast<GetStringFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "MB_GetString")));
+    if (getString)
+        if (const LPCWSTR s = getString(static_cast<UINT>(id - 1)); s && *s) return s;
+    return fallback;
+}
+
+LOGFONTW MessageLogFont(int dpi) {
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof(m);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0);
+    HDC screen = GetDC(nullptr);
+    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    m.lfMessageFont.lfHeight = MulDiv(m.lfMessageFont.lfHeight, dpi, systemDpi > 0 ? systemDpi : 96);
+    return m.lfMessageFont;
+}
+
+SIZE TextSize(HDC dc, const std::wstring& text, int maxWidth) {
+    RECT r{0, 0, maxWidth, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    return SIZE{r.right, r.bottom};
+}
+
+// Laid out as the system's box: the text, then the buttons centred under it, the
+// first one the default and focused.
+void InitQuestion(HWND dlg, Question& q) {
+    SetWindowTextW(dlg, q.title.c_str());
+    const int dpi = WindowDpi(dlg);
+    LOGFONTW lf = MessageLogFont(dpi);
+    std::wstring all = q.text;
+    for (const auto& b : q.buttons) all += b.second;
+    ForJapanese(lf, all);
+    q.font = CreateFontIndirectW(&lf);
+    const auto px = [dpi](int at96) { return MulDiv(at96, dpi, 96); };
+    HDC dc = GetDC(dlg);
+    HGDIOBJ old = SelectObject(dc, q.font);
+    const SIZE text = TextSize(dc, q.text, px(480));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    int buttonWidth = px(75);
+    for (const auto& b : q.buttons) {
+        SIZE s{};
+        GetTextExtentPoint32W(dc, b.second.c_str(), static_cast<int>(b.second.size()), &s);
+        buttonWidth = std::max<int>(buttonWidth, s.cx + px(16));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(dlg, dc);
+    const int margin = px(12), gap = px(8);
+    const int buttonHeight = std::max<int>(px(23), tm.tmHeight + px(8));
+    const int count = static_cast<int>(q.buttons.size());
+    const int row = count * buttonWidth + (count - 1) * gap;
+    const int width = std::max<int>(text.cx, row) + 2 * margin;
+    const int height = margin + text.cy + 2 * margin + buttonHeight + margin;
+
+    const HINSTANCE inst = GetModuleHandleW(nullptr);
+    HWND label = CreateWindowExW(0, L"STATIC", q.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                 margin, margin, text.cx, text.cy, dlg, nullptr, inst, nullptr);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(q.font), FALSE);
+    HWND first = nullptr;
+    int x = (width - row) / 2;
+    for (const auto& [id, caption] : q.buttons) {
+        const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (first ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON);
+        HWND h = CreateWindowExW(0, L"BUTTON", caption.c_str(), style, x, height - margin - buttonHeight,
+                                 buttonWidth, buttonHeight, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 inst, nullptr);
+        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(q.font), FALSE);
+        if (!first) first = h;
+        x += buttonWidth + gap;
+    }
+    if (!q.cancellable) EnableMenuItem(GetSystemMenu(dlg, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    const RECT r = FrameFor(dlg, width, height, dpi);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    SetWindowPos(dlg, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
+                 w, h, SWP_NOACTIVATE);
+    if (first) {
+        SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(GetDlgCtrlID(first)), 0);
+        SetFocus(first);
+    }
+}
+
+INT_PTR CALLBACK QuestionProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* q = reinterpret_cast<Question*>(GetWindowLongPtrW(dlg, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrW(dlg, DWLP_USER, lp);
+        InitQuestion(dlg, *reinterpret_cast<Question*>(lp));
+        return FALSE;  // the focus is set
+    case WM_COMMAND:
+        if (!q || HIWORD(wp) != BN_CLICKED) return FALSE;
+        // Esc and the close box: the OK box's only answer; a Yes/No box takes neither.
+        if (LOWORD(wp) == IDCANCEL) {
+            if (q->cancellable) EndDialog(dlg, q->buttons.front().first);
+            return TRUE;
+        }
+        EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+    case WM_CLOSE:
+        if (q && q->cancellable) EndDialog(dlg, q->buttons.front().first);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// The system's message box draws in the message font: can that one show the text?
+bool SystemBoxShows(const std::wstring& text) {
+    if (!NeedsJapanese(text)) return true;
+    return HasJapanese(MessageLogFont(96).lfFaceName);
+}
+
 }  // namespace
 
 MessageAnswer Win32Platform::messageBox(const std::string& text, const std::string& title,
@@ -255,10 +388,31 @@ MessageAnswer Win32Platform::messageBox(const std::string& text, const std::stri
     UINT flags = MB_TOPMOST | MB_SETFOREGROUND;
     flags |= buttons == MessageButtons::YesNo ? (MB_YESNO | MB_DEFBUTTON1) : MB_OK;
     int answer = 0;
+    Question q;
+    q.text = Widen(text);
+    q.title = Widen(title);
+    if (buttons == MessageButtons::YesNo)
+        q.buttons = {{IDYES, ButtonCaption(IDYES, L"&Yes")}, {IDNO, ButtonCaption(IDNO, L"&No")}};
+    else
+        q.buttons = {{IDOK, ButtonCaption(IDOK, L"OK")}};
+    q.cancellable = buttons == MessageButtons::Ok;
+    std::wstring all = q.text;
+    for (const auto& b : q.buttons) all += b.second;
     {
         ModalScope modal(windows_);
-        answer = MessageBoxW(host_, Widen(text).c_str(), Widen(title).c_str(), flags);
+        if (SystemBoxShows(all)) {
+            answer = MessageBoxW(host_, q.text.c_str(), q.title.c_str(), flags);
+        } else {
+            // The same question in a box of our own, with a font that has the glyphs.
+            alignas(DWORD) std::uint8_t buffer[sizeof(DLGTEMPLATE) + 3 * sizeof(WORD) + 8]{};
+            auto* t = reinterpret_cast<DLGTEMPLATE*>(buffer);
+            t->style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFOREGROUND;
+            t->dwExtendedStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+            answer = static_cast<int>(DialogBoxIndirectParamW(instance_, t, host_, QuestionProc,
+                                                              reinterpret_cast<LPARAM>(&q)));
+        }
     }
+    if (q.font) DeleteObject(q.font);
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return answer == IDYES ? MessageAnswer::Yes : MessageAnswer::No;
 }

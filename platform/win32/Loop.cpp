@@ -18,6 +18,10 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+        if (MenuItemMessage(msg, lp)) return TRUE;
+        break;
     case WM_PAINT: {
         const WindowId id = idOf(hwnd);
         if (Win* w = find(id)) {

@@ -1,13 +1,37 @@
 // The pop-up menus: the system's own, built from the menu model and tracked modally.
-#include "platform/win32/Backend.h"
-
+// Where the system's menu font has no Japanese glyphs, the items are drawn here
+// with a face that has them; the system still draws separators and submenu arrows
+// and does the keyboard.
+#include <memory>
 #include <vector>
+
+#include "platform/win32/Backend.h"
+#include "platform/win32/JapaneseFace.h"
 
 namespace pw::win32 {
 
 namespace {
 
-void AppendItems(HMENU menu, const std::vector<MenuItemModel>& items, std::vector<int>& ids) {
+struct DrawnItem {
+    std::wstring caption;
+    bool checked = false;
+};
+
+// The menu being tracked, when its items are drawn here (one at a time: it is modal).
+struct DrawnMenu {
+    HFONT font = nullptr;
+    std::vector<std::unique_ptr<DrawnItem>> items;
+};
+DrawnMenu* g_drawn = nullptr;
+
+void AllCaptions(const std::vector<MenuItemModel>& items, std::wstring& out) {
+    for (const MenuItemModel& item : items) {
+        out += Widen(item.caption);
+        AllCaptions(item.children, out);
+    }
+}
+
+void AppendItems(HMENU menu, const std::vector<MenuItemModel>& items, std::vector<int>& ids, DrawnMenu* drawn) {
     for (const MenuItemModel& item : items) {
         if (item.separator) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -17,35 +41,114 @@ void AppendItems(HMENU menu, const std::vector<MenuItemModel>& items, std::vecto
         if (item.checked) flags |= MF_CHECKED;
         if (!item.enabled) flags |= MF_GRAYED;
         const std::wstring caption = Widen(item.caption);
+        const wchar_t* data = caption.c_str();
+        if (drawn) {
+            drawn->items.push_back(std::make_unique<DrawnItem>(DrawnItem{caption, item.checked}));
+            flags = (flags & ~MF_STRING) | MF_OWNERDRAW;
+            data = reinterpret_cast<const wchar_t*>(drawn->items.back().get());
+        }
         if (!item.children.empty()) {
             HMENU sub = CreatePopupMenu();
-            AppendItems(sub, item.children, ids);
-            AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), caption.c_str());
+            AppendItems(sub, item.children, ids, drawn);
+            AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), data);
             continue;
         }
         // Command 0 means "dismissed", so commands count from 1.
         ids.push_back(item.id);
-        AppendMenuW(menu, flags, ids.size(), caption.c_str());
+        AppendMenuW(menu, flags, ids.size(), data);
     }
+}
+
+// Room for the check mark left of the caption, and for the submenu arrow right of it.
+int CheckSpace() { return GetSystemMetrics(SM_CXMENUCHECK) + 6; }
+
+void MeasureItem(MEASUREITEMSTRUCT& mi) {
+    const auto* item = reinterpret_cast<const DrawnItem*>(mi.itemData);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, g_drawn->font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, item->caption.c_str(), static_cast<int>(item->caption.size()), &size);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    mi.itemWidth = static_cast<UINT>(CheckSpace() + size.cx + CheckSpace());
+    mi.itemHeight = static_cast<UINT>(std::max<LONG>(tm.tmHeight + 4, GetSystemMetrics(SM_CYMENUCHECK) + 2));
+}
+
+void DrawItem(const DRAWITEMSTRUCT& di) {
+    const auto* item = reinterpret_cast<const DrawnItem*>(di.itemData);
+    const bool selected = (di.itemState & ODS_SELECTED) != 0;
+    const bool grayed = (di.itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
+    HDC dc = di.hDC;
+    FillRect(dc, &di.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
+    const COLORREF ink = grayed ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    if (item->checked) {
+        // A tick, as the system draws one, in the caption's colour.
+        const int size = GetSystemMetrics(SM_CXMENUCHECK);
+        const int x = di.rcItem.left + 3, y = (di.rcItem.top + di.rcItem.bottom - size) / 2;
+        HPEN pen = CreatePen(PS_SOLID, std::max(1, size / 7), ink);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        MoveToEx(dc, x + size / 5, y + size / 2, nullptr);
+        LineTo(dc, x + size * 2 / 5, y + size * 3 / 4);
+        LineTo(dc, x + size * 4 / 5, y + size / 4);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    }
+    HGDIOBJ oldFont = SelectObject(dc, g_drawn->font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ink);
+    RECT text = di.rcItem;
+    text.left += CheckSpace();
+    DrawTextW(dc, item->caption.c_str(), static_cast<int>(item->caption.size()), &text,
+              DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
 }
 
 }  // namespace
 
+bool MenuItemMessage(UINT msg, LPARAM lp) {
+    if (!g_drawn) return false;
+    if (msg == WM_MEASUREITEM) {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+        if (mi->CtlType != ODT_MENU) return false;
+        MeasureItem(*mi);
+        return true;
+    }
+    if (msg == WM_DRAWITEM) {
+        const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (di->CtlType != ODT_MENU) return false;
+        DrawItem(*di);
+        return true;
+    }
+    return false;
+}
+
 int Win32Platform::popupMenu(WindowId owner, const MenuModel& menu, Point at) {
     flush();
+    std::wstring captions;
+    AllCaptions(menu.items, captions);
+    bool replaced = false;
+    const LOGFONTW font = MenuLogFont(captions, &replaced);
+    DrawnMenu drawn;
+    if (replaced) drawn.font = CreateFontIndirectW(&font);
+    DrawnMenu* const ours = drawn.font ? &drawn : nullptr;
     std::vector<int> ids;
     HMENU popup = CreatePopupMenu();
-    AppendItems(popup, menu.items, ids);
+    AppendItems(popup, menu.items, ids, ours);
     const Win* w = find(owner);
     const HWND hwnd = w ? w->hwnd : host_;
     // NOTE(win32): the owner must be the foreground window, or a click outside
     // the menu does not close it; the WM_NULL afterwards lets it close cleanly.
     SetForegroundWindow(hwnd);
+    g_drawn = ours;
     // At the scaled point; the menu itself keeps the system's size.
     const UINT command = static_cast<UINT>(TrackPopupMenuEx(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
                                                             at.x * k_, at.y * k_, hwnd, nullptr));
+    g_drawn = nullptr;
     PostMessageW(hwnd, WM_NULL, 0, 0);
     DestroyMenu(popup);
+    if (drawn.font) DeleteObject(drawn.font);
     if (command == 0 || command > ids.size()) return -1;
     return ids[command - 1];
 }

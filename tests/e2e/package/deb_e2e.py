@@ -164,8 +164,9 @@ def check_manual(root, program, version):
     check({"--help", "--version"} <= named, f"the manual's options: {sorted(named)}")
     # Every option the manual describes, the program takes (no display: those that start it end at once).
     quiet = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    takes_a_value = {"--settings": os.path.join(root, "no-such-folder", "p.ini")}
     for option in sorted(named):
-        r = sh([program, option], env=quiet, timeout=20)
+        r = sh([program, option] + ([takes_a_value[option]] if option in takes_a_value else []), env=quiet, timeout=20)
         check(r.returncode != 2, f"the manual describes {option}, but the program refuses it: {r.stderr}")
     zipped = os.path.join(root, "usr/share/doc/pinewick/changelog.gz")
     with gzip.open(zipped, "rt") as f:

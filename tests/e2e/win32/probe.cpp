@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/JapaneseFace.h"
+
 namespace {
 
 std::string Narrow(const std::wstring& w) {
@@ -180,11 +182,11 @@ bool ReadPpm(const char* path, Image& img) {
     return true;
 }
 
-HFONT MenuFont() {
-    NONCLIENTMETRICSW m{};
-    m.cbSize = sizeof(m);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0);
-    return CreateFontIndirectW(&m.lfMenuFont);
+// The font the program's menu draws these captions with: the system's menu font, or
+// the face with Japanese glyphs the program picks where that one has none.
+HFONT MenuFont(const std::wstring& captions) {
+    const LOGFONTW lf = pw::win32::MenuLogFont(captions);
+    return CreateFontIndirectW(&lf);
 }
 
 std::uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
@@ -296,7 +298,9 @@ int MenuText(const char* shot, int count, char** captions) {
         list += item;
     }
     std::printf("{\"menus\":[%s]}\n", list.c_str());
-    HFONT font = MenuFont();
+    std::wstring all;
+    for (int c = 0; c < count; ++c) all += Widen(captions[c]);
+    HFONT font = MenuFont(all);
     const std::uint32_t background = Rgb(GetSysColor(COLOR_MENU));
     for (int c = 0; c < count; ++c) {
         const std::wstring text = Widen(captions[c]);

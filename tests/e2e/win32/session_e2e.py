@@ -10,11 +10,20 @@
               says so in its status; with no copy running it fails.
   autostart   the options submenu's start-at-login item writes the Run value (the
               quoted full path of pinewick.exe), and the next choice takes it away.
+  kill        pinewick.exe killed (SIGKILL, as TerminateProcess ends it: no clean-up) at
+              moments spread over 0-300 ms after the toolbox's close is chosen finds
+              the settings file byte for byte the old one or the new one, never a mix
+              or empty; the next start removes the temporary files of dead copies.
+  legible     in a prefix without the font replacements (as a fresh one with only the
+              IPA fonts installed), the menu and submenu captions are drawn as glyphs,
+              each character its own, where the system's menu font shows boxes.
 """
 import argparse
+import glob
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from winetest import WineSession, check, run  # noqa: E402
@@ -95,7 +104,86 @@ def autostart_case(s, p):
     p.exit()
 
 
-CASES = {"sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
+# A settings file the program did not write; closing the toolbox adds the decoration to it.
+OLD_SETTINGS = b"[ItemTree]\r\ntype=28\r\n"
+# A dead copy's temporary file (no process has that id), and the pattern of ours.
+STALE_TEMP = ".pinewick.ini.tmp-4000004-1"
+
+
+def temp_files(p):
+    folder = os.path.dirname(p.ini)
+    return sorted(os.path.basename(f) for f in glob.glob(os.path.join(folder, ".pinewick.ini.tmp-*")))
+
+
+def restart(s, p):
+    p.process = s.start(p.exe, "1224")
+    s.wait_for("the end of start-up", lambda: [w for w in p.windows("frmBOX")
+                                               if w["region"] and not w["visible"] and w["topmost"]
+                                               and w["pid"] == p.windows("frmTree")[0]["pid"]], timeout=90)
+
+
+def killed(p):
+    p.process.kill()
+    p.process.wait(timeout=30)
+
+
+def kill_case(s, p):
+    # The first start found no file; the reference close, not killed, gives the new file.
+    killed(p)
+    with open(p.ini, "wb") as f:
+        f.write(OLD_SETTINGS)
+    restart(s, p)
+    p.open_toolbox()
+    p.close_toolbox()
+    s.wait_for("the toolbox's close to save", lambda: open(p.ini, "rb").read() != OLD_SETTINGS)
+    time.sleep(1)
+    new = open(p.ini, "rb").read()
+    check(b"[Item1]" in new and new.startswith(b"[ItemTree]"), f"the close saves the decoration: {new[:80]!r}")
+    killed(p)
+    outcomes = []
+    # From the press that chooses the close: before the save starts, during it, after.
+    for delay_ms in (0, 5, 10, 20, 40, 80, 160, 300):
+        with open(p.ini, "wb") as f:
+            f.write(OLD_SETTINGS)
+        with open(os.path.join(os.path.dirname(p.ini), STALE_TEMP), "wb") as f:
+            f.write(b"half a save")
+        restart(s, p)
+        check(temp_files(p) == [], f"the start removed the dead copies' temporary files: {temp_files(p)}")
+        p.open_toolbox()
+        p.open_menu()
+        _menus, places = s.menu_captions(f"kill_{delay_ms}", ["道具箱を閉じる"])
+        s.xdotool("mousemove", *places["道具箱を閉じる"])
+        time.sleep(0.3)
+        clicker = subprocess.Popen(["xdotool", "click", "1"], env=s.env)
+        time.sleep(delay_ms / 1000)
+        killed(p)
+        clicker.wait(timeout=30)
+        got = open(p.ini, "rb").read()
+        check(got in (OLD_SETTINGS, new), f"killed {delay_ms} ms after the close: the file is neither the old "
+              f"nor the new one ({len(got)} bytes): {got[:120]!r}")
+        outcomes.append((delay_ms, "new" if got == new else "old", temp_files(p)))
+    print("killed after (ms), file found, temporary files left:", outcomes)
+    # Whatever the last kill left behind goes at the next start.
+    restart(s, p)
+    check(temp_files(p) == [], f"the next start removed the temporary files: {temp_files(p)}")
+    p.exit()
+
+
+def legible_case(s, p):
+    # Both checks of each caption: drawn exactly as the chosen face draws it, and that
+    # face drawing distinct characters as distinct glyphs (tofu is one box for all).
+    p.open_menu()
+    _menus, places = s.menu_captions("legible_menu", ["飾り付け", "オプション", "バージョン情報", "終了"])
+    s.xdotool("mousemove", *places["オプション"])
+    s.wait_for("the options submenu", lambda: len(p.open_menus()) > 1)
+    s.menu_captions("legible_submenu", ["ログイン時に起動"], hold_pointer_at=places["オプション"])
+    s.xdotool("key", "Escape")
+    s.xdotool("key", "Escape")
+    s.wait_for("the menus to close", lambda: not p.open_menus())
+    p.exit()
+
+
+CASES = {"kill": kill_case, "legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
 
 
 def main():
@@ -109,7 +197,7 @@ def main():
     ap.add_argument("--work", required=True)
     a = ap.parse_args()
     picture = load_pictures(a.source)
-    s = WineSession(a.wine_run, a.prefix, a.probe, a.work)
+    s = WineSession(a.wine_run, a.prefix, a.probe, a.work, plain_fonts=a.case == "legible")
     try:
         CASES[a.case](s, Pinewick(s, a.exe, picture))
     finally:

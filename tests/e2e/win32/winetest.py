@@ -30,7 +30,7 @@ def check(condition, message):
 
 
 class WineSession:
-    def __init__(self, wine_run, prefix, probe, work, dpi=None, desktop=None, work_area=None):
+    def __init__(self, wine_run, prefix, probe, work, dpi=None, desktop=None, work_area=None, plain_fonts=False):
         self.wine_run = wine_run
         self.probe_exe = probe
         self.work = work
@@ -59,6 +59,13 @@ class WineSession:
                 f.write(settings)
             subprocess.run([self.wine, "reg", "import", "C:\\session.reg"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, check=True, timeout=120)
+        if plain_fonts:
+            # As a fresh prefix has it: no replacements that give the Japanese faces' names to the IPA fonts.
+            subprocess.run([self.wine, "reg", "delete", r"HKCU\Software\Wine\Fonts\Replacements", "/f"],
+                           env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+            gone = subprocess.run([self.wine, "reg", "query", r"HKCU\Software\Wine\Fonts\Replacements"],
+                                  env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            check(gone.returncode != 0, "the font replacements are gone from the session's prefix")
         # The first process of a prefix starts Wine's own services; do it once here.
         subprocess.run([self.wine, "cmd", "/c", "exit"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=120)

@@ -392,7 +392,8 @@ TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReac
         }
         return inside > 0;
     };
-    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1280, 800}, {1920, 1200}}) {
+    for (const auto& size : std::vector<std::pair<int, int>>{{1280, 800}, {1920, 1200}}) {
+        const int w = size.first, h = size.second;  // named, so that the lambdas below may take them
         ASSERT_TRUE(setMode(w, h)) << w << "x" << h;
         EXPECT_TRUE(WaitUntil([&] { return onLine(w, h); })) << w << "x" << h << ": tree " << Describe(treeShape());
         EXPECT_TRUE(WaitUntil([&] { return flakesInside(w, h); })) << w << "x" << h << ": flakes left outside";

@@ -192,7 +192,7 @@ TEST_F(SessionOnX11, AKillDuringAToolboxCloseLeavesTheOldOrTheNewFileAndTheNextS
     const std::string old = OldSettings();
     int olds = 0, news = 0;
     constexpr int kTrials = 10;
-    constexpr int kFirstKillMs = 2, kKillStepMs = 4;
+    constexpr int kFirstKillMs = 4, kKillStepMs = 7;
     for (int trial = 0; trial <= kTrials; ++trial) {
         {
             std::ofstream out(iniPath(), std::ios::binary | std::ios::trunc);
