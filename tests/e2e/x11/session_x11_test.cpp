@@ -361,6 +361,9 @@ TEST_F(SessionOnX11, StartAtLoginWritesAndRemovesTheAutostartEntryAndItsCheckMar
     EXPECT_NE(text.find("\nExec=" + dir_.path() + "/pinewick\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
     EXPECT_EQ(tempFiles(dir_.path() + "/config/autostart"), std::vector<std::string>{});
+    // The entry is the desktop's: it outlives the program, and a new start shows it checked.
+    program_->kill();
+    start();
     toggle(true);
     EXPECT_TRUE(WaitUntil([&] { return !fs::exists(entry); }));
 
