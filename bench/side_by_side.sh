@@ -60,6 +60,10 @@ write_settings() {
   } > "$work/pinewick.ini"
 }
 
+# The programs' settings stay in the work folder: no per-user file of the one who runs
+# this is read or written.
+export HOME="$work" XDG_CONFIG_HOME="$work/config"
+
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
