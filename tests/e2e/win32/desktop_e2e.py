@@ -297,7 +297,9 @@ def screen_case(a, picture):
 
             def flakes_inside():
                 flakes = [f["rect"] for f in p.windows("frmSNOW") if f["visible"]]
-                return flakes and all(r[0] < size[0] and r[1] < size[1] for r in flakes)
+                # The snow falls 6 pixels to either side of the scene, which may stand
+                # against the screen's right edge after the change.
+                return flakes and all(r[0] < size[0] + 6 and r[1] < size[1] for r in flakes)
             s.wait_for(f"the flakes inside {size[0]} x {size[1]}", flakes_inside, timeout=20)
             s.screenshot(f"screen_{size[0]}x{size[1]}")
         p.exit()
