@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import subprocess
+import time
 import sys
 import xml.etree.ElementTree as ET
 
@@ -191,8 +192,19 @@ def check_starts(program, work):
     os.makedirs(home, exist_ok=True)
     with Display() as display:
         env = dict(os.environ, DISPLAY=display.name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        log = open(os.path.join(work, "pinewick.log"), "w")
+        log_path = os.path.join(work, "pinewick.log")
+        log = open(log_path, "w")
         p = subprocess.Popen([program, "1224"], env=env, stdout=log, stderr=subprocess.STDOUT)
+        # Once, on a loaded machine, the installed program could not open the new display
+        # (status 1, its own message): that start alone is made again, and said.
+        time.sleep(0.5)
+        if p.poll() == 1:
+            log.flush()
+            with open(log_path) as f:
+                said = f.read()
+            if "desktop program for an X display" in said:
+                print(f"the installed program could not open {display.name}, starting it again:\n{said}")
+                p = subprocess.Popen([program, "1224"], env=env, stdout=log, stderr=subprocess.STDOUT)
         try:
             def tree():
                 check(p.poll() is None, f"the installed program ended with status {p.returncode}")
