@@ -30,11 +30,11 @@ SettingsStore::Opened SettingsStore::open(Platform& platform, const std::string&
     for (const std::string& p : {path_, userPath_})
         if (!p.empty()) platform.removeStaleTempFiles(p);
 
+    bool complete = true;
     std::string reason;
-    std::optional<ini::IniDocument> doc = load(path_, complete_, reason);
+    std::optional<ini::IniDocument> doc = load(path_, complete, reason);
     // A file that cannot be read reads as empty; it is not replaced by the first save.
     doc_ = doc ? std::move(*doc) : ini::IniDocument();
-    if (!doc) lastFailure_ = reason;
     return Opened::kReady;
 }
 
@@ -42,9 +42,7 @@ void SettingsStore::close() {
     platform_ = nullptr;
     path_.clear(), userPath_.clear();
     doc_ = ini::IniDocument();
-    complete_ = true;
     edits_.clear();
-    lastFailure_.clear();
     told_ = false;
 }
 
@@ -92,7 +90,6 @@ bool SettingsStore::save() {
         reason = replace(path_, *now, !complete);
         if (reason.empty()) {
             doc_ = std::move(*now);
-            complete_ = complete;
             edits_.clear();
             return true;
         }
@@ -103,7 +100,6 @@ bool SettingsStore::save() {
         const std::string userReason = replace(userPath_, doc_, false);
         if (userReason.empty()) {
             path_ = userPath_;
-            complete_ = true;
             edits_.clear();
             return true;
         }
@@ -115,7 +111,6 @@ bool SettingsStore::save() {
 }
 
 void SettingsStore::tellOnce(const std::string& path, const std::string& reason) {
-    lastFailure_ = reason;
     if (told_) return;
     told_ = true;
     const std::string text = std::string(Text(TextId::SaveFailed)) + "\n\n" + path + "\n" + reason;

@@ -30,10 +30,8 @@ public:
     // Writes what was written since the last commit, if anything. False when it could
     // not be saved anywhere (the user has been told, once a run).
     bool commit();
-    bool pending() const { return !edits_.empty(); }
 
     const std::string& path() const { return path_; }
-    const std::string& lastFailure() const { return lastFailure_; }
 
 private:
     struct Edit {
@@ -50,9 +48,7 @@ private:
     std::string path_, userPath_;
     bool chosenByUser_ = false;
     ini::IniDocument doc_;
-    bool complete_ = true;  // the document holds the whole file
     std::vector<Edit> edits_;
-    std::string lastFailure_;
     bool told_ = false;
     bool committing_ = false;  // the message box of a failure runs events meanwhile
 };
