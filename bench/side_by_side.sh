@@ -64,9 +64,10 @@ write_settings() {
 # this is read or written.
 export HOME="$work" XDG_CONFIG_HOME="$work/config"
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in nanoseconds (the scheduler's own count, finer than the clock ticks of
+# /proc/PID/stat, which come in steps of 0.033 % over 30 s).
+cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
-hz=$(getconf CLK_TCK)
 scales=${PW_SCALES:-1 2 3}
 
 # measure NAME SCALE COMMAND...: one program on a fresh Xvfb; appends
@@ -82,16 +83,16 @@ measure() {
   sleep 3  # start-up done, flakes falling
   kill -0 "$pid" 2>/dev/null || { echo "$name ended at start-up"; exit 1; }
   local p0 x0 w0 t0 p1 x1 w1 t1 hwm
-  p0=$(ticks $pid); x0=$(ticks $xvfb); w0=$(switches $pid); t0=$(date +%s.%N)
+  p0=$(cpu_ns $pid); x0=$(cpu_ns $xvfb); w0=$(switches $pid); t0=$(date +%s.%N)
   sleep "$seconds"
-  p1=$(ticks $pid); x1=$(ticks $xvfb); w1=$(switches $pid); t1=$(date +%s.%N)
+  p1=$(cpu_ns $pid); x1=$(cpu_ns $xvfb); w1=$(switches $pid); t1=$(date +%s.%N)
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
   kill "$pid" "$xvfb" 2>/dev/null || true
   wait "$pid" "$xvfb" 2>/dev/null || true
   awk -v n="$name" -v a="$p0" -v b="$p1" -v c="$x0" -v d="$x1" -v w0="$w0" -v w1="$w1" -v s="$t0" -v e="$t1" \
-      -v hz="$hz" -v hwm="$hwm" 'BEGIN {
+      -v hwm="$hwm" 'BEGIN {
     t = e - s
-    printf "%s %.3f %.3f %.1f %.1f\n", n, (b - a) / hz / t * 100, (d - c) / hz / t * 100, (w1 - w0) / t, hwm / 1024
+    printf "%s %.3f %.3f %.1f %.1f\n", n, (b - a) / 1e9 / t * 100, (d - c) / 1e9 / t * 100, (w1 - w0) / t, hwm / 1024
   }' >> "$work/results"
 }
 

@@ -168,6 +168,25 @@ const std::uint32_t* Surface::contentRow(int y) const {
 Rect Surface::differingBox(const Surface& other) const {
     if (width_ != other.width_ || height_ != other.height_ || background_ != other.background_)
         return {0, 0, width_, height_};
+    if (box_ == other.box_) {
+        // The usual case (a light changed): whole rows compare at memory speed, and
+        // only a differing row is walked in from both ends.
+        const int w = box_.width();
+        int top = -1, bottom = 0, left = w, right = 0;
+        for (int row = 0; row < box_.height(); ++row) {
+            const std::uint32_t* a = &pixels_[std::size_t(row) * w];
+            const std::uint32_t* b = &other.pixels_[std::size_t(row) * w];
+            if (std::memcmp(a, b, std::size_t(w) * sizeof(std::uint32_t)) == 0) continue;
+            if (top < 0) top = row;
+            bottom = row + 1;
+            int l = 0, r = w;
+            while (a[l] == b[l]) ++l;
+            while (a[r - 1] == b[r - 1]) --r;
+            left = std::min(left, l), right = std::max(right, r);
+        }
+        if (top < 0) return {};
+        return {box_.left + left, box_.top + top, box_.left + right, box_.top + bottom};
+    }
     const Rect all = boundingUnion(box_, other.box_);
     int left = all.right, top = all.bottom, right = all.left, bottom = all.top;
     for (int y = all.top; y < all.bottom; ++y) {

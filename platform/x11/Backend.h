@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -147,7 +148,13 @@ struct X11Platform::Impl final : EventPump {
     WindowId nextWindow = 1;
     std::map<TimerId, Timer> timers;
     int timersDepth = 0;  // processTimers calls running (a tick may yield)
+    std::vector<Rect> layoutShape;  // layout's buffer
     std::vector<std::pair<Clock::time_point, TimerId>> dueTimers;  // the outermost call's
+    // The earliest due time of the timers that may fire, kept while no timer changes:
+    // most yields of the flakes' steps find nothing due and need not walk the timers.
+    std::optional<Clock::time_point> nextDue;
+    bool nextDueKnown = false;
+    std::optional<Clock::time_point> earliestDue();
     TimerId nextTimer = 1;
     int modalDepth = 0;
     // The scale: 0 follows the display's DPI.
@@ -175,6 +182,7 @@ struct X11Platform::Impl final : EventPump {
     Clock::time_point lastLook{};  // doEvents' last look at the connection
     Display* watch = nullptr;      // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
+    bool watchHushed = false;      // see hushWatch
     std::unique_ptr<Font> uiFont;
     std::vector<std::unique_ptr<Font>> retiredFonts;
 
@@ -220,6 +228,8 @@ struct X11Platform::Impl final : EventPump {
     // Loop.cpp
     void noteForeignChange(const XEvent& e);
     void checkWatch(bool force);
+    void hushWatch();
+    void unhushWatch();
     void dispatch(XEvent& e);
     void processEvents(const std::function<bool(XEvent&)>* filter, bool readable);
     int msUntilNextTimer();

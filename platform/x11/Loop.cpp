@@ -37,10 +37,11 @@ int MapButton(unsigned int xButton) {
     }
 }
 
-// The root's SubstructureNotify events also report every move of our own flakes
-// (hundreds a second). They come on a second connection that we read every
-// kWatchPeriod while the timers keep us awake anyway, so they never wake us up
-// themselves; a foreign window is put under ours at most that long after it rose.
+// The root's SubstructureNotify events would also report every move of our own
+// flakes (hundreds a second). They come on a second connection, which is hushed
+// while we move our windows (see hushWatch) and read every kWatchPeriod while the
+// timers keep us awake anyway, so they never wake us up themselves; a foreign window
+// is put under ours at most that long after it rose.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
 
 // Timers fire on a 20 ms grid, so that the tree's and the flakes' timers share
@@ -97,6 +98,23 @@ void X11Platform::Impl::noteForeignChange(const XEvent& e) {
         default:
             return;
     }
+}
+
+// The watch stops hearing the root's substructure while we move our windows, so that
+// the server neither sends nor we read our own moves: hushed before the first move
+// of a wake-up is made, heard again once the moves have gone out.
+void X11Platform::Impl::hushWatch() {
+    if (!watch || watchHushed) return;
+    XSelectInput(watch, x.root, NoEventMask);
+    XFlush(watch);
+    watchHushed = true;
+}
+
+void X11Platform::Impl::unhushWatch() {
+    if (!watchHushed) return;
+    XSelectInput(watch, x.root, SubstructureNotifyMask);
+    XFlush(watch);
+    watchHushed = false;
 }
 
 void X11Platform::Impl::checkWatch(bool force) {
@@ -196,11 +214,19 @@ void X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter
     }
 }
 
-int X11Platform::Impl::msUntilNextTimer() {
-    std::optional<Clock::time_point> earliest;
-    for (auto& [id, t] : timers) {
-        if (t.enabled && !t.running && (!earliest || t.due < *earliest)) earliest = t.due;
+std::optional<Clock::time_point> X11Platform::Impl::earliestDue() {
+    if (!nextDueKnown) {
+        nextDue.reset();
+        for (auto& [id, t] : timers) {
+            if (t.enabled && !t.running && (!nextDue || t.due < *nextDue)) nextDue = t.due;
+        }
+        nextDueKnown = true;
     }
+    return nextDue;
+}
+
+int X11Platform::Impl::msUntilNextTimer() {
+    const std::optional<Clock::time_point> earliest = earliestDue();
     if (!earliest) return -1;
     const auto sinceEpoch = earliest->time_since_epoch();
     const auto slot = Clock::time_point(std::chrono::ceil<Clock::duration>(
@@ -211,6 +237,7 @@ int X11Platform::Impl::msUntilNextTimer() {
 
 void X11Platform::Impl::processTimers() {
     const auto now = Clock::now();
+    if (const auto earliest = earliestDue(); !earliest || *earliest > now) return;
     // Called at every yield of every flake step: mostly nothing is due, and that costs
     // no allocation. A nested call (a tick that yields) gets a list of its own.
     std::vector<std::pair<Clock::time_point, TimerId>> nested;
@@ -228,9 +255,11 @@ void X11Platform::Impl::processTimers() {
         it->second.due += interval;
         if (it->second.due <= now) it->second.due = now + interval;
         it->second.running = true;
+        nextDueKnown = false;
         if (client) client->timerTick(id);
         it = timers.find(id);
         if (it != timers.end()) it->second.running = false;
+        nextDueKnown = false;
     }
     --timersDepth;
 }
@@ -263,6 +292,7 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
     int timeout = msUntilNextTimer();
     if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
     XFlush(x.dpy);
+    unhushWatch();
     const bool readable = waitForActivity(timeout);
     lastLook = Clock::now();  // the yields of the ticks that follow need not look again
     processEvents(&filter, readable);
@@ -276,6 +306,7 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
 TimerId X11Platform::createTimer() {
     const TimerId id = impl_->nextTimer++;
     impl_->timers[id] = {};
+    impl_->nextDueKnown = false;
     return id;
 }
 
@@ -289,9 +320,13 @@ void X11Platform::setTimer(TimerId timer, int intervalMs, bool enabled) {
     }
     t.interval = intervalMs;
     t.enabled = enabled;
+    impl_->nextDueKnown = false;
 }
 
-void X11Platform::destroyTimer(TimerId timer) { impl_->timers.erase(timer); }
+void X11Platform::destroyTimer(TimerId timer) {
+    impl_->timers.erase(timer);
+    impl_->nextDueKnown = false;
+}
 
 void X11Platform::doEvents() {
     Impl& m = *impl_;
@@ -312,6 +347,7 @@ void X11Platform::doEvents() {
 
 void X11Platform::sleep(int ms) {
     XFlush(impl_->x.dpy);
+    impl_->unhushWatch();
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

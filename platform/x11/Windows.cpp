@@ -305,9 +305,10 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
     const bool rescaled = s != w.scale;
     w.scale = s;
     const Rect form{0, 0, w.w * s, w.h * s};
-    std::vector<Rect> shape;  // form-relative, device pixels
+    // Form-relative, device pixels; built in a buffer kept from call to call, since a
+    // flake's every step comes here with its shape unchanged.
+    std::vector<Rect> shape;
     if (w.shaped) {
-        shape.reserve(w.shape.size());
         for (const Rect& r : w.shape) {
             const Rect d = Intersect(Scaled(r, s), form);
             if (!d.empty()) shape.push_back(d);
@@ -340,6 +341,7 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
         }
     }
 
+    if (resized || moved) hushWatch();
     if (resized) {
         XMoveResizeWindow(x.dpy, w.xid, frame.left, frame.top, static_cast<unsigned>(frame.width()),
                           static_cast<unsigned>(frame.height()));
@@ -760,6 +762,7 @@ Point X11Platform::dragWindow(WindowId window) {
     }
     if (grabbed) XUngrabPointer(m.x.dpy, CurrentTime);
     XFlush(m.x.dpy);
+    m.unhushWatch();
     m.modalEnded();
     w = m.find(window);
     return w ? Point{w->x, w->y} : target;

@@ -137,6 +137,38 @@ struct PaintCase {
     Rect box;                   // expected content box
 };
 
+// The box of the pixels that differ, against a pixel-by-pixel look: the same content
+// box (a light changed) and different ones, changes at the box's edges and corners.
+TEST(SurfaceRandom, DifferingBoxBoundsExactlyThePixelsThatDiffer) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const int w = pick(1, 40), h = pick(1, 30);
+        Surface a(w, h, kBlack);
+        const int pw = pick(1, w), ph = pick(1, h), px = pick(0, w - pw), py = pick(0, h - ph);
+        const auto pixels = picture(pw, ph, seed % 7 + 1);
+        a.paint(pixels.data(), pw, ph, px, py, nullptr);
+        Surface b = a;
+        for (int n = pick(0, 3); n > 0; --n) {
+            // Mostly inside the box, at its edges too; sometimes outside it (b's box grows).
+            const bool inside = pick(0, 3) > 0;
+            const int x = inside ? (pick(0, 1) ? px + pick(0, pw - 1) : (pick(0, 1) ? px : px + pw - 1)) : pick(0, w - 1);
+            const int y = inside ? pick(py, py + ph - 1) : pick(0, h - 1);
+            b.setPixel(x, y, pick(0, 4) ? kRed : kBlack);
+        }
+        int left = w, top = h, right = 0, bottom = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    left = std::min(left, x), top = std::min(top, y), right = std::max(right, x + 1),
+                    bottom = std::max(bottom, y + 1);
+        const Rect want = right > left ? Rect{left, top, right, bottom} : Rect{};
+        EXPECT_EQ(a.differingBox(b), want);
+        EXPECT_EQ(b.differingBox(a), want);
+    }
+}
+
 TEST(Surface, PaintTouchesOnlyClipAndPictureAndGrowsToThem) {
     const std::vector<PaintCase> cases{
         {"no clip", 10, 5, {}, false, {10, 5, 16, 9}},
