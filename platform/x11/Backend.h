@@ -183,6 +183,7 @@ struct X11Platform::Impl final : EventPump {
     Display* watch = nullptr;      // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
     bool watchHushed = false;      // see hushWatch
+    XID movesDone = 0;             // the fence of hushWatch (SYNC); 0: never hushed
     std::unique_ptr<Font> uiFont;
     std::vector<std::unique_ptr<Font>> retiredFonts;
 

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/sync.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -102,9 +103,12 @@ void X11Platform::Impl::noteForeignChange(const XEvent& e) {
 
 // The watch stops hearing the root's substructure while we move our windows, so that
 // the server neither sends nor we read our own moves: hushed before the first move
-// of a wake-up is made, heard again once the moves have gone out.
+// of a wake-up is made, heard again once the server has made the moves. The server
+// runs each client's requests in order but the two connections' in any order (an
+// idle client first), so the watch's "hear again" waits on a fence that the main
+// connection triggers after its moves; neither side waits for a reply.
 void X11Platform::Impl::hushWatch() {
-    if (!watch || watchHushed) return;
+    if (!watch || watchHushed || !movesDone) return;
     XSelectInput(watch, x.root, NoEventMask);
     XFlush(watch);
     watchHushed = true;
@@ -112,7 +116,11 @@ void X11Platform::Impl::hushWatch() {
 
 void X11Platform::Impl::unhushWatch() {
     if (!watchHushed) return;
+    XSyncTriggerFence(x.dpy, movesDone);
+    XFlush(x.dpy);
+    XSyncAwaitFence(watch, &movesDone, 1);
     XSelectInput(watch, x.root, SubstructureNotifyMask);
+    XSyncResetFence(watch, movesDone);
     XFlush(watch);
     watchHushed = false;
 }
@@ -291,8 +299,8 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
     if (client) client->flush();
     int timeout = msUntilNextTimer();
     if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
-    XFlush(x.dpy);
     unhushWatch();
+    XFlush(x.dpy);
     const bool readable = waitForActivity(timeout);
     lastLook = Clock::now();  // the yields of the ticks that follow need not look again
     processEvents(&filter, readable);
@@ -346,8 +354,8 @@ void X11Platform::doEvents() {
 }
 
 void X11Platform::sleep(int ms) {
-    XFlush(impl_->x.dpy);
     impl_->unhushWatch();
+    XFlush(impl_->x.dpy);
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/sync.h>
 #include <X11/extensions/shape.h>
 #include <unistd.h>
 
@@ -134,6 +135,12 @@ void X11Platform::Impl::open(int argc, char** argv) {
     if (watch) {
         XSelectInput(watch, x.root, SubstructureNotifyMask);
         XFlush(watch);
+        int syncEvent = 0, syncError = 0, major = 0, minor = 0;
+        // Fences came with SYNC 3.1.
+        if (XSyncQueryExtension(x.dpy, &syncEvent, &syncError) && XSyncInitialize(x.dpy, &major, &minor) &&
+            (major > 3 || (major == 3 && minor >= 1)) && XSyncInitialize(watch, &major, &minor)) {
+            movesDone = XSyncCreateFence(x.dpy, x.root, False);
+        }
     }
     XSelectInput(x.dpy, x.root,
                  (watch || !watchRoot ? NoEventMask : SubstructureNotifyMask) | StructureNotifyMask |

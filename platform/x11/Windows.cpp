@@ -231,7 +231,13 @@ bool X11Platform::Impl::foreignWindowRose(const XEvent& e) {
             Window& above = foreignAbove[e.xconfigure.window];
             const bool restacked = above != e.xconfigure.above;
             above = e.xconfigure.above;
-            return restacked && !e.xconfigure.override_redirect;
+            if (e.xconfigure.override_redirect) return false;
+            // Raised again, a window lands on the same sibling as the last time, one of
+            // ours (restack keeps them all at the top, shown or not): a change of sibling
+            // alone would miss it.
+            const auto ours = byXid.find(e.xconfigure.above);
+            const Win* sibling = ours == byXid.end() ? nullptr : find(ours->second);
+            return restacked || (sibling && sibling->kind != WindowKind::Hidden);
         }
         case CirculateNotify:
             return e.xcirculate.event == x.root && e.xcirculate.place == PlaceOnTop &&
@@ -761,8 +767,8 @@ Point X11Platform::dragWindow(WindowId window) {
         if (moved && (target.x != w->x || target.y != w->y)) setWindowRect(window, target.x, target.y, w->w, w->h);
     }
     if (grabbed) XUngrabPointer(m.x.dpy, CurrentTime);
-    XFlush(m.x.dpy);
     m.unhushWatch();
+    XFlush(m.x.dpy);
     m.modalEnded();
     w = m.find(window);
     return w ? Point{w->x, w->y} : target;

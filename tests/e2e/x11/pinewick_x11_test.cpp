@@ -13,9 +13,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
+#include <thread>
 
 namespace pw::e2e {
 namespace {
@@ -189,6 +192,33 @@ TEST_F(PinewickOnX11, FirstStartStandsTheSnowyTreeOnTheWorkAreaWithTwentyFalling
         }
         return moved.size() == 20;
     })) << moved.size() << " of 20 flakes moved";
+}
+
+// The flakes move all the time on 24 December, and the watch of other windows does not
+// hear our own moves; a raise of another window at any moment between them is still
+// answered by putting the tree back above it.
+TEST_F(PinewickOnX11, WhileSnowFallsEveryRaiseOfAnotherWindowIsAnswered) {
+    start("1224");
+    const Window other = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 700, 500, 580, 300, 0, 0, 0xFFFFFF);
+    XMapWindow(dpy(), other);
+    XSync(dpy(), False);
+    const auto treeAbove = [&] {
+        int treeIndex = -1, otherIndex = -1;
+        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
+            if (w.id == other) otherIndex = w.stackIndex;
+            if (w.name == "frmTree") treeIndex = w.stackIndex;
+        }
+        return treeIndex > otherIndex && otherIndex >= 0;
+    };
+    ASSERT_TRUE(WaitUntil(treeAbove)) << "the tree stayed under a newly mapped window";
+    std::mt19937 rng(7);
+    for (int i = 0; i < 40; ++i) {
+        // At every phase of the flakes' 100 ms steps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 110)(rng)));
+        XRaiseWindow(dpy(), other);
+        XSync(dpy(), False);
+        ASSERT_TRUE(WaitUntil(treeAbove)) << "raise " << i << ": the tree stayed under the raised window";
+    }
 }
 
 TEST_F(PinewickOnX11, ClicksOutsideTheShapeReachTheWindowBelowAndTheTreeStaysAboveIt) {
