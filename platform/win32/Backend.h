@@ -114,8 +114,14 @@ public:
     std::string userLanguage() override;
 
     // The virtual screen, every monitor in it.
-    int screenWidth() override { return screen().designLength(VirtualScreen().right - VirtualScreen().left); }
-    int screenHeight() override { return screen().designLength(VirtualScreen().bottom - VirtualScreen().top); }
+    int screenWidth() override {
+        const RECT v = VirtualScreen();
+        return screen().designLength(v.right - v.left);
+    }
+    int screenHeight() override {
+        const RECT v = VirtualScreen();
+        return screen().designLength(v.bottom - v.top);
+    }
     int workAreaHeight() override;
     // The program works in pixels of 15 twips on every display; the scale does the rest.
     int twipsPerPixelX() override { return 15; }
