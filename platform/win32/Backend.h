@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/ScreenMap.h"
 #include "platform/win32/SettingsFile.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/Platform.h"
@@ -36,8 +37,9 @@ inline BITMAPINFO TopDownBitmap32(int w, int h) {
     return bi;
 }
 
-// a / k rounded down, for coordinates left or above the primary monitor too.
-inline int FloorDiv(int a, int k) { return a >= 0 ? a / k : -((-a + k - 1) / k); }
+// The box around every monitor, device pixels (the primary one alone where the system
+// tells no virtual screen) (Process.cpp).
+RECT VirtualScreen();
 
 inline COLORREF ToColorRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -111,8 +113,15 @@ public:
     std::string commandLine() override { return DateText(GetCommandLineW()); }
     std::string userLanguage() override;
 
-    int screenWidth() override { return FloorDiv(GetSystemMetrics(SM_CXSCREEN), k_); }
-    int screenHeight() override { return FloorDiv(GetSystemMetrics(SM_CYSCREEN), k_); }
+    // The virtual screen, every monitor in it.
+    int screenWidth() override {
+        const RECT v = VirtualScreen();
+        return screen().designLength(v.right - v.left);
+    }
+    int screenHeight() override {
+        const RECT v = VirtualScreen();
+        return screen().designLength(v.bottom - v.top);
+    }
     int workAreaHeight() override;
     // The program works in pixels of 15 twips on every display; the scale does the rest.
     int twipsPerPixelX() override { return 15; }
@@ -184,12 +193,18 @@ private:
     int batching_ = 0;
     void applyMoves();
 
-    // The scale (Windows.cpp): design rectangles to device ones and back.
-    RECT device(const Rect& r) const { return RECT{r.left * k_, r.top * k_, r.right * k_, r.bottom * k_}; }
-    Rect design(const RECT& r) const { return DesignRect(Rect{r.left, r.top, r.right, r.bottom}, k_); }
+    // The scale (Windows.cpp). Window-relative rectangles (content, shape, what to
+    // repaint) are only scaled; screen ones are scaled and shifted by the origin.
+    RECT device(const Rect& r) const { return ToRECT(ClientToDevice(r, k_)); }
+    ScreenMap screen() const { return ScreenMap{origin_, k_}; }
+    RECT screenDevice(const Rect& r) const { return ToRECT(screen().toDevice(r)); }
+    Rect screenDesign(const RECT& r) const { return screen().toDesign(Rect{r.left, r.top, r.right, r.bottom}); }
+    Point screenDesign(POINT p) const { return screen().toDesign(Point{p.x, p.y}); }
+    static RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
     void placeWindow(Win& w);
     bool applyShape(Win& w);
-    void rescale(int k);  // every window shown at the new scale
+    // Every window shown at scale k with the screen starting at `origin`.
+    void rescale(int k, Point origin);
 
     // The desktop (Process.cpp).
     int displayScale();           // k from the primary monitor's DPI, or the user's choice
@@ -211,6 +226,7 @@ private:
     TimerId nextTimer_ = 1;
     int scaleChoice_ = 0;  // 0: follow the display's DPI
     int k_ = 1;            // device pixels per design pixel, each way
+    Point origin_{};       // the virtual screen's top-left, device pixels: the program's (0,0)
     bool screenPosted_ = false, screenChangedPending_ = false;
     bool fullScreenPosted_ = false;
     // NOTE(win32): Wine sends no foreground events; a slow poll stands in until the

@@ -38,7 +38,7 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         ClientToScreen(hwnd, &p);
         const int button = msg == WM_LBUTTONDOWN ? kLeftButton : msg == WM_RBUTTONDOWN ? kRightButton : kMiddleButton;
-        client_->mouseDown(id, button, Point{FloorDiv(p.x, k_), FloorDiv(p.y, k_)});
+        client_->mouseDown(id, button, screenDesign(p));
         return 0;
     }
     case WM_TIMER:

@@ -142,9 +142,10 @@ int Win32Platform::popupMenu(WindowId owner, const MenuModel& menu, Point at) {
     // the menu does not close it; the WM_NULL afterwards lets it close cleanly.
     SetForegroundWindow(hwnd);
     g_drawn = ours;
-    // At the scaled point; the menu itself keeps the system's size.
+    // At the point on the screen; the menu itself keeps the system's size.
+    const Point p = screen().toDevice(at);
     const UINT command = static_cast<UINT>(TrackPopupMenuEx(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
-                                                            at.x * k_, at.y * k_, hwnd, nullptr));
+                                                            p.x, p.y, hwnd, nullptr));
     g_drawn = nullptr;
     PostMessageW(hwnd, WM_NULL, 0, 0);
     DestroyMenu(popup);

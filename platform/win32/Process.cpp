@@ -246,6 +246,13 @@ void CALLBACK WinEventProc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, L
 
 }  // namespace
 
+RECT VirtualScreen() {
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (w > 0 && h > 0) return RECT{x, y, x + w, y + h};
+    return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 int WindowDpi(HWND hwnd) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
     static const auto getDpiForWindow = SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
@@ -267,6 +274,8 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                LR_SHARED));
     k_ = displayScale();
+    const RECT virtualScreen = VirtualScreen();
+    origin_ = Point{virtualScreen.left, virtualScreen.top};
     registerClass(kHostClass);
     // Topmost, so that what it owns (the question, the dialog) is topmost too and
     // never opens under the always-on-top scene.
@@ -297,21 +306,23 @@ int Win32Platform::workAreaHeight() {
     // NOTE(win32): SM_CYFULLSCREEN + SM_CYCAPTION is meant to be the work area's
     // height but overshoots under Wine (798 on a 768-pixel screen), which sinks the
     // tree below the screen's edge; the work area's own bottom is the value meant.
+    // The system's (0,0) is the primary monitor's top-left.
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
     if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi) && mi.rcWork.bottom > 0)
-        return design(mi.rcWork).bottom;
+        return screenDesign(mi.rcWork).bottom;
     RECT work{};
-    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.bottom > 0) return design(work).bottom;
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.bottom > 0) return screenDesign(work).bottom;
     return screenHeight();
 }
 
 std::vector<Monitor> Win32Platform::monitors() {
-    std::vector<Monitor> list;
+    std::vector<Monitor> device;
+    const auto rect = [](const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; };
     for (const MONITORINFO& mi : MonitorInfos())
-        list.push_back(Monitor{design(mi.rcMonitor), design(mi.rcWork), (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
-    if (list.empty()) return Platform::monitors();
-    return list;
+        device.push_back(Monitor{rect(mi.rcMonitor), rect(mi.rcWork), (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    if (device.empty()) return Platform::monitors();
+    return DesignMonitors(device, screen());
 }
 
 // One k for every window: that of the primary monitor, where the scene starts. A
@@ -324,7 +335,7 @@ int Win32Platform::displayScale() {
 void Win32Platform::setScale(int scale) {
     scaleChoice_ = scale >= 1 && scale <= 4 ? scale : 0;
     // The program places its windows again after choosing; no screen change to tell.
-    rescale(displayScale());
+    rescale(displayScale(), origin_);
 }
 
 void Win32Platform::postScreenChange(bool changed) {
@@ -337,9 +348,12 @@ void Win32Platform::screenMessage(bool changed) {
     screenPosted_ = false;
     screenChangedPending_ = false;
     const int k = displayScale();
-    const bool rescaled = k != k_;
-    rescale(k);
-    if ((changed || rescaled) && client_) client_->screenChanged();
+    // Monitors added, gone or moved left of or above the primary one move the origin.
+    const RECT virtualScreen = VirtualScreen();
+    const Point origin{virtualScreen.left, virtualScreen.top};
+    const bool remapped = k != k_ || origin != origin_;
+    rescale(k, origin);
+    if ((changed || remapped) && client_) client_->screenChanged();
     // The monitors' sizes may have changed, and with them what fills one.
     checkFullScreen();
 }
@@ -415,7 +429,7 @@ std::vector<RECT> Win32Platform::coveredMonitors() {
 
 std::vector<Rect> Win32Platform::fullScreenAreas() {
     std::vector<Rect> areas;
-    for (const RECT& r : covered_) areas.push_back(design(r));
+    for (const RECT& r : covered_) areas.push_back(screenDesign(r));
     return areas;
 }
 

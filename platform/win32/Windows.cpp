@@ -140,7 +140,7 @@ void Win32Platform::setWindowRect(WindowId window, int x, int y, int width, int 
 }
 
 void Win32Platform::placeWindow(Win& w) {
-    const RECT want = device(w.rect);
+    const RECT want = screenDevice(w.rect);
     // The window may have been moved by the system (the caption drag): compare
     // with where it is, not with where it was put.
     RECT r{};
@@ -280,13 +280,19 @@ void Win32Platform::paint(HWND hwnd, Win& w) {
     EndPaint(hwnd, &ps);
 }
 
-void Win32Platform::rescale(int k) {
-    if (k == k_) return;
+void Win32Platform::rescale(int k, Point origin) {
+    const bool scaled = k != k_;
+    if (!scaled && origin == origin_) return;
     k_ = k;
+    origin_ = origin;
     for (auto& [id, w] : windows_) {
-        if (w.image.bitmap && w.imageScale != k && Rescaled(w.image, w.imageScale, k)) w.imageScale = k;
-        else if (w.imageScale != k) w.content = Rect{};
+        if (scaled) {
+            if (w.image.bitmap && w.imageScale != k && Rescaled(w.image, w.imageScale, k)) w.imageScale = k;
+            else if (w.imageScale != k) w.content = Rect{};
+        }
+        // A new origin alone moves each window so that it stays where the program put it.
         placeWindow(w);
+        if (!scaled) continue;
         if (w.shaped) applyShape(w);
         InvalidateRect(w.hwnd, nullptr, FALSE);
     }
@@ -297,7 +303,7 @@ void Win32Platform::rescale(int k) {
 Point Win32Platform::cursorPos() {
     POINT p{0, 0};
     if (!GetCursorPos(&p)) return Point{0, 0};
-    return Point{FloorDiv(p.x, k_), FloorDiv(p.y, k_)};
+    return screenDesign(p);
 }
 
 Point Win32Platform::dragWindow(WindowId window) {
@@ -317,7 +323,7 @@ Point Win32Platform::dragWindow(WindowId window) {
     if (Win* moved = find(window)) {
         RECT r{};
         GetWindowRect(hwnd, &r);
-        const Rect now = design(r);
+        const Rect now = screenDesign(r);
         moved->rect = Rect{now.left, now.top, now.left + moved->rect.width(), now.top + moved->rect.height()};
         placeWindow(*moved);
         return Point{now.left, now.top};

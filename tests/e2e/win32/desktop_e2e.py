@@ -14,6 +14,10 @@
   screen      in a Wine virtual desktop, a change of resolution (ChangeDisplaySettings)
               moves the scene onto the new resting line, inside the smaller screen,
               and back.
+  monitors    a primary monitor with another left of and above it (negative
+              coordinates on Windows): a first start rests on the primary monitor,
+              the canvas covering both; a place saved on the other monitor is kept
+              there, with its flakes and the tree's menu, and saved again unchanged.
 
 Screenshots stay in the work folder (scale_k1.png, scale_k2.png, scale_k3.png, ...).
 """
@@ -39,14 +43,17 @@ def scaled(rects, k):
 class Pinewick:
     """The program in a session: started in a folder of its own, looked at through the probe."""
 
-    def __init__(self, session, exe, picture, aside=False):
+    def __init__(self, session, exe, picture, aside=False, folder="app", ini=None):
         self.s = session
         self.picture = picture
-        folder = os.path.join(session.work, "app")
+        folder = os.path.join(session.work, folder)
         os.makedirs(folder)
         self.exe = os.path.join(folder, "pinewick.exe")
         shutil.copy(exe, self.exe)
         self.ini = os.path.join(folder, "pinewick.ini")
+        if ini is not None:
+            with open(self.ini, "wb") as f:
+                f.write(ini)
         self.process = session.start(self.exe, "1224")
         # Start-up makes the tree and ends with the toolbox composed, made topmost and
         # hidden again.
@@ -307,9 +314,73 @@ def screen_case(a, picture):
         s.close()
 
 
+# X's coordinates, the primary first: Windows puts its top-left at (0,0) and the
+# other monitor at -1280,-200; the program's (0,0) is the virtual screen's top-left,
+# which is X's (0,0) too, so the canvas's window-relative pixels are X's screen pixels.
+MONITORS = [(1920, 1080, 1280, 200), (1280, 1024, 0, 0)]
+VIRTUAL = [-1280, -200, 1920, 1080]
+LEFT = [-1280, -200, 0, 824]
+
+
+def with_place(ini, x, y):
+    """The settings file's text with the tree's saved place (twips) changed."""
+    out, section = [], None
+    for line in ini.decode("latin-1").splitlines():
+        if line.strip().startswith("["):
+            section = line.strip().lower()
+        elif section == "[itemtree]" and line.split("=")[0].strip().lower() in ("x", "y"):
+            key = line.split("=")[0].strip()
+            line = f"{key}={x if key.lower() == 'x' else y}"
+        out.append(line)
+    return ("\r\n".join(out) + "\r\n").encode("latin-1")
+
+
+def monitors_case(a, picture):
+    s = WineSession(a.wine_run, a.prefix, a.probe, a.work, monitors=MONITORS)
+    try:
+        monitors = sorted(s.probe("monitors"), key=lambda m: not m["primary"])
+        check([m["monitor"] for m in monitors] == [[0, 0, 1920, 1080], LEFT],
+              f"Wine gives a monitor left of and above the primary one: {monitors}")
+        tw, th, _px, _rects = picture(SNOWY_TREE)
+        p = Pinewick(s, a.exe, picture)
+        # The first start: the default place on the primary monitor, in the program's pixels.
+        x, y = 3200 - tw - 180, 1280 - th
+        tree = p.wait_tree_at(x, y, 1, "the tree on the primary monitor's bottom edge")
+        check(tree["rect"] == VIRTUAL, f"the tree's canvas covers every monitor: {tree['rect']}")
+        s.screenshot("monitors_primary")
+        p.exit()
+        saved = read_ini(p.ini)["itemtree"]
+        check((saved.get("x"), saved.get("y")) == (str(x * 15), str(y * 15)), f"the first place is saved: {saved}")
+        with open(p.ini, "rb") as f:
+            ini = f.read()
+
+        # Saved on the other monitor, resting on its bottom edge: it stands there again.
+        x, y = 200, 1024 - th
+        p = Pinewick(s, a.exe, picture, folder="app_left", ini=with_place(ini, x * 15, y * 15))
+        tree = p.wait_tree_at(x, y, 1, "the tree on the left monitor's bottom edge")
+        check(tree["rect"] == VIRTUAL, f"the tree's canvas covers every monitor: {tree['rect']}")
+
+        def flakes_on_left():
+            flakes = [f["rect"] for f in p.windows("frmSNOW") if f["visible"]]
+            return flakes and all(LEFT[0] <= r[0] and r[2] <= LEFT[2] and LEFT[1] <= r[1] and r[3] <= LEFT[3]
+                                  for r in flakes)
+        s.wait_for("the flakes over the left monitor", flakes_on_left, timeout=20)
+        s.screenshot("monitors_left")
+        menus = p.open_menu()
+        check(all(m["rect"][0] < 0 for m in menus), f"the tree's menu opens on the left monitor: {menus}")
+        s.xdotool("key", "Escape")
+        s.wait_for("the menu to close", lambda: not p.open_menus(), timeout=10)
+        p.exit()
+        saved = read_ini(p.ini)["itemtree"]
+        check((saved.get("x"), saved.get("y")) == (str(x * 15), str(y * 15)),
+              f"the place on the left monitor is saved unchanged: {saved}")
+    finally:
+        s.close()
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("case", choices=["scale", "fullscreen", "screen"])
+    ap.add_argument("case", choices=["scale", "fullscreen", "screen", "monitors"])
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--prefix", required=True)
     ap.add_argument("--probe", required=True)
@@ -319,7 +390,8 @@ def main():
     ap.add_argument("--work", required=True)
     a = ap.parse_args()
     picture = load_pictures(a.source)
-    {"scale": scale_case, "fullscreen": fullscreen_case, "screen": screen_case}[a.case](a, picture)
+    {"scale": scale_case, "fullscreen": fullscreen_case, "screen": screen_case,
+     "monitors": monitors_case}[a.case](a, picture)
 
 
 if __name__ == "__main__":

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "platform/win32/ScreenMap.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/SettingsStore.h"
 
@@ -199,6 +202,201 @@ TEST(Win32Scale, DeviceRectanglesInTheProgramsPixels) {
         const Rect d = DesignRect(c.device, c.k);
         EXPECT_LE(d.width() * c.k, c.device.width());
         EXPECT_LE(d.height() * c.k, c.device.height());
+    }
+}
+
+// Virtual screens whose top-left is the primary monitor's, or left of it, above it, or both.
+constexpr Point kOrigins[] = {{0, 0}, {-1920, 0}, {0, -1080}, {-1280, -200}};
+constexpr int kScales[] = {1, 2, 3};
+
+std::string Where(const ScreenMap& m) {
+    return "origin " + std::to_string(m.origin.x) + "," + std::to_string(m.origin.y) + " k = " + std::to_string(m.k);
+}
+
+TEST(Win32Screen, EveryProgramPointComesBackAndEveryDevicePointFallsInItsBlock) {
+    for (const Point origin : kOrigins)
+        for (const int k : kScales) {
+            const ScreenMap map{origin, k};
+            int wrong = 0;
+            // A program pixel is the k x k device block from p * k + origin.
+            for (int y = 0; y < 400; y += 7)
+                for (int x = 0; x < 2100; x += 3) {
+                    const Point d = map.toDevice(Point{x, y});
+                    wrong += d != Point{x * k + origin.x, y * k + origin.y};
+                    for (int i = 0; i < k; ++i)
+                        wrong += map.toDesign(Point{d.x + i, d.y + i}) != Point{x, y};
+                }
+            EXPECT_EQ(wrong, 0) << Where(map);
+            // The virtual screen's first device pixel is the program's (0,0); the primary
+            // monitor's top-left (device 0,0) is at minus the origin over k, rounded down.
+            EXPECT_EQ(map.toDesign(origin), (Point{0, 0})) << Where(map);
+            EXPECT_EQ(map.toDesign(Point{0, 0}), (Point{FloorDiv(-origin.x, k), FloorDiv(-origin.y, k)})) << Where(map);
+            // Negative device coordinates inside the virtual screen are never negative here.
+            for (int dy = origin.y; dy < origin.y + 40; ++dy)
+                for (int dx = origin.x; dx < 1; dx += 13) {
+                    const Point p = map.toDesign(Point{dx, dy});
+                    ASSERT_GE(p.x, 0) << dx << "," << dy << " " << Where(map);
+                    ASSERT_GE(p.y, 0) << dx << "," << dy << " " << Where(map);
+                }
+        }
+}
+
+TEST(Win32Screen, DevicePointsInTheProgramsPixels) {
+    struct Case {
+        Point origin;
+        int k;
+        Point device, design;
+    };
+    const Case cases[] = {
+        {{0, 0}, 1, {0, 0}, {0, 0}},
+        {{0, 0}, 2, {1919, 1079}, {959, 539}},
+        // The primary monitor right of a 1920-wide one.
+        {{-1920, 0}, 1, {0, 0}, {1920, 0}},
+        {{-1920, 0}, 2, {-1, 5}, {959, 2}},
+        {{-1920, 0}, 3, {-1920, 0}, {0, 0}},
+        {{-1920, 0}, 3, {-1918, 2}, {0, 0}},
+        {{-1920, 0}, 3, {-1917, 3}, {1, 1}},
+        // The primary monitor below a 1080-high one.
+        {{0, -1080}, 2, {10, -1}, {5, 539}},
+        {{0, -1080}, 3, {10, 0}, {3, 360}},
+        // Left of and above: 1280 and 200 are no multiples of 3.
+        {{-1280, -200}, 3, {0, 0}, {426, 66}},
+        {{-1280, -200}, 3, {-1, -1}, {426, 66}},
+        {{-1280, -200}, 3, {-2, -2}, {426, 66}},
+        {{-1280, -200}, 3, {-3, -3}, {425, 65}},
+        {{-1280, -200}, 2, {-1281, -201}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        const ScreenMap map{c.origin, c.k};
+        EXPECT_EQ(map.toDesign(c.device), c.design) << c.device.x << "," << c.device.y << " " << Where(map);
+    }
+}
+
+TEST(Win32Screen, RectanglesBothWays) {
+    struct Case {
+        Point origin;
+        int k;
+        Rect device, design;
+    };
+    const Case cases[] = {
+        {{0, 0}, 2, {0, 0, 1920, 1080}, {0, 0, 960, 540}},
+        {{-1920, 0}, 1, {-1920, 0, 0, 1080}, {0, 0, 1920, 1080}},
+        {{-1920, 0}, 2, {0, 0, 2560, 1440}, {960, 0, 2240, 720}},
+        {{0, -1080}, 3, {0, -1080, 1920, 0}, {0, 0, 640, 360}},
+        {{0, -1080}, 3, {0, 0, 1920, 1040}, {0, 360, 640, 706}},
+        // Offsets and sizes rounded down: never more than the device rectangle.
+        {{-1280, -200}, 3, {-1280, -200, 0, 824}, {0, 0, 426, 341}},
+        {{-1280, -200}, 3, {0, 0, 1920, 1080}, {426, 66, 1066, 426}},
+        {{-1280, -200}, 2, {-1281, -200, -1, 824}, {-1, 0, 639, 512}},
+    };
+    for (const Case& c : cases) {
+        const ScreenMap map{c.origin, c.k};
+        EXPECT_EQ(map.toDesign(c.device), c.design)
+            << c.device.left << "," << c.device.top << "," << c.device.right << "," << c.device.bottom << " "
+            << Where(map);
+    }
+    // A window the program puts anywhere on its screen is where it put it, at every origin and scale.
+    const Rect windows[] = {{0, 0, 43, 46}, {959, 539, 1002, 585}, {426, 66, 427, 67}, {1000, 300, 1960, 840}};
+    for (const Point origin : kOrigins)
+        for (const int k : kScales) {
+            const ScreenMap map{origin, k};
+            for (const Rect& r : windows) {
+                const Rect d = map.toDevice(r);
+                EXPECT_EQ(d, (Rect{r.left * k + origin.x, r.top * k + origin.y, r.right * k + origin.x,
+                                   r.bottom * k + origin.y}))
+                    << Where(map);
+                EXPECT_EQ(map.toDesign(d), r) << Where(map);
+            }
+        }
+}
+
+// A press: the system gives the point inside the window (only scaled), ClientToScreen
+// adds where the window is (scaled and shifted); the program gets its screen point.
+TEST(Win32Screen, APressInsideAWindowIsAtTheWindowsPlacePlusItsOffset) {
+    const Rect window{1000, 300, 1043, 346};
+    for (const Point origin : kOrigins)
+        for (const int k : kScales) {
+            const ScreenMap map{origin, k};
+            const Rect placed = map.toDevice(window);
+            const Rect box = ClientToDevice(Rect{5, 7, 9, 12}, k);
+            EXPECT_EQ(box, (Rect{5 * k, 7 * k, 9 * k, 12 * k})) << Where(map);
+            int wrong = 0;
+            for (int cy = 0; cy < placed.height(); ++cy)
+                for (int cx = 0; cx < placed.width(); ++cx) {
+                    const Point inside = ClientToDesign(Point{cx, cy}, k);
+                    const Point screen = map.toDesign(Point{placed.left + cx, placed.top + cy});
+                    wrong += screen != Point{window.left + inside.x, window.top + inside.y};
+                    wrong += inside != Point{cx / k, cy / k};
+                }
+            EXPECT_EQ(wrong, 0) << Where(map);
+        }
+}
+
+TEST(Win32Screen, MonitorsLeftOfAndAboveThePrimaryOneStartAtTheOrigin) {
+    struct Layout {
+        const char* name;
+        Point origin;
+        std::vector<Monitor> device;
+    };
+    const Layout layouts[] = {
+        {"left of the primary",
+         {-1920, 0},
+         {{{0, 0, 2560, 1440}, {0, 0, 2560, 1400}, true}, {{-1920, 0, 0, 1080}, {-1920, 0, 0, 1040}, false}}},
+        {"above the primary",
+         {0, -1080},
+         {{{0, -1080, 1920, 0}, {0, -1080, 1920, 0}, false}, {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}}},
+        {"left of and above the primary",
+         {-1280, -200},
+         {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}, {{-1280, -200, 0, 824}, {-1280, -200, 0, 784}, false}}},
+        {"one monitor", {0, 0}, {{{0, 0, 1366, 768}, {0, 0, 1366, 738}, true}}},
+    };
+    for (const Layout& layout : layouts)
+        for (const int k : kScales) {
+            const ScreenMap map{layout.origin, k};
+            const std::vector<Monitor> monitors = DesignMonitors(layout.device, map);
+            ASSERT_EQ(monitors.size(), layout.device.size()) << layout.name;
+            int leftmost = 1 << 30, topmost = 1 << 30;
+            for (std::size_t i = 0; i < monitors.size(); ++i) {
+                const Monitor& m = monitors[i];
+                const Monitor& d = layout.device[i];
+                EXPECT_EQ(m.primary, d.primary) << layout.name << " k = " << k;
+                EXPECT_GE(m.area.left, 0) << layout.name << " k = " << k;
+                EXPECT_GE(m.area.top, 0) << layout.name << " k = " << k;
+                EXPECT_EQ(m.area, map.toDesign(d.area));
+                EXPECT_EQ(m.workArea, map.toDesign(d.workArea));
+                // Its right and bottom edges inside the device monitor, so that a scene
+                // resting on the program's edge is on it; its top-left in the same pixel.
+                const Rect back = map.toDevice(m.area);
+                EXPECT_GT(back.left, d.area.left - k) << layout.name << " k = " << k;
+                EXPECT_GT(back.top, d.area.top - k) << layout.name << " k = " << k;
+                EXPECT_LE(back.right, d.area.right) << layout.name << " k = " << k;
+                EXPECT_LE(back.bottom, d.area.bottom) << layout.name << " k = " << k;
+                EXPECT_LE(map.toDevice(m.workArea).bottom, d.workArea.bottom) << layout.name << " k = " << k;
+                leftmost = std::min(leftmost, m.area.left);
+                topmost = std::min(topmost, m.area.top);
+            }
+            // The box around them starts at the program's (0,0).
+            EXPECT_EQ(leftmost, 0) << layout.name << " k = " << k;
+            EXPECT_EQ(topmost, 0) << layout.name << " k = " << k;
+        }
+    // Left of the primary at k = 2: side by side, the primary right of the other.
+    const std::vector<Monitor> two = DesignMonitors(layouts[0].device, ScreenMap{{-1920, 0}, 2});
+    EXPECT_EQ(two[0].area, (Rect{960, 0, 2240, 720}));
+    EXPECT_EQ(two[0].workArea, (Rect{960, 0, 2240, 700}));
+    EXPECT_TRUE(two[0].primary);
+    EXPECT_EQ(two[1].area, (Rect{0, 0, 960, 540}));
+    EXPECT_EQ(two[1].workArea, (Rect{0, 0, 960, 520}));
+    EXPECT_FALSE(two[1].primary);
+}
+
+TEST(Win32Screen, TheScreenIsTheVirtualScreensSizeInWholePixels) {
+    struct Case {
+        int device, k, design;
+    };
+    const Case cases[] = {{4480, 1, 4480}, {4480, 2, 2240}, {4480, 3, 1493}, {3200, 3, 1066}, {1, 2, 0}};
+    for (const Case& c : cases) {
+        const ScreenMap map{{-1920, 0}, c.k};
+        EXPECT_EQ(map.designLength(c.device), c.design) << c.device << " at " << c.k;
     }
 }
 

@@ -15,7 +15,9 @@
 //                                   menu, by matching the caption as the system menu
 //                                   font draws it against a screenshot (binary PPM);
 //                                   also whether that font draws the caption's
-//                                   characters as distinct glyphs (not as boxes)
+//                                   characters as distinct glyphs (not as boxes);
+//                                   places in the screenshot's pixels, from the
+//                                   virtual screen's top-left
 //   pwprobe dragfull                the system's drag-full-windows setting (0 or 1)
 //   pwprobe resources file.exe      the executable's version strings, whether it has
 //                                   icon 1 (and its sizes) and its manifest's text
@@ -319,11 +321,15 @@ int MenuText(const char* shot, int count, char** captions) {
             glyphs.push_back(std::move(g));
         }
         // Where in a menu's rectangle of the screenshot the caption's ink lies, exactly.
+        // The screenshot starts at the virtual screen's top-left, left of or above the
+        // primary monitor's (0,0) when another monitor is there.
+        const int ox = GetSystemMetrics(SM_XVIRTUALSCREEN), oy = GetSystemMetrics(SM_YVIRTUALSCREEN);
         bool found = false;
         int fx = 0, fy = 0;
         for (const RECT& m : menus) {
-            const int left = std::max<LONG>(0, m.left), top = std::max<LONG>(0, m.top);
-            const int right = std::min<LONG>(screen.width, m.right), bottom = std::min<LONG>(screen.height, m.bottom);
+            const int left = std::max<LONG>(0, m.left - ox), top = std::max<LONG>(0, m.top - oy);
+            const int right = std::min<LONG>(screen.width, m.right - ox);
+            const int bottom = std::min<LONG>(screen.height, m.bottom - oy);
             for (int y = top; !found && y + want.height <= bottom; ++y)
                 for (int x = left; !found && x + want.width <= right; ++x) {
                     bool match = !want.points.empty();

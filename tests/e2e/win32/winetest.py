@@ -30,7 +30,8 @@ def check(condition, message):
 
 
 class WineSession:
-    def __init__(self, wine_run, prefix, probe, work, dpi=None, desktop=None, work_area=None, plain_fonts=False):
+    def __init__(self, wine_run, prefix, probe, work, dpi=None, desktop=None, work_area=None, plain_fonts=False,
+                 monitors=None):
         self.wine_run = wine_run
         self.probe_exe = probe
         self.work = work
@@ -39,6 +40,8 @@ class WineSession:
         self.prefix = os.path.join(work, "prefix")
         self.xvfb = None
         self.programs = []
+        # Monitors as (width, height, x, y) in X's coordinates, the primary one first.
+        self.monitors = monitors
         # A copy of the prepared prefix: about 2 s, against 15 s for a new one.
         subprocess.run([wine_run, prefix, "--copy", self.prefix], check=True)
         self.env = dict(os.environ)
@@ -52,13 +55,17 @@ class WineSession:
         if work_area:
             set_work_area(self.env, work_area)
         subprocess.run(["wineserver", "-p"], env=self.env, check=False)
-        settings = self._registry(dpi, desktop)
+        settings = self._registry(dpi, desktop, bool(monitors))
         if settings:
             path = os.path.join(self.prefix, "drive_c", "session.reg")
             with open(path, "w", encoding="utf-16") as f:
                 f.write(settings)
             subprocess.run([self.wine, "reg", "import", "C:\\session.reg"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, check=True, timeout=120)
+            if monitors:
+                # The display driver reads how to see the monitors as the prefix starts.
+                subprocess.run(["wineserver", "-k"], env=self.env, check=False)
+                subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=30)
         if plain_fonts:
             # As a fresh prefix has it: no replacements that give the Japanese faces' names to the IPA fonts.
             subprocess.run([self.wine, "reg", "delete", r"HKCU\Software\Wine\Fonts\Replacements", "/f"],
@@ -71,9 +78,13 @@ class WineSession:
                        stderr=subprocess.DEVNULL, timeout=120)
 
     @staticmethod
-    def _registry(dpi, desktop):
+    def _registry(dpi, desktop, monitors=False):
         """The session's settings as a .reg file's text ("" for none)."""
         lines = []
+        if monitors:
+            # NOTE(win32): Wine's RandR 1.4 side sees one output on Xvfb; through Xinerama
+            # it sees the server's monitors (xrandr --setmonitor), the primary one first.
+            lines += [r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"UseXRandR"="N"', ""]
         if dpi:
             # Wine reads the DPI from both, in each new process.
             for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
@@ -88,9 +99,12 @@ class WineSession:
 
     def _start_display(self):
         read_fd, write_fd = os.pipe()
+        size = SCREEN
+        if self.monitors:
+            size = (max(w + x for w, h, x, y in self.monitors), max(h + y for w, h, x, y in self.monitors))
         # No reset when the last client leaves: the root's properties must stay until Wine reads them.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size[0]}x{size[1]}x24",
              "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -98,6 +112,12 @@ class WineSession:
             number = f.readline().strip()
         check(number, "Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
+        # The primary monitor takes the server's one output, so that the whole screen is
+        # not one more monitor; the others have none.
+        for i, (w, h, x, y) in enumerate(self.monitors or []):
+            subprocess.run(["xrandr", "--setmonitor", ("*" if i == 0 else "") + f"M{i}",
+                            f"{w}/{w // 4}x{h}/{h // 4}+{x}+{y}", "screen" if i == 0 else "none"],
+                           env=self.env, check=True, timeout=30)
 
     def close(self):
         for p in self.programs:

@@ -1,0 +1,50 @@
+#pragma once
+// The program's pixels and the window system's. The program's screen starts at
+// (0,0), the top-left of the virtual screen (the box around every monitor), so no
+// monitor it sees has negative coordinates; the system's (0,0) is the primary
+// monitor's top-left, and a monitor left of or above it is negative there. Screen
+// coordinates are scaled and shifted; window-relative (client) ones are only scaled.
+// Pure functions, no Windows header.
+#include <vector>
+
+#include "platform/win32/Win32Platform.h"
+#include "runtime/Platform.h"
+
+namespace pw::win32 {
+
+// a / k rounded down, for coordinates left or above the primary monitor too.
+inline int FloorDiv(int a, int k) { return a >= 0 ? a / k : -((-a + k - 1) / k); }
+
+// Between the program's screen coordinates and the system's: program point p is
+// device point p * k + origin; a device point is in the program pixel it falls in.
+struct ScreenMap {
+    Point origin{};  // the virtual screen's top-left, in device pixels
+    int k = 1;       // device pixels per program pixel, each way
+
+    Point toDevice(Point p) const { return Point{p.x * k + origin.x, p.y * k + origin.y}; }
+    Point toDesign(Point d) const { return Point{FloorDiv(d.x - origin.x, k), FloorDiv(d.y - origin.y, k)}; }
+    Rect toDevice(const Rect& r) const {
+        return Rect{r.left * k + origin.x, r.top * k + origin.y, r.right * k + origin.x, r.bottom * k + origin.y};
+    }
+    // Offset rounded down, size rounded down: never more than the device rectangle,
+    // so what rests on a monitor's program edge stays on that monitor.
+    Rect toDesign(const Rect& d) const {
+        return DesignRect(Rect{d.left - origin.x, d.top - origin.y, d.right - origin.x, d.bottom - origin.y}, k);
+    }
+    // The program's screen: the virtual screen's size, device pixels in whole program ones.
+    int designLength(int deviceLength) const { return FloorDiv(deviceLength, k); }
+};
+
+// Window-relative rectangles and points: never shifted.
+inline Rect ClientToDevice(const Rect& r, int k) { return Rect{r.left * k, r.top * k, r.right * k, r.bottom * k}; }
+inline Point ClientToDesign(Point d, int k) { return Point{FloorDiv(d.x, k), FloorDiv(d.y, k)}; }
+
+// The system's monitors (device pixels, as GetMonitorInfo gives them) as the program sees them.
+inline std::vector<Monitor> DesignMonitors(const std::vector<Monitor>& device, const ScreenMap& map) {
+    std::vector<Monitor> out;
+    out.reserve(device.size());
+    for (const Monitor& m : device) out.push_back(Monitor{map.toDesign(m.area), map.toDesign(m.workArea), m.primary});
+    return out;
+}
+
+}  // namespace pw::win32
