@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The side-by-side cost of the X11 program and two raw Xlib programs doing the same
-# visible work, each on an Xvfb of its own (1920x1080), each twice, in one run:
+# visible work, each on an Xvfb of its own (1920x1080), all at the same time, in two
+# rounds:
 #   pinewick 1224 with 12 lights on the tree and 20 flakes, toolbox closed;
 #   lowerbound all (wakes only for a change; the floor);
 #   shapebench reshape+flakes (the naive work: reshape and repaint every 20 ms).
@@ -52,12 +53,10 @@ start_xvfb() {
 # The twelve lights of slots 20..31 on the tree, in three rows (offsets in twips).
 cp "$exe" "$work/pinewick"
 write_settings() {
-  {
-    printf '[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n'
-    for i in $(seq 0 11); do
-      printf '[Item%d]\r\nINBOX=False\r\nX=%d\r\nY=%d\r\n' $((20 + i)) $(((8 + (i % 4) * 7) * 15)) $(((28 + (i / 4) * 11) * 15))
-    done
-  } > "$work/pinewick.ini"
+  printf '[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n'
+  for i in $(seq 0 11); do
+    printf '[Item%d]\r\nINBOX=False\r\nX=%d\r\nY=%d\r\n' $((20 + i)) $(((8 + (i % 4) * 7) * 15)) $(((28 + (i / 4) * 11) * 15))
+  done
 }
 
 # The programs' settings stay in the work folder: no per-user file of the one who runs
@@ -70,52 +69,69 @@ cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
 scales=${PW_SCALES:-1 2 3}
 
-# measure NAME SCALE COMMAND...: one program on a fresh Xvfb; appends
-# "name own x wakes rss" to results.
-measure() {
+# The programs of a round run at the same time, each on an Xvfb of its own, so that
+# whatever else loads the machine loads them all alike and the ratios hold.
+# launch NAME SCALE COMMAND...: starts one (a pinewick runs from a folder of its own,
+# beside its own settings file).
+launch() {
   local name=$1 k=$2; shift 2
   start_xvfb
   [ "$k" != 1 ] && echo "Xft.dpi: $((96 * k))" | DISPLAY=$display xrdb -merge
-  write_settings
-  DISPLAY=$display "$@" 2>/dev/null &
-  local pid=$!
-  pids+=("$pid")
-  sleep 3  # start-up done, flakes falling
-  kill -0 "$pid" 2>/dev/null || { echo "$name ended at start-up"; exit 1; }
-  local p0 x0 w0 t0 p1 x1 w1 t1 hwm
-  p0=$(cpu_ns $pid); x0=$(cpu_ns $xvfb); w0=$(switches $pid); t0=$(date +%s.%N)
-  sleep "$seconds"
-  p1=$(cpu_ns $pid); x1=$(cpu_ns $xvfb); w1=$(switches $pid); t1=$(date +%s.%N)
-  hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-  kill "$pid" "$xvfb" 2>/dev/null || true
-  wait "$pid" "$xvfb" 2>/dev/null || true
-  awk -v n="$name" -v a="$p0" -v b="$p1" -v c="$x0" -v d="$x1" -v w0="$w0" -v w1="$w1" -v s="$t0" -v e="$t1" \
-      -v hwm="$hwm" 'BEGIN {
-    t = e - s
-    printf "%s %.3f %.3f %.1f %.1f\n", n, (b - a) / 1e9 / t * 100, (d - c) / 1e9 / t * 100, (w1 - w0) / t, hwm / 1024
-  }' >> "$work/results"
+  local cmd=("$@")
+  if [ "$1" = pinewick ]; then
+    mkdir -p "$work/run-$name"
+    cp "$exe" "$work/run-$name/pinewick"
+    write_settings > "$work/run-$name/pinewick.ini"
+    cmd=("$work/run-$name/pinewick" "${@:2}")
+  fi
+  HOME="$work/run-$name" XDG_CONFIG_HOME="$work/run-$name/config" DISPLAY=$display "${cmd[@]}" 2>/dev/null &
+  names+=("$name"); procs+=("$!"); servers+=("$xvfb")
+  pids+=("$!")
 }
+
+# Samples every program of the round: "own x wakes" CPU time (ns) and switches.
+sample() { for i in "${!procs[@]}"; do echo "$(cpu_ns ${procs[$i]}) $(cpu_ns ${servers[$i]}) $(switches ${procs[$i]})"; done; }
 
 : > "$work/results"
 for round in 1 2; do
+  names=(); procs=(); servers=()
   for k in $scales; do
     name=pinewick; [ "$k" != 1 ] && name="pinewick-k$k"
-    measure "$name" "$k" "$work/pinewick" 1224
+    launch "$name" "$k" pinewick 1224
   done
-  PINEWICK_X11_NO_WATCH=1 measure pinewick-nowatch 1 "$work/pinewick" 1224
-  measure lowerbound 1 "$tools/lowerbound" all
-  measure shapebench 1 "$tools/shapebench" reshape+flakes
+  PINEWICK_X11_NO_WATCH=1 launch pinewick-nowatch 1 pinewick 1224
+  launch lowerbound 1 "$tools/lowerbound" all
+  launch shapebench 1 "$tools/shapebench" reshape+flakes
+  sleep 3  # start-up done, flakes falling
+  for i in "${!procs[@]}"; do
+    kill -0 "${procs[$i]}" 2>/dev/null || { echo "${names[$i]} ended at start-up"; exit 1; }
+  done
+  t0=$(date +%s.%N); sample > "$work/before"
+  sleep "$seconds"
+  t1=$(date +%s.%N); sample > "$work/after"
+  for i in "${!procs[@]}"; do
+    hwm=$(awk '/VmHWM/ {print $2}' "/proc/${procs[$i]}/status")
+    read -r a c w0 < <(sed -n "$((i + 1))p" "$work/before")
+    read -r b d w1 < <(sed -n "$((i + 1))p" "$work/after")
+    awk -v n="${names[$i]}" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v w0="$w0" -v w1="$w1" -v s="$t0" -v e="$t1" \
+        -v hwm="$hwm" 'BEGIN {
+      t = e - s
+      printf "%s %.3f %.3f %.1f %.1f\n", n, (b - a) / 1e9 / t * 100, (d - c) / 1e9 / t * 100, (w1 - w0) / t, hwm / 1024
+    }' >> "$work/results"
+  done
+  kill "${procs[@]}" "${servers[@]}" 2>/dev/null || true
+  wait "${procs[@]}" "${servers[@]}" 2>/dev/null || true
 done
 
 startups=()
 start_xvfb
 for i in $(seq 5); do
-  write_settings
+  write_settings > "$work/pinewick.ini"
   startups+=("$(DISPLAY=$display "$tools/startup_probe" frmTree "$work/pinewick" 1224)")
 done
 kill "$xvfb" 2>/dev/null || true
 
-echo "1920x1080 Xvfb each, ${seconds} s windows, each program twice (rounds in order); pinewick at k = ${scales// /, }"
+echo "1920x1080 Xvfb each, ${seconds} s windows, the programs of a round at the same time, two rounds; pinewick at k = ${scales// /, }"
 awk '
   { name[NR] = $1; own[NR] = $2; xs[NR] = $3; wk[NR] = $4; rss[NR] = $5; n = NR
     if ($1 == "lowerbound") { lo_own += $2; lo_x += $3; lo_wk += $4; lo_n++ } }
