@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/SettingsFile.h"
@@ -68,7 +69,12 @@ struct Win {
     Rect content{};     // where the image goes; outside it, the background colour
     Dib image;          // the content box at device scale
     int imageScale = 1;  // the k the image was made at
+    HBRUSH brush = nullptr;  // of brushColour, made when first painted
+    COLORREF brushColour = 0;
 };
+
+// Whether `shape` (nullptr: none) is the region the window has already.
+bool SameShape(const Win& w, const Region* shape);
 
 struct TimerState {
     int interval = 0;
@@ -91,6 +97,7 @@ public:
     void makeTopmost(WindowId window) override;
     bool setWindowShape(WindowId window, const Region* shape) override;
     void presentImage(WindowId window, const Surface& image) override;
+    void presentChanged(WindowId window, const Surface& image, const Rect& changed) override;
 
     Point cursorPos() override;
     Point dragWindow(WindowId window) override;
@@ -140,6 +147,12 @@ public:
     void flush() {
         if (client_) client_->flush();
         applyMoves();
+        if (scheduleWanted_) {
+            // A modal loop is about to wait inside a tick: the timers set there count.
+            const bool deferred = std::exchange(deferSchedule_, false);
+            scheduleTimers();
+            deferSchedule_ = deferred;
+        }
     }
 
     // Posted to the host window: what the desktop told us, handled once however often.
@@ -171,6 +184,9 @@ private:
     WindowId idOf(HWND hwnd) const;
     void registerClass(const std::wstring& name);
     void paint(HWND hwnd, Win& w);
+    // Whether an image of content box `box` can be patched into the window's DIB.
+    bool canPatch(const Win& w, const Rect& box, COLORREF background) const;
+    void patch(Win& w, const Surface& image, const Rect& r);  // r of the content box
     void timerMessage(TimerId id);
     void tickDueTimers();
     void scheduleTimers();
@@ -182,6 +198,8 @@ private:
     };
     std::map<HWND, Move> moves_;
     int batching_ = 0;
+    bool pumped_ = false;  // doEvents looked at the queue in this wake-up's ticks
+    bool deferSchedule_ = false, scheduleWanted_ = false;  // the system timer is set after the ticks
     void applyMoves();
 
     // The scale (Windows.cpp): design rectangles to device ones and back.

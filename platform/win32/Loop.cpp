@@ -136,6 +136,12 @@ void Win32Platform::destroyTimer(TimerId timer) {
 // One system timer, for the earliest due: a wake-up per moment something is due, not
 // a timer message per timer.
 void Win32Platform::scheduleTimers() {
+    // A wake-up's ticks re-arm once, at its end (or before a modal loop waits).
+    if (deferSchedule_) {
+        scheduleWanted_ = true;
+        return;
+    }
+    scheduleWanted_ = false;
     std::uint64_t next = 0;
     for (const auto& [id, t] : timers_)
         if (t.running && !t.inTick && (next == 0 || t.due < next)) next = t.due;
@@ -160,9 +166,14 @@ void Win32Platform::tickDueTimers() {
         due.push_back(id);
     }
     ++batching_;
+    pumped_ = false;
+    const bool outer = deferSchedule_;
+    deferSchedule_ = true;
     for (TimerId id : due) timerMessage(id);
+    deferSchedule_ = false;
     if (--batching_ == 0) applyMoves();
     scheduleTimers();
+    deferSchedule_ = outer;
 }
 
 void Win32Platform::timerMessage(TimerId id) {
@@ -179,6 +190,10 @@ void Win32Platform::doEvents() {
     // A flake's step yields; the moves of the wake-up still go out together at its end.
     if (client_) client_->flush();
     if (batching_ == 0) applyMoves();
+    // Every flake's step yields; the queue is looked at once in a wake-up, and what
+    // comes after waits the moment until the wake-up ends.
+    if (batching_ > 0 && pumped_) return;
+    pumped_ = batching_ > 0;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

@@ -282,6 +282,7 @@ Win32Platform::~Win32Platform() {
     for (auto& [id, w] : windows_) {
         DestroyWindow(w.hwnd);
         w.image.release();
+        if (w.brush) DeleteObject(w.brush);
     }
     if (host_) DestroyWindow(host_);
 }
