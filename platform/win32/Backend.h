@@ -118,8 +118,8 @@ public:
     std::string commandLine() override { return DateText(GetCommandLineW()); }
     std::string userLanguage() override;
 
-    int screenWidth() override { return FloorDiv(GetSystemMetrics(SM_CXSCREEN), k_); }
-    int screenHeight() override { return FloorDiv(GetSystemMetrics(SM_CYSCREEN), k_); }
+    int screenWidth() override { return FloorDiv(display().width, k_); }
+    int screenHeight() override { return FloorDiv(display().height, k_); }
     int workAreaHeight() override;
     // The program works in pixels of 15 twips on every display; the scale does the rest.
     int twipsPerPixelX() override { return 15; }
@@ -198,7 +198,6 @@ private:
     };
     std::map<HWND, Move> moves_;
     int batching_ = 0;
-    bool pumped_ = false;  // doEvents looked at the queue in this wake-up's ticks
     bool deferSchedule_ = false, scheduleWanted_ = false;  // the system timer is set after the ticks
     void applyMoves();
 
@@ -208,6 +207,18 @@ private:
     void placeWindow(Win& w);
     bool applyShape(Win& w);
     void rescale(int k);  // every window shown at the new scale
+
+    // The display in device pixels, asked of the system again only after it told of a
+    // change: every redraw asks for the screen and its monitors, and under Wine each
+    // such question costs the server three round trips (Process.cpp).
+    struct DisplayFacts {
+        bool known = false;
+        int width = 0, height = 0;  // the primary monitor
+        std::vector<MONITORINFO> monitors;
+    };
+    DisplayFacts display_;
+    const DisplayFacts& display();
+    void forgetDisplay() { display_.known = false; }
 
     // The desktop (Process.cpp).
     int displayScale();           // k from the primary monitor's DPI, or the user's choice

@@ -63,13 +63,16 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     // The desktop changed. These come to every top-level window, the hidden host
     // among them; each only posts a note to the host, so the program hears once.
     case WM_DISPLAYCHANGE:
+        forgetDisplay();
         postScreenChange(true);
         break;
     case WM_SETTINGCHANGE:
+        forgetDisplay();
         // Any other setting may still be a new DPI (a changed text size).
         postScreenChange(wp == SPI_SETWORKAREA);
         break;
     case WM_DPICHANGED:
+        forgetDisplay();
         // Not the suggested rectangle: the program places its windows itself.
         postScreenChange(false);
         return 0;
@@ -166,7 +169,6 @@ void Win32Platform::tickDueTimers() {
         due.push_back(id);
     }
     ++batching_;
-    pumped_ = false;
     const bool outer = deferSchedule_;
     deferSchedule_ = true;
     for (TimerId id : due) timerMessage(id);
@@ -190,10 +192,10 @@ void Win32Platform::doEvents() {
     // A flake's step yields; the moves of the wake-up still go out together at its end.
     if (client_) client_->flush();
     if (batching_ == 0) applyMoves();
-    // Every flake's step yields; the queue is looked at once in a wake-up, and what
-    // comes after waits the moment until the wake-up ends.
-    if (batching_ > 0 && pumped_) return;
-    pumped_ = batching_ > 0;
+    // Every flake's step yields. A timer message comes only when nothing else is
+    // queued, so while a wake-up's ticks run the queue is not looked at again: what
+    // comes meanwhile waits the moment until they end.
+    if (batching_ > 0) return;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

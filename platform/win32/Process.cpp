@@ -298,10 +298,8 @@ int Win32Platform::workAreaHeight() {
     // NOTE(win32): SM_CYFULLSCREEN + SM_CYCAPTION is meant to be the work area's
     // height but overshoots under Wine (798 on a 768-pixel screen), which sinks the
     // tree below the screen's edge; the work area's own bottom is the value meant.
-    MONITORINFO mi{};
-    mi.cbSize = sizeof(mi);
-    if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi) && mi.rcWork.bottom > 0)
-        return design(mi.rcWork).bottom;
+    for (const MONITORINFO& mi : display().monitors)
+        if ((mi.dwFlags & MONITORINFOF_PRIMARY) && mi.rcWork.bottom > 0) return design(mi.rcWork).bottom;
     RECT work{};
     if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.bottom > 0) return design(work).bottom;
     return screenHeight();
@@ -309,10 +307,20 @@ int Win32Platform::workAreaHeight() {
 
 std::vector<Monitor> Win32Platform::monitors() {
     std::vector<Monitor> list;
-    for (const MONITORINFO& mi : MonitorInfos())
+    for (const MONITORINFO& mi : display().monitors)
         list.push_back(Monitor{design(mi.rcMonitor), design(mi.rcWork), (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
     if (list.empty()) return Platform::monitors();
     return list;
+}
+
+const Win32Platform::DisplayFacts& Win32Platform::display() {
+    if (!display_.known) {
+        display_.width = GetSystemMetrics(SM_CXSCREEN);
+        display_.height = GetSystemMetrics(SM_CYSCREEN);
+        display_.monitors = MonitorInfos();
+        display_.known = true;
+    }
+    return display_;
 }
 
 // One k for every window: that of the primary monitor, where the scene starts. A
