@@ -1,7 +1,7 @@
 /* The floor for the snow under Wine: a plain Win32 program that does only the window
  * work of pinewick's flakes, the way pinewick does it, and nothing else.
  *
- *   win32_mover [flakes|lights|all] [--region] [--count N]
+ *   win32_mover [flakes|lights|all] [--region] [--direct] [--count N]
  *
  * flakes (default): N (20) tiny topmost popup windows (1 pixel square, one in five 2),
  *   each stepping on its own 100 ms timer as a flake steps (a pixel down, a wandering
@@ -13,6 +13,7 @@
  *   copied into the window's DIB and only its rectangle invalidated and painted.
  * all: both.
  * --region: each flake window gets a window region of its own size as well.
+ * --direct: a light is drawn through GetDC instead of invalidated and painted.
  */
 #ifndef UNICODE
 #define UNICODE
@@ -46,7 +47,7 @@ typedef struct {
 static Flake flakes[MAX_FLAKES];
 static int flakeCount = 20;
 static Light lights[LIGHTS];
-static int useFlakes = 1, useLights = 0, useRegion = 0;
+static int useFlakes = 1, useLights = 0, useRegion = 0, useDirect = 0;
 static HWND host, tree;
 static HDC treeDc;
 static UINT32* treeBits;
@@ -93,7 +94,11 @@ static void FlipLight(Light* l) {
     l->phase = !l->phase;
     for (y = 0; y < 6; ++y)
         for (x = 0; x < 6; ++x) treeBits[(l->y + y) * treeWidth + l->x + x] = colour;
-    {
+    if (useDirect) {
+        HDC dc = GetDC(tree);
+        BitBlt(dc, l->x, l->y, 6, 6, treeDc, l->x, l->y, SRCCOPY);
+        ReleaseDC(tree, dc);
+    } else {
         RECT r = {l->x, l->y, l->x + 6, l->y + 6};
         InvalidateRect(tree, &r, FALSE);
         UpdateWindow(tree); /* shown on the tick it changes, as pinewick shows it */
@@ -216,6 +221,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmd, int show) {
         else if (!lstrcmpW(argv[i], L"all")) useFlakes = 1, useLights = 1;
         else if (!lstrcmpW(argv[i], L"flakes")) useFlakes = 1, useLights = 0;
         else if (!lstrcmpW(argv[i], L"--region")) useRegion = 1;
+        else if (!lstrcmpW(argv[i], L"--direct")) useDirect = 1;
         else if (!lstrcmpW(argv[i], L"--count") && i + 1 < argc) flakeCount = _wtoi(argv[++i]);
     }
     if (flakeCount < 1) flakeCount = 1;

@@ -15,21 +15,18 @@ the program's wake-ups (voluntary context switches) per second and its start-up 
 granularity of about 0.1 s). Then the ratios: pinewick with snow to "mover all",
 without snow to "mover lights" (program + wineserver).
 
---trace S adds, after each measured stretch, S seconds of strace on the program:
-system calls per second, server requests per second (writes to its wineserver pipes),
-writes to the X connection per second, and the busiest calls. Tracing slows the
-program, so its stretch is not the one measured for CPU.
+--requests S measures no CPU: each case runs once under a wineserver that logs every
+request (wineserver -d1), and S seconds of the program's UI thread's requests are
+counted by name. Logging slows the server, so these runs are not the CPU figures.
 
   bench/wine_measure.py [--seconds 30] [--rounds 2] [--build build/windows]
                         [--exe OTHER/pinewick.exe] [--before OLD/pinewick.exe]
-                        [--cases pinewick,mover] [--trace 5]
+                        [--cases pinewick,mover] [--requests 4]
 """
 import argparse
 import collections
 import os
-import re
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -92,51 +89,48 @@ def lights_ini(path):
             f.write(f"[Item{20 + i}]\r\nINBOX=False\r\nX={(8 + (i % 4) * 7) * 15}\r\nY={(28 + (i // 4) * 11) * 15}\r\n")
 
 
-CALL = re.compile(r"^\s*(\d+)\s+(\w+)\((\d+)?")
-
-
-def trace(pid, seconds, out):
-    """strace of every thread of `pid` for `seconds`: counts per second."""
-    fds = {}
-    try:
-        for fd in os.listdir(f"/proc/{pid}/fd"):
-            try:
-                fds[int(fd)] = os.readlink(f"/proc/{pid}/fd/{fd}")
-            except OSError:
-                pass
-    except OSError:
-        return None
-    p = subprocess.Popen(["strace", "-f", "-qq", "-o", out, "-p", str(pid)], stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
+def server_requests(s, seconds):
+    """Server requests per second of the busiest thread (the program's UI thread) over
+    `seconds`, from the log of a wineserver started with -d1: (total, [(name, n/s)])."""
+    log = s.request_log
+    first = os.path.getsize(log)
+    t0 = time.monotonic()
     time.sleep(seconds)
-    p.send_signal(signal.SIGINT)
-    p.wait(timeout=30)
-    calls = collections.Counter()
-    requests = xwrites = 0
-    with open(out, errors="replace") as f:
-        for line in f:
-            m = CALL.match(line)
-            if not m:
-                continue
-            name, fd = m.group(2), m.group(3)
-            calls[name] += 1
-            if name in ("write", "writev", "sendmsg") and fd is not None:
-                kind = fds.get(int(fd), "")
-                if kind.startswith("pipe:"):
-                    requests += 1
-                elif kind.startswith("socket:"):
-                    xwrites += 1
-    total = sum(calls.values())
-    busiest = ", ".join(f"{n} {c / seconds:.0f}" for n, c in calls.most_common(6))
-    return {"calls": total / seconds, "requests": requests / seconds, "xwrites": xwrites / seconds,
-            "busiest": busiest}
+    last = os.path.getsize(log)
+    elapsed = time.monotonic() - t0
+    with open(log, "rb") as f:
+        f.seek(first)
+        lines = f.read(last - first).decode(errors="replace").splitlines()[1:]
+    per_thread = collections.Counter()
+    names = collections.Counter()
+    for line in lines:
+        thread, _, rest = line.partition(": ")
+        if len(thread) != 4 or rest.startswith("*") or " = " in rest.split("(")[0] or ") = " in rest:
+            continue
+        name = rest.split("(")[0].strip()
+        per_thread[thread] += 1
+        names[(thread, name)] += 1
+    if not per_thread:
+        return 0, []
+    main_thread, total = per_thread.most_common(1)[0]
+    busiest = [(n, c / elapsed) for (t, n), c in names.most_common() if t == main_thread]
+    return total / elapsed, busiest
 
 
 def measure(a, case, seconds):
     program, arg = case
     work = os.path.join(a.work, f"run_{program}_{arg}")
     s = WineSession(a.wine_run, a.prefix, a.probe, work)
+    server = None
     try:
+        if a.requests:
+            # A wineserver of our own that logs every request (too slow for the CPU figures).
+            subprocess.run(["wineserver", "-k"], env=s.env, check=False)
+            subprocess.run(["wineserver", "-w"], env=s.env, check=False, timeout=30)
+            s.request_log = os.path.join(work, "requests.txt")
+            server = subprocess.Popen(["wineserver", "-f", "-p", "-d1"], env=s.env,
+                                      stderr=open(s.request_log, "w"))
+            time.sleep(1)
         folder = os.path.join(work, "app")
         os.makedirs(folder)
         if program == "mover":
@@ -157,6 +151,8 @@ def measure(a, case, seconds):
                    timeout=60, interval=0.05)
         startup = time.monotonic() - started
         time.sleep(5)  # past start-up and the probes' own cost
+        if a.requests:
+            return startup, None, server_requests(s, a.requests)
         groups = {"program": pids_of(s.prefix, image), "wineserver": pids_of(s.prefix, "wineserver"),
                   "X server": [s.xvfb.pid]}
         before = {k: sum(cpu_ticks(p) for p in v) for k, v in groups.items()}
@@ -167,12 +163,11 @@ def measure(a, case, seconds):
         after = {k: sum(cpu_ticks(p) for p in v) for k, v in groups.items()}
         usage = {k: 100.0 * (after[k] - before[k]) / TICK / elapsed for k in groups}
         usage["wake-ups"] = (sum(wakeups(p) for p in groups["program"]) - woke) / elapsed
-        traced = None
-        if a.trace and groups["program"]:
-            traced = trace(groups["program"][0], a.trace, os.path.join(work, "strace.txt"))
-        return startup, usage, traced
+        return startup, usage, None
     finally:
         s.close()
+        if server:
+            server.wait(timeout=30)
 
 
 CASES = {
@@ -196,7 +191,8 @@ def main():
     ap.add_argument("--exe", help="the pinewick.exe to measure (default: the build's)")
     ap.add_argument("--before", help="another pinewick.exe to measure beside it, as \"before\"")
     ap.add_argument("--cases", default="pinewick,mover", help="comma-separated: pinewick, before, mover")
-    ap.add_argument("--trace", type=float, default=0, help="seconds of strace after each stretch")
+    ap.add_argument("--requests", type=float, default=0,
+                    help="instead of CPU: server requests per second over this many seconds")
     a = ap.parse_args()
     a.build = os.path.abspath(a.build)
     a.exe = os.path.abspath(a.exe or os.path.join(a.build, "pinewick.exe"))
@@ -211,19 +207,22 @@ def main():
     for path in [a.exe, a.probe] + ([a.mover] if any(p == "mover" for p, _ in cases) else []):
         if not os.path.exists(path):
             sys.exit(f"no {path}: build the windows preset first")
+    if a.requests:
+        for case in cases:
+            _, _, (total, busiest) = measure(a, case, a.seconds)
+            print(f"{NAMES[case]:<19} {total:7.0f} server requests/s: "
+                  + ", ".join(f"{n} {c:.0f}" for n, c in busiest[:10]), flush=True)
+        return
     print(f"{'round':>5} {'case':<19} {'start-up s':>10} {'program %':>10} {'wineserver %':>13} "
           f"{'X server %':>11} {'prog+ws %':>10} {'wake-ups/s':>11}")
     results = collections.defaultdict(list)
     for r in range(1, a.rounds + 1):
         for case in cases:
-            startup, u, traced = measure(a, case, a.seconds)
+            startup, u, _ = measure(a, case, a.seconds)
             both = u["program"] + u["wineserver"]
             results[case].append(both)
             print(f"{r:>5} {NAMES[case]:<19} {startup:>10.2f} {u['program']:>10.2f} {u['wineserver']:>13.2f} "
                   f"{u['X server']:>11.2f} {both:>10.2f} {u['wake-ups']:>11.0f}", flush=True)
-            if traced:
-                print(f"{'':>5} {'':<19} traced: {traced['calls']:.0f} calls/s, {traced['requests']:.0f} "
-                      f"server requests/s, {traced['xwrites']:.0f} X writes/s; {traced['busiest']}", flush=True)
     print()
     for num, den in RATIOS:
         if num in results and den in results:
