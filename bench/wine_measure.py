@@ -1,15 +1,34 @@
 #!/usr/bin/env python3
-"""Whole-session cost of the Windows program under Wine: CPU (% of one core) of
-pinewick.exe, of its wineserver and of the X server over a stretch of time, with 12
-lights on the tree, the toolbox closed, 20 flakes (24 December) and without snow
-(1 January); and the start-up time (start to the tree shown with its shape, as the
-probe sees it, so to the probe's own granularity of about 0.1 s).
+"""Whole-session cost of the Windows program under Wine, side by side with the floor
+for the same window work (bench/win32_mover.c), each on a Wine session of its own
+(Xvfb, prefix copy, wineserver), every case in every round of one run:
 
-  bench/wine_measure.py [--seconds 30] [--build build/windows] [--rounds 2]
+  pinewick 20 flakes   12 lights on the tree, toolbox closed, 24 December
+  pinewick no snow     the same on 1 January
+  mover all            20 flakes moved as pinewick moves them + 12 lights on a 43x46 window
+  mover flakes         the flakes alone
+  mover lights         the lights alone
+
+Per case: CPU (% of one core) of the program, of its wineserver and of the X server,
+the program's wake-ups (voluntary context switches) per second and its start-up time
+(start to the first window shown, as the probe sees it, so to the probe's own
+granularity of about 0.1 s). Then the ratios: pinewick with snow to "mover all",
+without snow to "mover lights" (program + wineserver).
+
+--requests S measures no CPU: each case runs once under a wineserver that logs every
+request (wineserver -d1), and S seconds of the program's UI thread's requests are
+counted by name. Logging slows the server, so these runs are not the CPU figures.
+
+  bench/wine_measure.py [--seconds 30] [--rounds 2] [--build build/windows]
+                        [--exe OTHER/pinewick.exe] [--before OLD/pinewick.exe]
+                        [--cases pinewick,mover] [--requests 4]
 """
 import argparse
+import collections
 import os
 import shutil
+import statistics
+import subprocess
 import sys
 import time
 
@@ -21,9 +40,30 @@ TICK = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0
     return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def wakeups(pid):
+    """Voluntary context switches of every thread of the process."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0
+    for t in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{t}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
 
 
 def pids_of(prefix, name):
@@ -49,34 +89,98 @@ def lights_ini(path):
             f.write(f"[Item{20 + i}]\r\nINBOX=False\r\nX={(8 + (i % 4) * 7) * 15}\r\nY={(28 + (i // 4) * 11) * 15}\r\n")
 
 
-def measure(a, date, seconds):
-    work = os.path.join(a.work, f"run_{date}")
+def server_requests(s, seconds):
+    """Server requests per second of the busiest thread (the program's UI thread) over
+    `seconds`, from the log of a wineserver started with -d1: (total, [(name, n/s)])."""
+    log = s.request_log
+    first = os.path.getsize(log)
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    last = os.path.getsize(log)
+    elapsed = time.monotonic() - t0
+    with open(log, "rb") as f:
+        f.seek(first)
+        lines = f.read(last - first).decode(errors="replace").splitlines()[1:]
+    per_thread = collections.Counter()
+    names = collections.Counter()
+    for line in lines:
+        thread, _, rest = line.partition(": ")
+        if len(thread) != 4 or rest.startswith("*") or " = " in rest.split("(")[0] or ") = " in rest:
+            continue
+        name = rest.split("(")[0].strip()
+        per_thread[thread] += 1
+        names[(thread, name)] += 1
+    if not per_thread:
+        return 0, []
+    main_thread, total = per_thread.most_common(1)[0]
+    busiest = [(n, c / elapsed) for (t, n), c in names.most_common() if t == main_thread]
+    return total / elapsed, busiest
+
+
+def measure(a, case, seconds):
+    program, arg = case
+    work = os.path.join(a.work, f"run_{program}_{arg}")
     s = WineSession(a.wine_run, a.prefix, a.probe, work)
+    server = None
     try:
+        if a.requests:
+            # A wineserver of our own that logs every request (too slow for the CPU figures).
+            subprocess.run(["wineserver", "-k"], env=s.env, check=False)
+            subprocess.run(["wineserver", "-w"], env=s.env, check=False, timeout=30)
+            s.request_log = os.path.join(work, "requests.txt")
+            server = subprocess.Popen(["wineserver", "-f", "-p", "-d1"], env=s.env,
+                                      stderr=open(s.request_log, "w"))
+            time.sleep(1)
         folder = os.path.join(work, "app")
         os.makedirs(folder)
-        exe = os.path.join(folder, "pinewick.exe")
-        shutil.copy(os.path.join(a.build, "pinewick.exe"), exe)
-        lights_ini(os.path.join(folder, "pinewick.ini"))
+        if program == "mover":
+            image = "win32_mover.exe"
+            exe = os.path.join(folder, image)
+            shutil.copy(a.mover, exe)
+            shown = "MoverTree" if arg == "lights" else "MoverFlake"
+        else:
+            image = "pinewick.exe"
+            exe = os.path.join(folder, image)
+            shutil.copy(a.before if program == "before" else a.exe, exe)
+            lights_ini(os.path.join(folder, "pinewick.ini"))
+            shown = "frmTree"
         started = time.monotonic()
-        s.start(exe, date)
-        s.wait_for("the tree", lambda: [w for w in by_class(s.windows("pinewick.exe"), "frmTree")
-                                        if w["visible"] and w["region"]], timeout=60, interval=0.05)
+        s.start(exe, arg)
+        s.wait_for("the first window", lambda: [w for w in by_class(s.windows(image), shown)
+                                                if w["visible"] and (w["region"] or program == "mover")],
+                   timeout=60, interval=0.05)
         startup = time.monotonic() - started
         time.sleep(5)  # past start-up and the probes' own cost
-        program = pids_of(s.prefix, "pinewick.exe")
-        server = pids_of(s.prefix, "wineserver")
-        xserver = [s.xvfb.pid]
-        groups = {"program": program, "wineserver": server, "X server": xserver}
+        if a.requests:
+            return startup, None, server_requests(s, a.requests)
+        groups = {"program": pids_of(s.prefix, image), "wineserver": pids_of(s.prefix, "wineserver"),
+                  "X server": [s.xvfb.pid]}
         before = {k: sum(cpu_ticks(p) for p in v) for k, v in groups.items()}
+        woke = sum(wakeups(p) for p in groups["program"])
         t0 = time.monotonic()
         time.sleep(seconds)
         elapsed = time.monotonic() - t0
         after = {k: sum(cpu_ticks(p) for p in v) for k, v in groups.items()}
         usage = {k: 100.0 * (after[k] - before[k]) / TICK / elapsed for k in groups}
-        return startup, usage
+        usage["wake-ups"] = (sum(wakeups(p) for p in groups["program"]) - woke) / elapsed
+        return startup, usage, None
     finally:
         s.close()
+        if server:
+            server.wait(timeout=30)
+
+
+CASES = {
+    "pinewick": [("pinewick", "1224"), ("pinewick", "0101")],
+    "before": [("before", "1224"), ("before", "0101")],
+    "mover": [("mover", "all"), ("mover", "flakes"), ("mover", "lights")],
+}
+NAMES = {("pinewick", "1224"): "pinewick 20 flakes", ("pinewick", "0101"): "pinewick no snow",
+         ("before", "1224"): "before 20 flakes", ("before", "0101"): "before no snow",
+         ("mover", "all"): "mover all", ("mover", "flakes"): "mover flakes", ("mover", "lights"): "mover lights"}
+# Each program's case against its floor.
+RATIOS = [(("pinewick", "1224"), ("mover", "all")), (("pinewick", "0101"), ("mover", "lights")),
+          (("before", "1224"), ("mover", "all")), (("before", "0101"), ("mover", "lights"))]
 
 
 def main():
@@ -84,19 +188,51 @@ def main():
     ap.add_argument("--seconds", type=float, default=30)
     ap.add_argument("--rounds", type=int, default=2)
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "windows"))
+    ap.add_argument("--exe", help="the pinewick.exe to measure (default: the build's)")
+    ap.add_argument("--before", help="another pinewick.exe to measure beside it, as \"before\"")
+    ap.add_argument("--cases", default="pinewick,mover", help="comma-separated: pinewick, before, mover")
+    ap.add_argument("--requests", type=float, default=0,
+                    help="instead of CPU: server requests per second over this many seconds")
     a = ap.parse_args()
     a.build = os.path.abspath(a.build)
+    a.exe = os.path.abspath(a.exe or os.path.join(a.build, "pinewick.exe"))
+    a.mover = os.path.join(a.build, "bench", "win32_mover.exe")
     a.wine_run = os.path.join(ROOT, "platform", "win32", "wine-run.sh")
     a.prefix = os.path.join(a.build, "wine")
     a.probe = os.path.join(a.build, "tests", "e2e", "win32", "pwprobe.exe")
     a.work = os.path.join(a.build, "bench_wine")
-    print(f"{'round':>5} {'case':<10} {'start-up s':>10} {'program %':>10} {'wineserver %':>13} "
-          f"{'X server %':>11} {'prog+ws %':>10}")
+    cases = [c for group in a.cases.split(",") for c in CASES[group.strip()]]
+    if any(p == "before" for p, _ in cases) and not a.before:
+        ap.error("--before names the other pinewick.exe")
+    for path in [a.exe, a.probe] + ([a.mover] if any(p == "mover" for p, _ in cases) else []):
+        if not os.path.exists(path):
+            sys.exit(f"no {path}: build the windows preset first")
+    if a.requests:
+        for case in cases:
+            _, _, (total, busiest) = measure(a, case, a.seconds)
+            print(f"{NAMES[case]:<19} {total:7.0f} server requests/s: "
+                  + ", ".join(f"{n} {c:.0f}" for n, c in busiest[:10]), flush=True)
+        return
+    print(f"{'round':>5} {'case':<19} {'start-up s':>10} {'program %':>10} {'wineserver %':>13} "
+          f"{'X server %':>11} {'prog+ws %':>10} {'wake-ups/s':>11}")
+    results = collections.defaultdict(list)
     for r in range(1, a.rounds + 1):
-        for date, case in (("1224", "20 flakes"), ("0101", "no snow")):
-            startup, u = measure(a, date, a.seconds)
-            print(f"{r:>5} {case:<10} {startup:>10.2f} {u['program']:>10.2f} {u['wineserver']:>13.2f} "
-                  f"{u['X server']:>11.2f} {u['program'] + u['wineserver']:>10.2f}", flush=True)
+        for case in cases:
+            startup, u, _ = measure(a, case, a.seconds)
+            both = u["program"] + u["wineserver"]
+            results[case].append(both)
+            print(f"{r:>5} {NAMES[case]:<19} {startup:>10.2f} {u['program']:>10.2f} {u['wineserver']:>13.2f} "
+                  f"{u['X server']:>11.2f} {both:>10.2f} {u['wake-ups']:>11.0f}", flush=True)
+    print()
+    for num, den in RATIOS:
+        if num in results and den in results:
+            per_round = [n / d if d > 0 else float("inf") for n, d in zip(results[num], results[den])]
+            text = ", ".join(f"{x:.2f}" for x in per_round)
+            print(f"{NAMES[num]} / {NAMES[den]} (program + wineserver): {text}")
+    for case, values in results.items():
+        if len(values) > 1:
+            print(f"noise {NAMES[case]}: {min(values):.2f}..{max(values):.2f} % "
+                  f"(spread {statistics.pstdev(values):.2f})")
 
 
 if __name__ == "__main__":

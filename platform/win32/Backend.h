@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/ScreenMap.h"
@@ -70,7 +71,12 @@ struct Win {
     Rect content{};     // where the image goes; outside it, the background colour
     Dib image;          // the content box at device scale
     int imageScale = 1;  // the k the image was made at
+    HBRUSH brush = nullptr;  // of brushColour, made when first painted
+    COLORREF brushColour = 0;
 };
+
+// Whether `shape` (nullptr: none) is the region the window has already.
+bool SameShape(const Win& w, const Region* shape);
 
 struct TimerState {
     int interval = 0;
@@ -93,6 +99,7 @@ public:
     void makeTopmost(WindowId window) override;
     bool setWindowShape(WindowId window, const Region* shape) override;
     void presentImage(WindowId window, const Surface& image) override;
+    void presentChanged(WindowId window, const Surface& image, const Rect& changed) override;
 
     Point cursorPos() override;
     Point dragWindow(WindowId window) override;
@@ -115,11 +122,11 @@ public:
 
     // The virtual screen, every monitor in it.
     int screenWidth() override {
-        const RECT v = VirtualScreen();
+        const RECT& v = display().virtualScreen;
         return screen().designLength(v.right - v.left);
     }
     int screenHeight() override {
-        const RECT v = VirtualScreen();
+        const RECT& v = display().virtualScreen;
         return screen().designLength(v.bottom - v.top);
     }
     int workAreaHeight() override;
@@ -149,6 +156,12 @@ public:
     void flush() {
         if (client_) client_->flush();
         applyMoves();
+        if (scheduleWanted_) {
+            // A modal loop is about to wait inside a tick: the timers set there count.
+            const bool deferred = std::exchange(deferSchedule_, false);
+            scheduleTimers();
+            deferSchedule_ = deferred;
+        }
     }
 
     // Posted to the host window: what the desktop told us, handled once however often.
@@ -180,6 +193,9 @@ private:
     WindowId idOf(HWND hwnd) const;
     void registerClass(const std::wstring& name);
     void paint(HWND hwnd, Win& w);
+    // Whether an image of content box `box` can be patched into the window's DIB.
+    bool canPatch(const Win& w, const Rect& box, COLORREF background) const;
+    void patch(Win& w, const Surface& image, const Rect& r);  // r of the content box
     void timerMessage(TimerId id);
     void tickDueTimers();
     void scheduleTimers();
@@ -191,6 +207,7 @@ private:
     };
     std::map<HWND, Move> moves_;
     int batching_ = 0;
+    bool deferSchedule_ = false, scheduleWanted_ = false;  // the system timer is set after the ticks
     void applyMoves();
 
     // The scale (Windows.cpp). Window-relative rectangles (content, shape, what to
@@ -205,6 +222,18 @@ private:
     bool applyShape(Win& w);
     // Every window shown at scale k with the screen starting at `origin`.
     void rescale(int k, Point origin);
+
+    // The display in device pixels, asked of the system again only after it told of a
+    // change: every redraw asks for the screen and its monitors, and under Wine each
+    // such question costs the server three round trips (Process.cpp).
+    struct DisplayFacts {
+        bool known = false;
+        RECT virtualScreen{};  // the box around every monitor
+        std::vector<MONITORINFO> monitors;
+    };
+    DisplayFacts display_;
+    const DisplayFacts& display();
+    void forgetDisplay() { display_.known = false; }
 
     // The desktop (Process.cpp).
     int displayScale();           // k from the primary monitor's DPI, or the user's choice

@@ -63,13 +63,16 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     // The desktop changed. These come to every top-level window, the hidden host
     // among them; each only posts a note to the host, so the program hears once.
     case WM_DISPLAYCHANGE:
+        forgetDisplay();
         postScreenChange(true);
         break;
     case WM_SETTINGCHANGE:
+        forgetDisplay();
         // Any other setting may still be a new DPI (a changed text size).
         postScreenChange(wp == SPI_SETWORKAREA);
         break;
     case WM_DPICHANGED:
+        forgetDisplay();
         // Not the suggested rectangle: the program places its windows itself.
         postScreenChange(false);
         return 0;
@@ -136,6 +139,12 @@ void Win32Platform::destroyTimer(TimerId timer) {
 // One system timer, for the earliest due: a wake-up per moment something is due, not
 // a timer message per timer.
 void Win32Platform::scheduleTimers() {
+    // A wake-up's ticks re-arm once, at its end (or before a modal loop waits).
+    if (deferSchedule_) {
+        scheduleWanted_ = true;
+        return;
+    }
+    scheduleWanted_ = false;
     std::uint64_t next = 0;
     for (const auto& [id, t] : timers_)
         if (t.running && !t.inTick && (next == 0 || t.due < next)) next = t.due;
@@ -160,9 +169,13 @@ void Win32Platform::tickDueTimers() {
         due.push_back(id);
     }
     ++batching_;
+    const bool outer = deferSchedule_;
+    deferSchedule_ = true;
     for (TimerId id : due) timerMessage(id);
+    deferSchedule_ = false;
     if (--batching_ == 0) applyMoves();
     scheduleTimers();
+    deferSchedule_ = outer;
 }
 
 void Win32Platform::timerMessage(TimerId id) {
@@ -179,6 +192,10 @@ void Win32Platform::doEvents() {
     // A flake's step yields; the moves of the wake-up still go out together at its end.
     if (client_) client_->flush();
     if (batching_ == 0) applyMoves();
+    // Every flake's step yields. A timer message comes only when nothing else is
+    // queued, so while a wake-up's ticks run the queue is not looked at again: what
+    // comes meanwhile waits the moment until they end.
+    if (batching_ > 0) return;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

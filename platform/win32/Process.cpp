@@ -291,6 +291,7 @@ Win32Platform::~Win32Platform() {
     for (auto& [id, w] : windows_) {
         DestroyWindow(w.hwnd);
         w.image.release();
+        if (w.brush) DeleteObject(w.brush);
     }
     if (host_) DestroyWindow(host_);
 }
@@ -306,11 +307,8 @@ int Win32Platform::workAreaHeight() {
     // NOTE(win32): SM_CYFULLSCREEN + SM_CYCAPTION is meant to be the work area's
     // height but overshoots under Wine (798 on a 768-pixel screen), which sinks the
     // tree below the screen's edge; the work area's own bottom is the value meant.
-    // The system's (0,0) is the primary monitor's top-left.
-    MONITORINFO mi{};
-    mi.cbSize = sizeof(mi);
-    if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi) && mi.rcWork.bottom > 0)
-        return screenDesign(mi.rcWork).bottom;
+    for (const MONITORINFO& mi : display().monitors)
+        if ((mi.dwFlags & MONITORINFOF_PRIMARY) && mi.rcWork.bottom > 0) return screenDesign(mi.rcWork).bottom;
     RECT work{};
     if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.bottom > 0) return screenDesign(work).bottom;
     return screenHeight();
@@ -319,10 +317,19 @@ int Win32Platform::workAreaHeight() {
 std::vector<Monitor> Win32Platform::monitors() {
     std::vector<Monitor> device;
     const auto rect = [](const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; };
-    for (const MONITORINFO& mi : MonitorInfos())
+    for (const MONITORINFO& mi : display().monitors)
         device.push_back(Monitor{rect(mi.rcMonitor), rect(mi.rcWork), (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
     if (device.empty()) return Platform::monitors();
     return DesignMonitors(device, screen());
+}
+
+const Win32Platform::DisplayFacts& Win32Platform::display() {
+    if (!display_.known) {
+        display_.virtualScreen = VirtualScreen();
+        display_.monitors = MonitorInfos();
+        display_.known = true;
+    }
+    return display_;
 }
 
 // One k for every window: that of the primary monitor, where the scene starts. A

@@ -4,6 +4,7 @@
 // larger than the program sees it, each of its pixels a k x k block.
 #include "platform/win32/Backend.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -28,6 +29,37 @@ bool FillScaled(Dib& dib, const Surface& image, const Rect& box, int k) {
         for (int r = 1; r < k; ++r) std::memcpy(row + r * stride, row, stride * sizeof(std::uint32_t));
     }
     return true;
+}
+
+// Rectangle r (inside the content box `box`) of `image` into `dib`, each pixel a k x k block.
+void PatchScaled(Dib& dib, const Surface& image, const Rect& box, const Rect& r, int k) {
+    const std::size_t stride = static_cast<std::size_t>(dib.width);
+    const std::size_t span = static_cast<std::size_t>(r.width()) * k;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint32_t* src = image.contentRow(y) + (r.left - box.left);
+        std::uint32_t* row = dib.bits + static_cast<std::size_t>(y - box.top) * k * stride +
+                             static_cast<std::size_t>(r.left - box.left) * k;
+        for (int x = 0; x < r.width(); ++x)
+            for (int i = 0; i < k; ++i) row[x * k + i] = src[x];
+        for (int j = 1; j < k; ++j) std::memcpy(row + j * stride, row, span * sizeof(std::uint32_t));
+    }
+}
+
+// The smallest rectangle of the content box `box` where `image` and the blocks of
+// `dib` differ; empty when they agree.
+Rect DifferingBox(const Dib& dib, const Surface& image, const Rect& box, int k) {
+    const std::size_t stride = static_cast<std::size_t>(dib.width);
+    int left = box.right, top = box.bottom, right = box.left, bottom = box.top;
+    for (int y = box.top; y < box.bottom; ++y) {
+        const std::uint32_t* src = image.contentRow(y);
+        const std::uint32_t* row = dib.bits + static_cast<std::size_t>(y - box.top) * k * stride;
+        for (int x = 0; x < box.width(); ++x) {
+            if (src[x] == row[x * k]) continue;
+            left = std::min(left, box.left + x), right = std::max(right, box.left + x + 1);
+            top = std::min(top, y), bottom = y + 1;
+        }
+    }
+    return right > left ? Rect{left, top, right, bottom} : Rect{};
 }
 
 // The same image made again at scale `to` from its blocks at scale `from`.
@@ -124,6 +156,7 @@ void Win32Platform::destroyWindow(WindowId window) {
     if (!w) return;
     const HWND hwnd = w->hwnd;
     w->image.release();
+    if (w->brush) DeleteObject(w->brush);
     moves_.erase(hwnd);
     byHandle_.erase(hwnd);
     windows_.erase(window);
@@ -207,9 +240,16 @@ void Win32Platform::makeTopmost(WindowId window) {
 bool Win32Platform::setWindowShape(WindowId window, const Region* shape) {
     Win* w = find(window);
     if (!w) return false;
+    // The region the window has already: nothing to send.
+    if (SameShape(*w, shape)) return true;
+    const bool wasShaped = w->shaped;
+    Region was = std::exchange(w->shape, shape ? *shape : Region{});
     w->shaped = shape != nullptr;
-    w->shape = shape ? *shape : Region{};
-    return applyShape(*w);
+    if (applyShape(*w)) return true;
+    // Refused: the window keeps the region it had.
+    w->shaped = wasShaped;
+    w->shape = std::move(was);
+    return false;
 }
 
 bool Win32Platform::applyShape(Win& w) {
@@ -240,8 +280,13 @@ void Win32Platform::presentImage(WindowId window, const Surface& image) {
     Win* w = find(window);
     if (!w) return;
     const COLORREF background = ToColorRef(image.background());
-    const Rect old = w->content;
     const Rect box = image.content();
+    if (canPatch(*w, box, background)) {
+        // Same box and background: only what differs from the image shown is sent.
+        patch(*w, image, DifferingBox(w->image, image, box, k_));
+        return;
+    }
+    const Rect old = w->content;
     if (box.empty()) {
         w->image.release();
         w->content = Rect{};
@@ -265,18 +310,60 @@ void Win32Platform::presentImage(WindowId window, const Surface& image) {
     UpdateWindow(w->hwnd);
 }
 
+void Win32Platform::presentChanged(WindowId window, const Surface& image, const Rect& changed) {
+    Win* w = find(window);
+    if (!w) return;
+    const Rect box = image.content();
+    if (!canPatch(*w, box, ToColorRef(image.background()))) {
+        presentImage(window, image);
+        return;
+    }
+    // Outside the box both images are the background, so the change lies inside it.
+    const Rect r{std::max(changed.left, box.left), std::max(changed.top, box.top), std::min(changed.right, box.right),
+                 std::min(changed.bottom, box.bottom)};
+    patch(*w, image, r);
+}
+
+bool Win32Platform::canPatch(const Win& w, const Rect& box, COLORREF background) const {
+    return !box.empty() && box == w.content && background == w.background && w.imageScale == k_ &&
+           w.image.bits != nullptr;
+}
+
+void Win32Platform::patch(Win& w, const Surface& image, const Rect& r) {
+    if (r.empty()) return;
+    PatchScaled(w.image, image, w.content, r, k_);
+    const RECT d = device(r);
+    InvalidateRect(w.hwnd, &d, FALSE);
+    // Shown on the same tick, as a full present is.
+    UpdateWindow(w.hwnd);
+}
+
+bool SameShape(const Win& w, const Region* shape) {
+    return shape ? w.shaped && w.shape == *shape : !w.shaped;
+}
+
 void Win32Platform::paint(HWND hwnd, Win& w) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    HBRUSH brush = CreateSolidBrush(w.background);
-    const int saved = SaveDC(dc);
     const RECT c = device(w.content);
-    if (!w.content.empty()) ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
-    FillRect(dc, &ps.rcPaint, brush);
-    RestoreDC(dc, saved);
-    DeleteObject(brush);
-    if (!w.content.empty() && w.image.dc)
-        BitBlt(dc, c.left, c.top, w.image.width, w.image.height, w.image.dc, 0, 0, SRCCOPY);
+    RECT inside{};
+    const bool content = !w.content.empty() && w.image.dc;
+    // Only what the content box leaves of the update rectangle gets the background.
+    if (!content || !IntersectRect(&inside, &ps.rcPaint, &c) || !EqualRect(&inside, &ps.rcPaint)) {
+        if (!w.brush || w.brushColour != w.background) {
+            if (w.brush) DeleteObject(w.brush);
+            w.brush = CreateSolidBrush(w.background);
+            w.brushColour = w.background;
+        }
+        const int saved = SaveDC(dc);
+        if (content) ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
+        FillRect(dc, &ps.rcPaint, w.brush);
+        RestoreDC(dc, saved);
+    }
+    // Only the part of the image that needs painting.
+    if (content && IntersectRect(&inside, &ps.rcPaint, &c))
+        BitBlt(dc, inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top, w.image.dc,
+               inside.left - c.left, inside.top - c.top, SRCCOPY);
     EndPaint(hwnd, &ps);
 }
 

@@ -144,6 +144,154 @@ TEST_F(Win32Scaled, TheImageIsShownInWholeBlocks) {
     }
 }
 
+// What the window shows, in its device pixels, row by row.
+std::vector<std::uint32_t> Shown(HWND hwnd, int width, int height) {
+    std::vector<std::uint32_t> out;
+    HDC dc = GetDC(hwnd);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            out.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        }
+    ReleaseDC(hwnd, dc);
+    return out;
+}
+
+// `image` k times larger, as a full present shows it.
+std::vector<std::uint32_t> Blocks(const Surface& image, int k) {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < image.height() * k; ++y)
+        for (int x = 0; x < image.width() * k; ++x) out.push_back(image.pixel(x / k, y / k));
+    return out;
+}
+
+// A picture in the middle of a larger window, every pixel of it different.
+Surface Picture(int width, int height, std::uint32_t background) {
+    Surface image(width, height, background);
+    for (int y = 2; y < height - 2; ++y)
+        for (int x = 3; x < width - 3; ++x) image.setPixel(x, y, 0x010000 * (x * 9) + 0x0100 * (y * 11) + 0x40);
+    return image;
+}
+
+TEST_F(Win32Scaled, AChangedRectangleShowsWhatAFullPresentShows) {
+    struct Case {
+        const char* what;
+        void (*change)(Surface&);
+    };
+    const Case cases[] = {
+        {"a light inside the picture", [](Surface& s) {
+             for (int y = 4; y < 7; ++y)
+                 for (int x = 5; x < 9; ++x) s.setPixel(x, y, 0xFFE040);
+         }},
+        {"its corner pixels", [](Surface& s) {
+             s.setPixel(3, 2, 0x00FF00);
+             s.setPixel(s.width() - 4, s.height() - 3, 0x0000FF);
+         }},
+        {"the picture grows past its box", [](Surface& s) { s.setPixel(0, 0, 0xFF0000); }},
+        {"a row of the picture back to the background", [](Surface& s) {
+             for (int x = 3; x < s.width() - 3; ++x) s.setPixel(x, 2, s.background());
+         }},
+        {"a new background", [](Surface& s) {
+             Surface other(s.width(), s.height(), 0x203040);
+             other.copyRect(s, Rect{3, 2, s.width() - 3, s.height() - 2});
+             s = other;
+         }},
+    };
+    for (int k : {1, 2, 3}) {
+        platform_->setScale(k);
+        for (const Case& c : cases) {
+            const Surface before = Picture(16, 12, 0x101010);
+            Surface after = before;
+            c.change(after);
+            platform_->setWindowRect(window_, 40, 30, 16, 12);
+            platform_->setWindowVisible(window_, true);
+            platform_->presentImage(window_, before);
+            platform_->presentChanged(window_, after, after.differingBox(before));
+            EXPECT_EQ(Shown(hwnd_, 16 * k, 12 * k), Blocks(after, k)) << c.what << ", k = " << k;
+            // The next change starts from a window that shows the old picture again.
+            platform_->presentImage(window_, before);
+            EXPECT_EQ(Shown(hwnd_, 16 * k, 12 * k), Blocks(before, k)) << c.what << " and back, k = " << k;
+        }
+    }
+}
+
+TEST_F(Win32Scaled, OnlyWhatDiffersIsPaintedAgain) {
+    for (int k : {1, 3}) {
+        platform_->setScale(k);
+        const int w = 16, h = 12;
+        platform_->setWindowRect(window_, 40, 30, w, h);
+        platform_->setWindowVisible(window_, true);
+        Surface image = Picture(w, h, 0x101010);
+        platform_->presentImage(window_, image);
+        // Paint over the whole window behind the backend's back: what it paints again
+        // shows through, the rest stays scribbled over.
+        constexpr std::uint32_t kScribble = 0xFF00FF;
+        const auto scribble = [&] {
+            HDC dc = GetDC(hwnd_);
+            HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0x00, 0xFF));
+            const RECT all{0, 0, w * k, h * k};
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            ReleaseDC(hwnd_, dc);
+        };
+        const auto expect = [&](const Rect& painted, const char* what) {
+            std::vector<std::uint32_t> want;
+            for (int y = 0; y < h * k; ++y)
+                for (int x = 0; x < w * k; ++x)
+                    want.push_back(x / k >= painted.left && x / k < painted.right && y / k >= painted.top &&
+                                           y / k < painted.bottom
+                                       ? image.pixel(x / k, y / k)
+                                       : kScribble);
+            EXPECT_EQ(Shown(hwnd_, w * k, h * k), want) << what << ", k = " << k;
+        };
+        scribble();
+        platform_->presentImage(window_, image);
+        expect(Rect{}, "the same image again");
+
+        const Surface before = image;
+        image.setPixel(6, 5, 0xFFFFFF);
+        image.setPixel(8, 7, 0xFFFFFF);
+        platform_->presentChanged(window_, image, image.differingBox(before));
+        expect(Rect{6, 5, 9, 8}, "a changed rectangle");
+
+        scribble();
+        const Surface second = image;
+        image.setPixel(10, 3, 0x000000);
+        platform_->presentImage(window_, image);
+        EXPECT_EQ(image.differingBox(second), (Rect{10, 3, 11, 4}));
+        expect(Rect{10, 3, 11, 4}, "a whole image with one pixel changed");
+    }
+}
+
+TEST_F(Win32Scaled, TheRegionTheWindowHasIsNotSentAgain) {
+    const Region shape = Region::fromRects(std::vector<Rect>{{0, 0, 30, 10}, {5, 10, 25, 40}});
+    const Region other = Region::fromRect(Rect{2, 2, 12, 12});
+    const auto setBehindTheBack = [&](const Rect& r) {
+        ASSERT_TRUE(SetWindowRgn(hwnd_, CreateRectRgn(r.left, r.top, r.right, r.bottom), TRUE));
+    };
+    for (int k : {1, 2}) {
+        platform_->setScale(k);
+        platform_->setWindowRect(window_, 10, 20, 30, 40);
+        ASSERT_TRUE(platform_->setWindowShape(window_, &shape));
+        ASSERT_EQ(deviceRegion(), Times(shape.rects(), k));
+        // The window's region changed without the backend: the same shape asked again
+        // leaves it as it is, a different one is sent.
+        setBehindTheBack(Rect{1, 1, 3, 3});
+        EXPECT_TRUE(platform_->setWindowShape(window_, &shape));
+        EXPECT_EQ(deviceRegion(), (std::vector<Rect>{{1, 1, 3, 3}})) << "k = " << k;
+        EXPECT_TRUE(platform_->setWindowShape(window_, &other));
+        EXPECT_EQ(deviceRegion(), Times(other.rects(), k)) << "k = " << k;
+        // No shape, twice: the second is nothing new either.
+        EXPECT_TRUE(platform_->setWindowShape(window_, nullptr));
+        EXPECT_EQ(deviceRegion(), std::vector<Rect>{}) << "k = " << k;
+        setBehindTheBack(Rect{4, 4, 6, 6});
+        EXPECT_TRUE(platform_->setWindowShape(window_, nullptr));
+        EXPECT_EQ(deviceRegion(), (std::vector<Rect>{{4, 4, 6, 6}})) << "k = " << k;
+        EXPECT_TRUE(platform_->setWindowShape(window_, &shape));
+        EXPECT_EQ(deviceRegion(), Times(shape.rects(), k)) << "k = " << k;
+    }
+}
+
 TEST_F(Win32Scaled, FollowingTheDisplayGivesTheScaleOfItsDpi) {
     const char* expected = std::getenv("PW_AUTO_SCALE");
     ASSERT_NE(expected, nullptr) << "PW_AUTO_SCALE says what the display's DPI gives";
