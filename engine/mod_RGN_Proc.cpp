@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "engine/frm_RGN_Picture.h"
 #include "runtime/Numeric.h"
@@ -18,11 +19,28 @@ namespace {
 constexpr const char* kRegionFailure = "It failed in reading of region data.";
 constexpr const char* kShapeFailure = "It failed in plastic surgery of a window.";
 
-// The canvas state of each canvas window: the region accumulated since the last
-// present (none: nothing drawn yet) and the drawing mode given to BeginCanvas.
+// A picture drawn onto a canvas: its region table entry as it was then, where it was
+// placed, and the placed region (also its clip).
+struct Piece {
+    const RegionTableEntry* entry = nullptr;
+    std::vector<Rect> rects;
+    int dx = 0, dy = 0;
+    Region region;
+};
+
+// The canvas state of each canvas window: the pictures drawn since BeginCanvas (a
+// composition) and the drawing mode given to it. A blink redraws the same pictures
+// at the same places but one, so each composition's pieces are kept for the next,
+// and so is the union of the last one presented: a piece the same as before reuses
+// its region, and the same pieces reuse the union.
 struct CanvasState {
-    std::optional<Region> region;
     int mode = 0;
+    std::size_t drawn = 0;      // pieces of this composition
+    std::vector<Piece> pieces;  // this composition's, then the last one's
+    std::size_t unionOf = 0;    // `whole` is the union of pieces[0, unionOf)
+    bool unionValid = false;
+    Region whole;
+    std::optional<Region> partial;  // the union so far, for CanvasRegionOf
 };
 std::map<const Form*, CanvasState> g_canvas;
 
@@ -40,6 +58,18 @@ int PictureNumber(double picture) {
 
 // The canvas's buffer, made by its first BeginCanvas.
 PictureBox& WorkPicture(Form& window) { return *window.FindControl("WorkPicture"); }
+
+// The union of the composition's pieces, the kept one when none changed.
+std::optional<Region> ComposedRegion(CanvasState& state) {
+    if (state.drawn == 0) return std::nullopt;
+    if (!state.unionValid || state.unionOf != state.drawn) {
+        state.whole = state.pieces[0].region;
+        for (std::size_t i = 1; i < state.drawn; ++i) state.whole.unite(state.pieces[i].region);
+        state.unionOf = state.drawn;
+        state.unionValid = true;
+    }
+    return state.whole;
+}
 
 void PaintClipped(Drawable& target, int picture, int x, int y, const Region& clip) {
     const rgn_data::PictureBits& bits = frm_RGN_Picture::pPicture(picture);
@@ -65,12 +95,23 @@ void LoadRegionTable() {
     }
 }
 
-Region RegionFromTable(double picture, double x, double y) {
+namespace {
+
+// The picture's entry in the region table, or the end of the program when it names
+// none or the entry is damaged.
+const RegionTableEntry& CheckedEntry(double picture) {
     const int index = PictureNumber(picture);
     if (index < 0) Fatal(kRegionFailure);
     const RegionTableEntry& entry = RegionTable[index];
     if (entry.header.dwSize != sizeof(rgn_data::RgnHeader) || entry.header.nCount > std::uint32_t(rgn_data::kMaxRects))
         Fatal(kRegionFailure);
+    return entry;
+}
+
+}  // namespace
+
+Region RegionFromTable(double picture, double x, double y) {
+    const RegionTableEntry& entry = CheckedEntry(picture);
     static_assert(sizeof(rgn_data::RgnRect) == sizeof(Rect));
     Region region = Region::fromRects(
         std::span<const Rect>(reinterpret_cast<const Rect*>(entry.rects), entry.header.nCount));
@@ -84,7 +125,10 @@ void BeginCanvas(Form& window, int mode) {
         RegionTableLoaded = true;
     }
     window.Tag = "0," + std::to_string(mode);
-    g_canvas[&window] = CanvasState{std::nullopt, mode};
+    CanvasState& state = g_canvas[&window];
+    state.mode = mode;
+    state.drawn = 0;
+    state.partial.reset();
 
     const double width = Screen::Width();
     // Down to the lowest work area: with monitors of different heights the primary
@@ -113,26 +157,38 @@ void BeginCanvas(Form& window, int mode) {
 
 void DrawPicture(double picture, Form& window, double x, double y) {
     CanvasState& state = g_canvas[&window];
-    Region region = RegionFromTable(picture, x, y);
+    const RegionTableEntry& entry = CheckedEntry(picture);
+    const int dx = IntDiv(x, Screen::TwipsPerPixelX()), dy = IntDiv(y, Screen::TwipsPerPixelY());
+    const std::size_t n = state.drawn++;
+    if (state.pieces.size() <= n) state.pieces.resize(n + 1);
+    Piece& piece = state.pieces[n];
+    const auto* rects = reinterpret_cast<const Rect*>(entry.rects);
+    const bool same = piece.entry == &entry && piece.dx == dx && piece.dy == dy &&
+                      std::equal(piece.rects.begin(), piece.rects.end(), rects, rects + entry.header.nCount);
+    if (!same) {
+        piece.entry = &entry;
+        piece.rects.assign(rects, rects + entry.header.nCount);
+        piece.dx = dx, piece.dy = dy;
+        piece.region = RegionFromTable(picture, x, y);
+        if (n < state.unionOf) state.unionValid = false;
+    }
+    state.partial.reset();
     PictureBox& buffer = WorkPicture(window);
     // The first picture of a composition starts from a clean buffer.
-    if (!state.region) buffer.Cls();
+    if (n == 0) buffer.Cls();
     // The placed region is also the clip: the same rectangles at the same place.
-    PaintClipped(buffer, PictureNumber(picture), IntDiv(x, Screen::TwipsPerPixelX()),
-                 IntDiv(y, Screen::TwipsPerPixelY()), region);
-    if (state.region)
-        state.region->unite(region);
-    else
-        state.region = std::move(region);
+    PaintClipped(buffer, PictureNumber(picture), dx, dy, piece.region);
 }
 
 void PresentCanvas(Form& window) {
     CanvasState& state = g_canvas[&window];
-    const Rect box = state.region ? state.region->bounds() : Rect{};
-    window.SetWindowRgn(std::move(state.region));  // a refused shape is simply dropped
+    std::optional<Region> region = ComposedRegion(state);
+    const Rect box = region ? region->bounds() : Rect{};
+    window.SetWindowRgn(std::move(region));  // a refused shape is simply dropped
     window.Cls();
     if (!box.empty()) window.BitBlt(WorkPicture(window), box);
-    state.region.reset();
+    state.drawn = 0;
+    state.partial.reset();
     DoEvents();
 }
 
@@ -226,7 +282,10 @@ void WriteSetting(const std::string& section, const std::string& key, const std:
 
 const Region* CanvasRegionOf(const Form& window) {
     auto it = g_canvas.find(&window);
-    return it != g_canvas.end() && it->second.region ? &*it->second.region : nullptr;
+    if (it == g_canvas.end() || it->second.drawn == 0) return nullptr;
+    CanvasState& state = it->second;
+    if (!state.partial) state.partial = ComposedRegion(state);
+    return &*state.partial;
 }
 
 }  // namespace pw::mod_RGN_Proc

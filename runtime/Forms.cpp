@@ -387,8 +387,16 @@ void Runtime::StepAside(bool aside) {
 }
 
 void Runtime::flush() {
-    // A handler may unload forms while we walk; walk a copy.
-    for (Form* f : std::vector<Form*>(forms_)) f->flushImage();
+    // A handler may unload forms while we walk; walk a copy. Every yield of every
+    // flake step flushes, so the copy's room is kept (a nested flush makes its own).
+    if (inFlush_) {
+        for (Form* f : std::vector<Form*>(forms_)) f->flushImage();
+        return;
+    }
+    inFlush_ = true;
+    flushing_.assign(forms_.begin(), forms_.end());
+    for (Form* f : flushing_) f->flushImage();
+    inFlush_ = false;
 }
 
 void Runtime::formLoaded(Form* form) { forms_.push_back(form); }

@@ -255,6 +255,8 @@ private:
     bool steppedAside_ = false;
     Platform* platform_ = nullptr;
     std::vector<Form*> forms_;
+    std::vector<Form*> flushing_;  // flush's copy of forms_, kept for the next call
+    bool inFlush_ = false;
     std::vector<Timer*> timers_;
 };
 

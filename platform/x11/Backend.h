@@ -9,6 +9,7 @@
 #include "runtime/Platform.h"
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -116,6 +117,7 @@ struct X11Platform::Impl final : EventPump {
         Rect frame{0, 0, 1, 1};  // the X window, root coordinates
         Point offset{};
         bool deviceShaped = false;
+        bool movePending = false;  // moved to `frame` in our books, not yet on the server
         std::vector<Rect> deviceShape;  // X-window-relative
         unsigned long bgPixel = 0;
         bool bgSet = false;
@@ -149,7 +151,9 @@ struct X11Platform::Impl final : EventPump {
     std::map<TimerId, Timer> timers;
     int timersDepth = 0;  // processTimers calls running (a tick may yield)
     std::vector<Rect> layoutShape;  // layout's buffer
-    std::vector<std::pair<Clock::time_point, TimerId>> dueTimers;  // the outermost call's
+    // processTimers' lists of due timers, one for each depth of nested calls (a deque:
+    // growing it keeps the outer calls' lists where they are).
+    std::deque<std::vector<std::pair<Clock::time_point, TimerId>>> dueTimers;
     // The earliest due time of the timers that may fire, kept while no timer changes:
     // most yields of the flakes' steps find nothing due and need not walk the timers.
     std::optional<Clock::time_point> nextDue;
@@ -182,8 +186,11 @@ struct X11Platform::Impl final : EventPump {
     Clock::time_point lastLook{};  // doEvents' last look at the connection
     Display* watch = nullptr;      // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
-    bool watchHushed = false;      // see hushWatch
-    XID movesDone = 0;             // the fence of hushWatch (SYNC); 0: never hushed
+    // The flakes' moves of a wake-up, sent together by sendMoves, and the two fences
+    // (SYNC) that keep the watch from hearing them; without them moves go out at once.
+    std::vector<Window> pendingMoves;
+    bool watchFences = false;
+    XID watchDeaf = 0, movesDone = 0;
     std::unique_ptr<Font> uiFont;
     std::vector<std::unique_ptr<Font>> retiredFonts;
 
@@ -229,8 +236,7 @@ struct X11Platform::Impl final : EventPump {
     // Loop.cpp
     void noteForeignChange(const XEvent& e);
     void checkWatch(bool force);
-    void hushWatch();
-    void unhushWatch();
+    void sendMoves();
     void dispatch(XEvent& e);
     void processEvents(const std::function<bool(XEvent&)>* filter, bool readable);
     int msUntilNextTimer();

@@ -39,8 +39,8 @@ int MapButton(unsigned int xButton) {
 }
 
 // The root's SubstructureNotify events would also report every move of our own
-// flakes (hundreds a second). They come on a second connection, which is hushed
-// while we move our windows (see hushWatch) and read every kWatchPeriod while the
+// flakes (hundreds a second). They come on a second connection, which does not hear
+// the flakes' moves (see sendMoves) and is read every kWatchPeriod while the
 // timers keep us awake anyway, so they never wake us up themselves; a foreign window
 // is put under ours at most that long after it rose.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
@@ -101,28 +101,31 @@ void X11Platform::Impl::noteForeignChange(const XEvent& e) {
     }
 }
 
-// The watch stops hearing the root's substructure while we move our windows, so that
-// the server neither sends nor we read our own moves: hushed before the first move
-// of a wake-up is made, heard again once the server has made the moves. The server
-// runs each client's requests in order but the two connections' in any order (an
-// idle client first), so the watch's "hear again" waits on a fence that the main
-// connection triggers after its moves; neither side waits for a reply.
-void X11Platform::Impl::hushWatch() {
-    if (!watch || watchHushed || !movesDone) return;
-    XSelectInput(watch, x.root, NoEventMask);
-    XFlush(watch);
-    watchHushed = true;
-}
-
-void X11Platform::Impl::unhushWatch() {
-    if (!watchHushed) return;
+// The wake-up's moves go out together, and the watch does not hear them: it stops
+// hearing the root's substructure just before the server makes them and hears it
+// again just after. The server runs each connection's requests in order but the two
+// connections' in any order, so two fences order them: the main connection waits for
+// the watch to be deaf (watchDeaf), the watch for the moves to be made (movesDone).
+// The watch's requests are written first, and nobody waits for a reply.
+void X11Platform::Impl::sendMoves() {
+    if (pendingMoves.empty()) return;
+    XSyncAwaitFence(x.dpy, &watchDeaf, 1);
+    XSyncResetFence(x.dpy, watchDeaf);
+    for (const Window xid : pendingMoves) {
+        const auto it = byXid.find(xid);
+        Win* w = it == byXid.end() ? nullptr : find(it->second);
+        if (!w || !w->movePending) continue;
+        XMoveWindow(x.dpy, xid, w->frame.left, w->frame.top);
+        w->movePending = false;
+    }
+    pendingMoves.clear();
     XSyncTriggerFence(x.dpy, movesDone);
-    XFlush(x.dpy);
+    XSelectInput(watch, x.root, NoEventMask);
+    XSyncTriggerFence(watch, watchDeaf);
     XSyncAwaitFence(watch, &movesDone, 1);
     XSelectInput(watch, x.root, SubstructureNotifyMask);
     XSyncResetFence(watch, movesDone);
     XFlush(watch);
-    watchHushed = false;
 }
 
 void X11Platform::Impl::checkWatch(bool force) {
@@ -247,9 +250,10 @@ void X11Platform::Impl::processTimers() {
     const auto now = Clock::now();
     if (const auto earliest = earliestDue(); !earliest || *earliest > now) return;
     // Called at every yield of every flake step: mostly nothing is due, and that costs
-    // no allocation. A nested call (a tick that yields) gets a list of its own.
-    std::vector<std::pair<Clock::time_point, TimerId>> nested;
-    std::vector<std::pair<Clock::time_point, TimerId>>& due = timersDepth++ == 0 ? dueTimers : nested;
+    // no allocation. A nested call (a tick that yields) gets a list of its own, kept
+    // for the next call at that depth.
+    if (dueTimers.size() <= static_cast<std::size_t>(timersDepth)) dueTimers.resize(timersDepth + 1);
+    std::vector<std::pair<Clock::time_point, TimerId>>& due = dueTimers[timersDepth++];
     due.clear();
     for (auto& [id, t] : timers) {
         if (t.enabled && !t.running && t.due <= now) due.emplace_back(t.due, id);
@@ -299,7 +303,7 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
     if (client) client->flush();
     int timeout = msUntilNextTimer();
     if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
-    unhushWatch();
+    sendMoves();
     XFlush(x.dpy);
     const bool readable = waitForActivity(timeout);
     lastLook = Clock::now();  // the yields of the ticks that follow need not look again
@@ -354,7 +358,7 @@ void X11Platform::doEvents() {
 }
 
 void X11Platform::sleep(int ms) {
-    impl_->unhushWatch();
+    impl_->sendMoves();
     XFlush(impl_->x.dpy);
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -139,7 +139,9 @@ void X11Platform::Impl::open(int argc, char** argv) {
         // Fences came with SYNC 3.1.
         if (XSyncQueryExtension(x.dpy, &syncEvent, &syncError) && XSyncInitialize(x.dpy, &major, &minor) &&
             (major > 3 || (major == 3 && minor >= 1)) && XSyncInitialize(watch, &major, &minor)) {
+            watchDeaf = XSyncCreateFence(x.dpy, x.root, False);
             movesDone = XSyncCreateFence(x.dpy, x.root, False);
+            watchFences = watchDeaf && movesDone;
         }
     }
     XSelectInput(x.dpy, x.root,

@@ -313,7 +313,8 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
     const Rect form{0, 0, w.w * s, w.h * s};
     // Form-relative, device pixels; built in a buffer kept from call to call, since a
     // flake's every step comes here with its shape unchanged.
-    std::vector<Rect> shape;
+    std::vector<Rect>& shape = layoutShape;
+    shape.clear();
     if (w.shaped) {
         for (const Rect& r : w.shape) {
             const Rect d = Intersect(Scaled(r, s), form);
@@ -347,16 +348,27 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
         }
     }
 
-    if (resized || moved) hushWatch();
-    if (resized) {
-        XMoveResizeWindow(x.dpy, w.xid, frame.left, frame.top, static_cast<unsigned>(frame.width()),
-                          static_cast<unsigned>(frame.height()));
-    } else if (moved) {
-        XMoveWindow(x.dpy, w.xid, frame.left, frame.top);
+    // A flake's step only moves it: the move waits for the wake-up's flush (sendMoves).
+    const bool mapping = w.visible && !w.empty && !nothing && w.kind != WindowKind::Hidden;
+    const bool onlyMoved = moved && !resized && !rescaled && !shifted && !reshaped && !newImage && !newBackground &&
+                           mapping == w.mapped;
+    if (onlyMoved && watchFences) {
+        if (!w.movePending) pendingMoves.push_back(w.xid);
+        w.movePending = true;
+    } else {
+        // A move still waiting goes before whatever else the window is asked now.
+        if (w.movePending && !moved && !resized) XMoveWindow(x.dpy, w.xid, w.frame.left, w.frame.top);
+        w.movePending = false;
+        if (resized) {
+            XMoveResizeWindow(x.dpy, w.xid, frame.left, frame.top, static_cast<unsigned>(frame.width()),
+                              static_cast<unsigned>(frame.height()));
+        } else if (moved) {
+            XMoveWindow(x.dpy, w.xid, frame.left, frame.top);
+        }
     }
     w.frame = frame;
     w.offset = offset;
-    w.deviceShape = std::move(shape);
+    if (reshaped) w.deviceShape.swap(shape);
     // A shape that reaches past the tile would show pixels the tile does not hold.
     const Rect shown = Intersect(w.shaped ? Bounds(w.deviceShape) : Rect{0, 0, frame.width(), frame.height()},
                                  {0, 0, frame.width(), frame.height()});
@@ -767,7 +779,7 @@ Point X11Platform::dragWindow(WindowId window) {
         if (moved && (target.x != w->x || target.y != w->y)) setWindowRect(window, target.x, target.y, w->w, w->h);
     }
     if (grabbed) XUngrabPointer(m.x.dpy, CurrentTime);
-    m.unhushWatch();
+    m.sendMoves();
     XFlush(m.x.dpy);
     m.modalEnded();
     w = m.find(window);
