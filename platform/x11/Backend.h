@@ -168,6 +168,7 @@ struct X11Platform::Impl final : EventPump {
     // A compositing desktop (a compositing manager, XWayland): windows as small as
     // their shapes, and a 32-bit visual for the canvases where there is one.
     bool compositing = false;
+    bool xwayland = false;
     Visual* argbVisual = nullptr;
     Colormap argbColormap = 0;
     PixelFormat argbFormat;

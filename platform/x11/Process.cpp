@@ -136,8 +136,10 @@ void X11Platform::Impl::open(int argc, char** argv) {
         XSelectInput(watch, x.root, SubstructureNotifyMask);
         XFlush(watch);
         int syncEvent = 0, syncError = 0, major = 0, minor = 0;
-        // Fences came with SYNC 3.1.
-        if (XSyncQueryExtension(x.dpy, &syncEvent, &syncError) && XSyncInitialize(x.dpy, &major, &minor) &&
+        // Fences came with SYNC 3.1. NOTE(x11): under XWayland (sway 1.7, Xwayland 22.1)
+        // the compositor then showed some flakes at stale places on a loaded machine; there
+        // the watch hears our moves as well.
+        if (!xwayland && XSyncQueryExtension(x.dpy, &syncEvent, &syncError) && XSyncInitialize(x.dpy, &major, &minor) &&
             (major > 3 || (major == 3 && minor >= 1)) && XSyncInitialize(watch, &major, &minor)) {
             watchDeaf = XSyncCreateFence(x.dpy, x.root, False);
             movesDone = XSyncCreateFence(x.dpy, x.root, False);
@@ -174,8 +176,8 @@ bool RunsOnXWayland(Display* dpy, Window root) {
 }  // namespace
 
 void X11Platform::Impl::setUpCompositing() {
-    compositing = XGetSelectionOwner(x.dpy, x.atoms.compositingManager) != None ||
-                  (hasRandr && RunsOnXWayland(x.dpy, x.root));
+    xwayland = hasRandr && RunsOnXWayland(x.dpy, x.root);
+    compositing = XGetSelectionOwner(x.dpy, x.atoms.compositingManager) != None || xwayland;
     if (!compositing) return;
     XVisualInfo info{};
     if (!XMatchVisualInfo(x.dpy, x.screen, 32, TrueColor, &info)) return;
