@@ -216,19 +216,22 @@ def main():
     print(f"{'round':>5} {'case':<19} {'start-up s':>10} {'program %':>10} {'wineserver %':>13} "
           f"{'X server %':>11} {'prog+ws %':>10} {'wake-ups/s':>11}")
     results = collections.defaultdict(list)
+    xresults = collections.defaultdict(list)
     for r in range(1, a.rounds + 1):
         for case in cases:
             startup, u, _ = measure(a, case, a.seconds)
             both = u["program"] + u["wineserver"]
             results[case].append(both)
+            xresults[case].append(u["X server"])
             print(f"{r:>5} {NAMES[case]:<19} {startup:>10.2f} {u['program']:>10.2f} {u['wineserver']:>13.2f} "
                   f"{u['X server']:>11.2f} {both:>10.2f} {u['wake-ups']:>11.0f}", flush=True)
     print()
     for num, den in RATIOS:
         if num in results and den in results:
-            per_round = [n / d if d > 0 else float("inf") for n, d in zip(results[num], results[den])]
-            text = ", ".join(f"{x:.2f}" for x in per_round)
-            print(f"{NAMES[num]} / {NAMES[den]} (program + wineserver): {text}")
+            def ratios(values):
+                return ", ".join(f"{n / d:.2f}" if d > 0 else "-" for n, d in zip(values[num], values[den]))
+            print(f"{NAMES[num]} / {NAMES[den]}: program + wineserver {ratios(results)}; "
+                  f"X server {ratios(xresults)}")
     for case, values in results.items():
         if len(values) > 1:
             print(f"noise {NAMES[case]}: {min(values):.2f}..{max(values):.2f} % "
