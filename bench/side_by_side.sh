@@ -113,10 +113,10 @@ for round in 1 2; do
     hwm=$(awk '/VmHWM/ {print $2}' "/proc/${procs[$i]}/status")
     read -r a c w0 < <(sed -n "$((i + 1))p" "$work/before")
     read -r b d w1 < <(sed -n "$((i + 1))p" "$work/after")
-    awk -v n="${names[$i]}" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v w0="$w0" -v w1="$w1" -v s="$t0" -v e="$t1" \
+    awk -v r="$round" -v n="${names[$i]}" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v w0="$w0" -v w1="$w1" -v s="$t0" -v e="$t1" \
         -v hwm="$hwm" 'BEGIN {
       t = e - s
-      printf "%s %.3f %.3f %.1f %.1f\n", n, (b - a) / 1e9 / t * 100, (d - c) / 1e9 / t * 100, (w1 - w0) / t, hwm / 1024
+      printf "%s %s %.3f %.3f %.1f %.1f\n", r, n, (b - a) / 1e9 / t * 100, (d - c) / 1e9 / t * 100, (w1 - w0) / t, hwm / 1024
     }' >> "$work/results"
   done
   kill "${procs[@]}" "${servers[@]}" 2>/dev/null || true
@@ -132,14 +132,16 @@ done
 kill "$xvfb" 2>/dev/null || true
 
 echo "1920x1080 Xvfb each, ${seconds} s windows, the programs of a round at the same time, two rounds; pinewick at k = ${scales// /, }"
+# Ratios to the lowerbound of the same round: the programs of a round ran together.
 awk '
-  { name[NR] = $1; own[NR] = $2; xs[NR] = $3; wk[NR] = $4; rss[NR] = $5; n = NR
-    if ($1 == "lowerbound") { lo_own += $2; lo_x += $3; lo_wk += $4; lo_n++ } }
+  { rd[NR] = $1; name[NR] = $2; own[NR] = $3; xs[NR] = $4; wk[NR] = $5; rss[NR] = $6; n = NR
+    if ($2 == "lowerbound") { lo_own[$1] = $3; lo_x[$1] = $4; lo_wk[$1] = $5 } }
   END {
-    lo_own /= lo_n; lo_x /= lo_n; lo_wk /= lo_n
-    printf "%-16s %9s %9s %11s %9s   %s\n", "program", "own CPU%", "X CPU%", "wake-ups/s", "peak MB", "ratios to lowerbound (own, X, wake-ups)"
-    for (i = 1; i <= n; i++)
-      printf "%-16s %9.3f %9.3f %11.1f %9.1f   %.2f %.2f %.2f\n", name[i], own[i], xs[i], wk[i], rss[i],
-             (lo_own > 0 ? own[i] / lo_own : 0), (lo_x > 0 ? xs[i] / lo_x : 0), (lo_wk > 0 ? wk[i] / lo_wk : 0)
+    printf "%5s %-16s %9s %9s %11s %9s   %s\n", "round", "program", "own CPU%", "X CPU%", "wake-ups/s", "peak MB", "ratios to the lowerbound of the round (own, X, wake-ups)"
+    for (i = 1; i <= n; i++) {
+      r = rd[i]
+      printf "%5s %-16s %9.3f %9.3f %11.1f %9.1f   %.2f %.2f %.2f\n", r, name[i], own[i], xs[i], wk[i], rss[i],
+             (lo_own[r] > 0 ? own[i] / lo_own[r] : 0), (lo_x[r] > 0 ? xs[i] / lo_x[r] : 0), (lo_wk[r] > 0 ? wk[i] / lo_wk[r] : 0)
+    }
   }' "$work/results"
 printf 'pinewick start-up (exec to the tree mapped with its shape), ms: %s\n' "${startups[*]}"
