@@ -237,6 +237,52 @@ TEST_F(Engine, CompositionShapesTheWindowToTheUnionOfItsPictures) {
     EXPECT_EQ(sim->windowAt(20, 40) == "frmTest", tree.contains(20, 40));
 }
 
+// Each composition's pieces and their union are kept for the next one: whatever
+// changes from one composition to the next (a picture, a place, the number of
+// pictures, the region table itself), the shape is the union of what was drawn.
+TEST_F(Engine, EveryCompositionIsShapedByItsOwnPicturesWhateverTheLastOneWas) {
+    Form& w = form("frmTest");
+    w.MakeTopmost();
+    struct Drawn { int picture, x, y; };  // x, y in pixels
+    const auto compose = [&](const std::vector<Drawn>& pictures) {
+        BeginCanvas(w, 1);
+        Region expected;
+        for (const Drawn& d : pictures) {
+            DrawPicture(d.picture, w, d.x * 15.0, d.y * 15.0);
+            expected.unite(At(d.picture, d.x, d.y));
+        }
+        PresentCanvas(w);
+        return expected;
+    };
+    const std::vector<std::vector<Drawn>> steps{
+        {{27, 0, 0}, {20, 8, 28}, {22, 15, 28}},   // a tree with two lights
+        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}},   // the first light blinks
+        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}},   // nothing changed
+        {{27, 0, 0}, {21, 8, 28}},                 // one picture fewer
+        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}, {0, 20, 40}},  // and two more
+        {{27, 4, 0}, {21, 12, 28}, {22, 19, 28}, {0, 24, 40}},  // moved
+        {{27, 0, 0}, {20, 8, 28}, {22, 15, 28}},   // back to the first
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Region expected = compose(steps[i]);
+        ASSERT_TRUE(simWindow(w).shape) << "step " << i;
+        EXPECT_EQ(*simWindow(w).shape, expected) << "step " << i;
+    }
+
+    // The same picture at the same place after the table changed: the new rectangles count.
+    const std::vector<Drawn> alone{{22, 100, 100}};
+    const Region before = compose(alone);
+    auto& entry = P::RegionTable[22];
+    const auto saved = entry.rects[0];
+    entry.rects[0].right += 3;
+    const Region grown = compose(alone);
+    EXPECT_NE(grown, before) << "the table's change showed nothing";
+    EXPECT_EQ(*simWindow(w).shape, grown);
+    entry.rects[0] = saved;
+    compose(alone);
+    EXPECT_EQ(*simWindow(w).shape, before);
+}
+
 TEST_F(Engine, NextCompositionStartsFromACleanBufferWithoutBeginCanvas) {
     Form& w = form("frmTest");
     BeginCanvas(w, 1);
