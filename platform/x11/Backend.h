@@ -187,6 +187,7 @@ struct X11Platform::Impl final : EventPump {
     Clock::time_point lastLook{};  // doEvents' last look at the connection
     Display* watch = nullptr;      // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
+    Clock::time_point lastStackCheck{};
     // The flakes' moves of a wake-up, sent together by sendMoves, and the two fences
     // (SYNC) that keep the watch from hearing them; without them moves go out at once.
     std::vector<Window> pendingMoves;
@@ -237,6 +238,7 @@ struct X11Platform::Impl final : EventPump {
     // Loop.cpp
     void noteForeignChange(const XEvent& e);
     void checkWatch(bool force);
+    bool coveredByForeign();
     void sendMoves();
     void dispatch(XEvent& e);
     void processEvents(const std::function<bool(XEvent&)>* filter, bool readable);

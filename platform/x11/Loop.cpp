@@ -44,6 +44,7 @@ int MapButton(unsigned int xButton) {
 // timers keep us awake anyway, so they never wake us up themselves; a foreign window
 // is put under ours at most that long after it rose.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
+constexpr auto kStackCheckPeriod = std::chrono::seconds(1);
 
 // Timers fire on a 20 ms grid, so that the tree's and the flakes' timers share
 // wake-ups (as the coarse system timer does on Windows); a timer is at most one
@@ -128,8 +129,39 @@ void X11Platform::Impl::sendMoves() {
     XFlush(watch);
 }
 
+// Whether a shown window of another program stands above one of our shown topmost
+// ones, in the server's own stacking order.
+bool X11Platform::Impl::coveredByForeign() {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(x.dpy, x.root, &rootReturn, &parent, &children, &n)) return false;
+    bool oursBelow = false, covered = false;
+    for (unsigned int i = 0; i < n && !covered; ++i) {  // bottom to top
+        const auto it = byXid.find(children[i]);
+        if (it != byXid.end()) {
+            const Win* w = find(it->second);
+            oursBelow = oursBelow || (w && w->mapped &&
+                                      std::find(topmostOrder.begin(), topmostOrder.end(), it->second) != topmostOrder.end());
+            continue;
+        }
+        if (!oursBelow || isOurs(children[i])) continue;
+        XWindowAttributes a{};
+        covered = XGetWindowAttributes(x.dpy, children[i], &a) && a.map_state == IsViewable && !a.override_redirect;
+    }
+    if (children) XFree(children);
+    return covered;
+}
+
 void X11Platform::Impl::checkWatch(bool force) {
     const auto now = Clock::now();
+    // The watch is deaf while the server makes our moves, and another program's window
+    // raised at that moment goes unheard: once a second the stacking order itself is
+    // looked at.
+    if (watchFences && now - lastStackCheck >= kStackCheckPeriod) {
+        lastStackCheck = now;
+        if (anyTopmostMapped() && coveredByForeign()) restack();
+    }
     if (!watch || (!force && now - lastWatch < kWatchPeriod)) return;
     lastWatch = now;
     bool rose = false;
