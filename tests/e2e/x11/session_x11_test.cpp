@@ -94,7 +94,9 @@ protected:
         ASSERT_TRUE(WaitUntil([&] {
             const auto tree = WindowNamed(dpy(), "frmTree", false);
             const auto box = WindowNamed(dpy(), "frmBOX", false);
-            return tree && tree->mapped && box && !box->mapped && WindowNamed(dpy(), "frmDummy", false);
+            // Mapped and shaped: the menu is opened by a press on the shape.
+            return tree && tree->mapped && !ScreenShape(*tree).empty() && box && !box->mapped &&
+                   WindowNamed(dpy(), "frmDummy", false);
         })) << "Pinewick did not come up; its log: " << ReadFile(logPath());
     }
     std::string logPath() const { return dir_.path() + "/pinewick.log"; }
