@@ -15,6 +15,9 @@ std::int32_t IntDiv(double a, double b);        // a \ b; b rounding to 0 gives 
 // fraction and exponent; reading stops where the number cannot go on; 0 when none.
 double NumericValue(std::string_view text);
 std::int32_t NumericInt(std::string_view text);  // NumericValue, rounded half-even, clamped
+// a / b rounded down (b > 0): a device pixel left of or above the origin belongs to
+// the design pixel it falls in, not the one nearer zero.
+constexpr int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 // a + b clamped to the 32-bit range: a place moved past the edge of the plane stays at the edge.
 constexpr std::int32_t AddClamped(std::int32_t a, std::int32_t b) {
     const std::int64_t sum = std::int64_t(a) + b;

@@ -24,6 +24,13 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The rectangle both cover; empty ones come out as Rect{}.
+inline Rect Intersect(const Rect& a, const Rect& b) {
+    const Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                 a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    return r.empty() ? Rect{} : r;
+}
+
 // What a combination produced, with GDI's numbering (NULLREGION, SIMPLEREGION, COMPLEXREGION).
 enum class RegionKind { Error = 0, Null = 1, Simple = 2, Complex = 3 };
 

@@ -9,12 +9,6 @@ namespace pw {
 
 namespace {
 
-Rect intersection(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    return r.empty() ? Rect{} : r;
-}
-
 Rect boundingUnion(const Rect& a, const Rect& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
@@ -30,7 +24,7 @@ Surface::Surface(int width, int height, std::uint32_t background)
 void Surface::setSize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    const Rect kept = intersection(box_, {0, 0, width_, height_});
+    const Rect kept = Intersect(box_, {0, 0, width_, height_});
     if (kept == box_) return;
     if (kept.empty()) {
         clear(background_);
@@ -67,7 +61,7 @@ void Surface::setPixel(int x, int y, std::uint32_t rgb) {
 }
 
 void Surface::grow(const Rect& r) {
-    const Rect wanted = intersection(r, {0, 0, width_, height_});
+    const Rect wanted = Intersect(r, {0, 0, width_, height_});
     if (wanted.empty()) return;
     const Rect box = boundingUnion(box_, wanted);
     if (box == box_) return;
@@ -101,7 +95,7 @@ void Surface::grow(const Rect& r) {
 void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
                     const Region* clip) {
     const Rect picture =
-        intersection({x, y, AddClamped(x, srcW), AddClamped(y, srcH)}, {0, 0, width_, height_});
+        Intersect({x, y, AddClamped(x, srcW), AddClamped(y, srcH)}, {0, 0, width_, height_});
     if (picture.empty() || src == nullptr) return;
 
     auto copy = [&](const Rect& part) {
@@ -126,24 +120,24 @@ void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
     });
     Rect painted{};
     for (auto it = first; it != rects.end() && it->top < picture.bottom; ++it)
-        painted = boundingUnion(painted, intersection(*it, picture));
+        painted = boundingUnion(painted, Intersect(*it, picture));
     if (painted.empty()) return;
     grow(painted);
     for (auto it = first; it != rects.end() && it->top < picture.bottom; ++it) {
-        const Rect part = intersection(*it, picture);
+        const Rect part = Intersect(*it, picture);
         if (!part.empty()) copy(part);
     }
 }
 
 void Surface::copyRect(const Surface& src, const Rect& r) {
     if (&src == this) return;
-    const Rect target = intersection(r, {0, 0, width_, height_});
+    const Rect target = Intersect(r, {0, 0, width_, height_});
     if (target.empty()) return;
     // Where src has content its pixels are copied; elsewhere src is its background,
     // which changes this surface's pixels only where they differ from that colour.
-    const Rect fromContent = intersection(target, src.box_);
+    const Rect fromContent = Intersect(target, src.box_);
     grow(src.background_ != background_ ? target : fromContent);
-    const Rect written = intersection(target, box_);
+    const Rect written = Intersect(target, box_);
     if (written.empty()) return;
 
     const int stride = box_.width();

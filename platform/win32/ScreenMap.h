@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "platform/win32/Win32Platform.h"
+#include "runtime/Numeric.h"
 #include "runtime/Platform.h"
 
 namespace pw::win32 {
-
-// a / k rounded down, for coordinates left or above the primary monitor too.
-inline int FloorDiv(int a, int k) { return a >= 0 ? a / k : -((-a + k - 1) / k); }
 
 // Between the program's screen coordinates and the system's: program point p is
 // device point p * k + origin; a device point is in the program pixel it falls in.

@@ -6,6 +6,7 @@
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
 #include "platform/posix/SettingsSeam.h"
+#include "runtime/Numeric.h"
 #include "runtime/Platform.h"
 
 #include <chrono>

@@ -196,8 +196,8 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             auto it = byXid.find(e.xbutton.window);
             if (it == byXid.end() || modalDepth > 0 || !client) break;
             const int button = MapButton(e.xbutton.button);
-            const auto design = [this](int device) { return device >= 0 ? device / k : -((-device + k - 1) / k); };
-            if (button) client->mouseDown(it->second, button, Point{design(e.xbutton.x_root), design(e.xbutton.y_root)});
+            if (button)
+                client->mouseDown(it->second, button, Point{FloorDiv(e.xbutton.x_root, k), FloorDiv(e.xbutton.y_root, k)});
             break;
         }
         case ConfigureNotify:
