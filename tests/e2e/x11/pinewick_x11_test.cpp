@@ -99,6 +99,15 @@ protected:
         if (!WaitUntil([&] { return isMapped(name); })) return std::nullopt;
         return window(name);
     }
+    // Whether the tree stands above another program's window `other` in the stacking order.
+    bool treeAbove(Window other) const {
+        int treeIndex = -1, otherIndex = -1;
+        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
+            if (w.id == other) otherIndex = w.stackIndex;
+            if (w.name == "frmTree") treeIndex = w.stackIndex;
+        }
+        return treeIndex > otherIndex && otherIndex >= 0;
+    }
     bool waitUnmapped(const std::string& name) const {
         return WaitUntil([&] { return !isMapped(name); });
     }
@@ -202,22 +211,15 @@ TEST_F(PinewickOnX11, WhileSnowFallsEveryRaiseOfAnotherWindowIsAnswered) {
     const Window other = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 700, 500, 580, 300, 0, 0, 0xFFFFFF);
     XMapWindow(dpy(), other);
     XSync(dpy(), False);
-    const auto treeAbove = [&] {
-        int treeIndex = -1, otherIndex = -1;
-        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
-            if (w.id == other) otherIndex = w.stackIndex;
-            if (w.name == "frmTree") treeIndex = w.stackIndex;
-        }
-        return treeIndex > otherIndex && otherIndex >= 0;
-    };
-    ASSERT_TRUE(WaitUntil(treeAbove)) << "the tree stayed under a newly mapped window";
+    const auto treeAboveIt = [&] { return treeAbove(other); };
+    ASSERT_TRUE(WaitUntil(treeAboveIt)) << "the tree stayed under a newly mapped window";
     std::mt19937 rng(7);
     for (int i = 0; i < 40; ++i) {
         // At every phase of the flakes' 100 ms steps.
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 110)(rng)));
         XRaiseWindow(dpy(), other);
         XSync(dpy(), False);
-        ASSERT_TRUE(WaitUntil(treeAbove)) << "raise " << i << ": the tree stayed under the raised window";
+        ASSERT_TRUE(WaitUntil(treeAboveIt)) << "raise " << i << ": the tree stayed under the raised window";
     }
 }
 
@@ -230,14 +232,7 @@ TEST_F(PinewickOnX11, ClicksOutsideTheShapeReachTheWindowBelowAndTheTreeStaysAbo
     XSelectInput(dpy(), below, ButtonPressMask);
     XMapWindow(dpy(), below);
     XSync(dpy(), False);
-    const auto treeAboveBelow = [&] {
-        int treeIndex = -1, belowIndex = -1;
-        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
-            if (w.id == below) belowIndex = w.stackIndex;
-            if (w.name == "frmTree") treeIndex = w.stackIndex;
-        }
-        return treeIndex > belowIndex && belowIndex >= 0;
-    };
+    const auto treeAboveBelow = [&] { return treeAbove(below); };
     EXPECT_TRUE(WaitUntil(treeAboveBelow)) << "the tree stayed under a newly mapped window";
     XRaiseWindow(dpy(), below);
     XSync(dpy(), False);
