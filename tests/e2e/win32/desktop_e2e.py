@@ -88,17 +88,10 @@ class Pinewick:
         time.sleep(0.6)
 
     def open_menus(self):
-        return [w for w in self.windows("#32768") if w["visible"]]
+        return self.s.open_menus("pinewick.exe")
 
     def open_menu(self):
-        """The tree's menu, pressed for again if a loaded machine lost the press."""
-        for _attempt in range(3):
-            self.press_tree(3)
-            try:
-                return self.s.wait_for("the tree's menu", self.open_menus, timeout=8)
-            except Failure:
-                self.s.xdotool("key", "Escape")
-        raise Failure("the tree's menu does not open")
+        return self.s.open_menu(lambda: self.press_tree(3), "pinewick.exe")
 
     def choose(self, *path, shot="menu"):
         """Opens the tree's menu and follows captions through submenus, clicking the last."""

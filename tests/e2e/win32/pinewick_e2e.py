@@ -98,8 +98,7 @@ def main():
         # A press inside the tree's shape: a point of its widest band.
         band = max(tree["region"], key=lambda r: r[2] - r[0])
         inside = ((band[0] + band[2]) // 2, (band[1] + band[3]) // 2)
-        s.click(*inside, 3)
-        time.sleep(0.5)
+        s.open_menu(lambda: s.click(*inside, 3), "pinewick.exe")
         _menus, places = s.menu_captions("tree_menu", TREE_MENU)
         check(not any(f["visible"] for f in by_class(s.windows("pinewick.exe"), "frmSNOW")),
               "the snow is paused while the menu is open")
@@ -143,8 +142,7 @@ def main():
         check(changed or tree_after["region"] != before_tree, "the tree shows no new ornament after the drop")
 
         # Close the toolbox from the tree's menu: the snow falls again.
-        s.click(*inside, 3)
-        time.sleep(0.5)
+        s.open_menu(lambda: s.click(*inside, 3), "pinewick.exe")
         _menus, places = s.menu_captions("box_menu", BOX_MENU)
         s.click(*places["道具箱を閉じる"])
         s.wait_for("the toolbox to close", lambda: not by_class(s.windows("pinewick.exe"), "frmBOX")[0]["visible"])
@@ -153,8 +151,7 @@ def main():
         check(os.path.exists(ini_path), "closing the toolbox writes the settings file")
 
         # Exit from the tree's menu.
-        s.click(*inside, 3)
-        time.sleep(0.5)
+        s.open_menu(lambda: s.click(*inside, 3), "pinewick.exe")
         _menus, places = s.menu_captions("exit_menu", ["終了"])
         s.click(*places["終了"])
         code = program.wait(timeout=30)

@@ -180,6 +180,20 @@ class WineSession:
         time.sleep(0.15)
         self.xdotool("click", button)
 
+    def open_menus(self, image):
+        return [w for w in self.windows(image) if w["class"] == "#32768" and w["visible"]]
+
+    def open_menu(self, press, image, attempts=3):
+        """A pop-up menu opened by press() (a right-click); pressed for again when a
+        loaded machine lost the press, or a passing window of the program took it."""
+        for _attempt in range(attempts):
+            press()
+            try:
+                return self.wait_for("the pop-up menu", lambda: self.open_menus(image), timeout=8)
+            except Failure:
+                self.xdotool("key", "Escape")
+        raise Failure("the pop-up menu does not open")
+
     def drag(self, start, end, steps=8, started=None, arrived=None, released=None, timeout=60):
         """Press at start, move to end, release. started(): the program is in its move
         loop (waited for before moving; else a fixed pause); arrived(): the window has
