@@ -10,6 +10,7 @@
 #include "runtime/Platform.h"
 
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <map>
@@ -132,6 +133,7 @@ struct X11Platform::Impl final : EventPump {
         XImage* image = nullptr;
     };
     struct Timer {
+        bool alive = true;  // false once destroyed (its id is never given again)
         int interval = 0;
         bool enabled = false;
         bool running = false;
@@ -149,7 +151,11 @@ struct X11Platform::Impl final : EventPump {
     std::vector<WindowId> topmostOrder;  // lowest first
     std::unordered_map<Window, Window> foreignAbove;
     WindowId nextWindow = 1;
-    std::map<TimerId, Timer> timers;
+    // By id - 1: walked at every tick of every timer, so a vector, not a tree.
+    std::vector<Timer> timers;
+    Timer* findTimer(TimerId id) {
+        return id >= 1 && id <= timers.size() && timers[id - 1].alive ? &timers[id - 1] : nullptr;
+    }
     int timersDepth = 0;  // processTimers calls running (a tick may yield)
     std::vector<Rect> layoutShape;  // layout's buffer
     // processTimers' lists of due timers, one for each depth of nested calls (a deque:
@@ -161,6 +167,8 @@ struct X11Platform::Impl final : EventPump {
     bool nextDueKnown = false;
     std::optional<Clock::time_point> earliestDue();
     TimerId nextTimer = 1;
+    std::time_t localSecond = -1;  // secondsSinceMidnight's last whole second
+    double localSecondsAtIt = 0;
     int modalDepth = 0;
     // The scale: 0 follows the display's DPI.
     int requestedScale = 0;

@@ -260,8 +260,8 @@ void X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter
 std::optional<Clock::time_point> X11Platform::Impl::earliestDue() {
     if (!nextDueKnown) {
         nextDue.reset();
-        for (auto& [id, t] : timers) {
-            if (t.enabled && !t.running && (!nextDue || t.due < *nextDue)) nextDue = t.due;
+        for (const Timer& t : timers) {
+            if (t.alive && t.enabled && !t.running && (!nextDue || t.due < *nextDue)) nextDue = t.due;
         }
         nextDueKnown = true;
     }
@@ -287,22 +287,23 @@ void X11Platform::Impl::processTimers() {
     if (dueTimers.size() <= static_cast<std::size_t>(timersDepth)) dueTimers.resize(timersDepth + 1);
     std::vector<std::pair<Clock::time_point, TimerId>>& due = dueTimers[timersDepth++];
     due.clear();
-    for (auto& [id, t] : timers) {
-        if (t.enabled && !t.running && t.due <= now) due.emplace_back(t.due, id);
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        const Timer& t = timers[i];
+        if (t.alive && t.enabled && !t.running && t.due <= now) due.emplace_back(t.due, TimerId(i + 1));
     }
     std::sort(due.begin(), due.end());
     for (auto& [when, id] : due) {
-        auto it = timers.find(id);
-        if (it == timers.end() || !it->second.enabled || it->second.running || it->second.due > now) continue;
+        Timer* t = findTimer(id);
+        if (!t || !t->enabled || t->running || t->due > now) continue;
         // Keep the period; an overdue timer fires once and counts its next interval from now.
-        const auto interval = std::chrono::milliseconds(std::max(1, it->second.interval));
-        it->second.due += interval;
-        if (it->second.due <= now) it->second.due = now + interval;
-        it->second.running = true;
+        const auto interval = std::chrono::milliseconds(std::max(1, t->interval));
+        t->due += interval;
+        if (t->due <= now) t->due = now + interval;
+        t->running = true;
         nextDueKnown = false;
         if (client) client->timerTick(id);
-        it = timers.find(id);
-        if (it != timers.end()) it->second.running = false;
+        // The tick may have made timers (moving the vector) or destroyed this one.
+        if ((t = findTimer(id))) t->running = false;
         nextDueKnown = false;
     }
     --timersDepth;
@@ -349,15 +350,15 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
 
 TimerId X11Platform::createTimer() {
     const TimerId id = impl_->nextTimer++;
-    impl_->timers[id] = {};
+    impl_->timers.emplace_back();
     impl_->nextDueKnown = false;
     return id;
 }
 
 void X11Platform::setTimer(TimerId timer, int intervalMs, bool enabled) {
-    auto it = impl_->timers.find(timer);
-    if (it == impl_->timers.end()) return;
-    Impl::Timer& t = it->second;
+    Impl::Timer* found = impl_->findTimer(timer);
+    if (!found) return;
+    Impl::Timer& t = *found;
     // Changing the interval or enabling starts a fresh interval, as SetTimer does.
     if (enabled && (!t.enabled || t.interval != intervalMs)) {
         t.due = Clock::now() + std::chrono::milliseconds(std::max(1, intervalMs));
@@ -368,7 +369,7 @@ void X11Platform::setTimer(TimerId timer, int intervalMs, bool enabled) {
 }
 
 void X11Platform::destroyTimer(TimerId timer) {
-    impl_->timers.erase(timer);
+    if (Impl::Timer* t = impl_->findTimer(timer)) *t = Impl::Timer{.alive = false};
     impl_->nextDueKnown = false;
 }
 
@@ -404,9 +405,16 @@ void X11Platform::run() {
 double X11Platform::secondsSinceMidnight() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+    // Every flake step asks; the local time of a second is worked out once (localtime
+    // looks at the time zone each call).
+    Impl& m = *impl_;
+    if (now.tv_sec != m.localSecond) {
+        std::tm local{};
+        localtime_r(&now.tv_sec, &local);
+        m.localSecond = now.tv_sec;
+        m.localSecondsAtIt = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    }
+    return m.localSecondsAtIt + now.tv_nsec / 1e9;
 }
 
 std::string X11Platform::todayMMDD() {
