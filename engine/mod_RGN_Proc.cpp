@@ -26,21 +26,26 @@ struct Piece {
     std::vector<Rect> rects;
     int dx = 0, dy = 0;
     Region region;
+    Rect bounds;
+    bool sameShape(const Piece& other) const { return dx == other.dx && dy == other.dy && rects == other.rects; }
+    bool sameAs(const Piece& other) const { return entry == other.entry && sameShape(other); }
 };
 
 // The canvas state of each canvas window: the pictures drawn since BeginCanvas (a
-// composition) and the drawing mode given to it. A blink redraws the same pictures
-// at the same places but one, so each composition's pieces are kept for the next,
-// and so is the union of the last one presented: a piece the same as before reuses
-// its region, and the same pieces reuse the union.
+// composition, painted when it is presented) and what the last presented one left.
+// A blink draws the same pictures at the same places but one: its composition
+// repaints only where a picture changed, and the union of the same pictures is
+// the one kept, as long as nothing else drew on the buffer or the window since.
 struct CanvasState {
     int mode = 0;
     std::size_t drawn = 0;      // pieces of this composition
-    std::vector<Piece> pieces;  // this composition's, then the last one's
-    std::size_t unionOf = 0;    // `whole` is the union of pieces[0, unionOf)
-    bool unionValid = false;
-    Region whole;
+    std::vector<Piece> pieces;  // this composition's, then older ones (their regions reused)
     std::optional<Region> partial;  // the union so far, for CanvasRegionOf
+    bool presented = false;
+    std::vector<Piece> shown;   // the last presented composition
+    Region shownUnion;
+    Rect shownBox;
+    std::uint64_t bufferVersion = 0, windowVersion = 0;  // their images right after it
 };
 std::map<const Form*, CanvasState> g_canvas;
 
@@ -59,16 +64,23 @@ int PictureNumber(double picture) {
 // The canvas's buffer, made by its first BeginCanvas.
 PictureBox& WorkPicture(Form& window) { return *window.FindControl("WorkPicture"); }
 
-// The union of the composition's pieces, the kept one when none changed.
-std::optional<Region> ComposedRegion(CanvasState& state) {
+// The union of the composition's pieces so far.
+std::optional<Region> ComposedRegion(const CanvasState& state) {
     if (state.drawn == 0) return std::nullopt;
-    if (!state.unionValid || state.unionOf != state.drawn) {
-        state.whole = state.pieces[0].region;
-        for (std::size_t i = 1; i < state.drawn; ++i) state.whole.unite(state.pieces[i].region);
-        state.unionOf = state.drawn;
-        state.unionValid = true;
-    }
-    return state.whole;
+    Region whole = state.pieces[0].region;
+    for (std::size_t i = 1; i < state.drawn; ++i) whole.unite(state.pieces[i].region);
+    return whole;
+}
+
+// The buffer and the window still hold what the last composition left there.
+bool Untouched(const CanvasState& state, const PictureBox& buffer, const Form& window) {
+    return state.presented && buffer.image().version() == state.bufferVersion &&
+           window.image().version() == state.windowVersion;
+}
+
+void PaintPiece(Surface& target, const Piece& piece, const Rect* within) {
+    const rgn_data::PictureBits& bits = frm_RGN_Picture::pPicture(int(piece.entry - RegionTable));
+    target.paint(bits.pixels, bits.width, bits.height, piece.dx, piece.dy, &piece.region, within);
 }
 
 void PaintClipped(Drawable& target, int picture, int x, int y, const Region& clip) {
@@ -138,7 +150,6 @@ void BeginCanvas(Form& window, int mode) {
         height = std::max(height, double(m.workArea.bottom) * Screen::TwipsPerPixelY());
     window.Move(0, 0, width, height);
     window.AutoRedraw = true;
-    window.Cls();
 
     PictureBox* added = window.AddPictureBox("WorkPicture");
     PictureBox& buffer = added ? *added : WorkPicture(window);  // or the one an earlier call made
@@ -149,10 +160,16 @@ void BeginCanvas(Form& window, int mode) {
     buffer.Left = -buffer.Width;
     buffer.Appearance = 0;
     buffer.SizeImageToControl();
-    buffer.SetBackColor(0);
     buffer.Visible = true;
     buffer.Container = &window;
-    buffer.Cls();
+    // Both start clean, unless they still hold the last composition (the same size
+    // and nothing drawn on them since): then the next one changes only what differs.
+    if (!Untouched(state, buffer, window)) {
+        state.presented = false;
+        window.Cls();
+        buffer.SetBackColor(0);
+        buffer.Cls();
+    }
 }
 
 void DrawPicture(double picture, Form& window, double x, double y) {
@@ -169,24 +186,69 @@ void DrawPicture(double picture, Form& window, double x, double y) {
         piece.entry = &entry;
         piece.rects.assign(rects, rects + entry.header.nCount);
         piece.dx = dx, piece.dy = dy;
-        piece.region = RegionFromTable(picture, x, y);
-        if (n < state.unionOf) state.unionValid = false;
+        piece.region = RegionFromTable(picture, x, y);  // the placed region is also the clip
+        piece.bounds = piece.region.bounds();
     }
     state.partial.reset();
-    PictureBox& buffer = WorkPicture(window);
-    // The first picture of a composition starts from a clean buffer.
-    if (n == 0) buffer.Cls();
-    // The placed region is also the clip: the same rectangles at the same place.
-    PaintClipped(buffer, PictureNumber(picture), dx, dy, piece.region);
 }
 
 void PresentCanvas(Form& window) {
     CanvasState& state = g_canvas[&window];
-    std::optional<Region> region = ComposedRegion(state);
+    PictureBox& buffer = WorkPicture(window);
+    Surface& pixels = buffer.image();
+    const std::size_t drawn = state.drawn;
+    const bool untouched = Untouched(state, buffer, window);
+
+    // Where this composition differs from the last one: the old and the new place of
+    // every picture that changed, moved, came or went. A light that blinks keeps its
+    // shape, and so does the whole.
+    bool sameShapes = state.presented && drawn == state.shown.size();
+    Rect dirty{};
+    for (std::size_t i = 0; i < std::max(drawn, state.shown.size()); ++i) {
+        const bool both = i < drawn && i < state.shown.size();
+        if (both && state.pieces[i].sameAs(state.shown[i])) continue;
+        if (!both || !state.pieces[i].sameShape(state.shown[i])) sameShapes = false;
+        if (i < state.shown.size()) dirty = BoundingUnion(dirty, state.shown[i].bounds);
+        if (i < drawn) dirty = BoundingUnion(dirty, state.pieces[i].bounds);
+    }
+
+    std::optional<Region> region;
+    if (sameShapes)
+        region = drawn ? std::optional<Region>(state.shownUnion) : std::nullopt;
+    else
+        region = ComposedRegion(state);
     const Rect box = region ? region->bounds() : Rect{};
+    if (region) state.shownUnion = *region;
     window.SetWindowRgn(std::move(region));  // a refused shape is simply dropped
-    window.Cls();
-    if (!box.empty()) window.BitBlt(WorkPicture(window), box);
+
+    if (!untouched) {
+        pixels.clear(0);
+        for (std::size_t i = 0; i < drawn; ++i) PaintPiece(pixels, state.pieces[i], nullptr);
+        window.Cls();
+        if (!box.empty()) window.BitBlt(buffer, box);
+    } else {
+        // Later pictures cover earlier ones: each one that meets the changed part is
+        // painted again there, in order.
+        if (!dirty.empty()) {
+            pixels.clearRect(dirty);
+            for (std::size_t i = 0; i < drawn; ++i)
+                if (!Intersect(state.pieces[i].bounds, dirty).empty()) PaintPiece(pixels, state.pieces[i], &dirty);
+        }
+        if (box != state.shownBox) {
+            window.Cls();
+            if (!box.empty()) window.BitBlt(buffer, box);
+        } else if (const Rect changed = Intersect(dirty, box); !changed.empty()) {
+            window.BitBlt(buffer, changed);
+        }
+    }
+
+    // This composition is now the shown one; the last one's pieces stay as a cache.
+    state.pieces.swap(state.shown);
+    state.shown.resize(drawn, Piece{});
+    state.shownBox = box;
+    state.presented = true;
+    state.bufferVersion = pixels.version();
+    state.windowVersion = window.image().version();
     state.drawn = 0;
     state.partial.reset();
     DoEvents();

@@ -147,6 +147,7 @@ void Form::Load() {
     p.setWindowRect(window_, x_, y_, w_, h_);
     image_.setSize(w_, h_);
     Runtime::get().formLoaded(this);
+    if (imageDirty_) Runtime::get().imagesChanged_ = true;  // drawn on before it had a window
     for (Timer* t : timers_) t->attach();
     OnLoad();
 }
@@ -297,6 +298,11 @@ void Form::unregisterTimer(Timer* t) {
     timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
 }
 
+void Form::imageChanged() {
+    imageDirty_ = true;
+    Runtime::get().imagesChanged_ = true;
+}
+
 void Form::flushImage() {
     if (!imageDirty_ || !IsLoaded()) return;
     imageDirty_ = false;
@@ -389,6 +395,9 @@ void Runtime::StepAside(bool aside) {
 void Runtime::flush() {
     // A handler may unload forms while we walk; walk a copy. Every yield of every
     // flake step flushes, so the copy's room is kept (a nested flush makes its own).
+    // Most yields come after no drawing at all.
+    if (!imagesChanged_) return;
+    imagesChanged_ = false;
     if (inFlush_) {
         for (Form* f : std::vector<Form*>(forms_)) f->flushImage();
         return;

@@ -183,7 +183,7 @@ public:
     void flushImage();
 
 protected:
-    void imageChanged() override { imageDirty_ = true; }
+    void imageChanged() override;
 
 private:
     void ensureLoaded();
@@ -257,6 +257,8 @@ private:
     std::vector<Form*> forms_;
     std::vector<Form*> flushing_;  // flush's copy of forms_, kept for the next call
     bool inFlush_ = false;
+    bool imagesChanged_ = false;  // some form's image changed since flush last looked
+    friend class Form;
     std::vector<Timer*> timers_;
 };
 

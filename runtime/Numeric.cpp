@@ -26,6 +26,8 @@ std::int32_t ClampToInt32(double r) {
 double RoundHalfEven(double v) {
   // Independent of the floating-point rounding mode, unlike nearbyint().
   if (!std::isfinite(v)) return v;
+  // Most values (twips, pixels) are whole already.
+  if (std::fabs(v) < 4503599627370496.0 && double(static_cast<std::int64_t>(v)) == v) return v;  // 2^52
   const double f = std::floor(v);
   const double frac = v - f;  // exact: f and v share the exponent range
   double r;

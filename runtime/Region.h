@@ -31,6 +31,14 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
     return r.empty() ? Rect{} : r;
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+inline Rect BoundingUnion(const Rect& a, const Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 // What a combination produced, with GDI's numbering (NULLREGION, SIMPLEREGION, COMPLEXREGION).
 enum class RegionKind { Error = 0, Null = 1, Simple = 2, Complex = 3 };
 

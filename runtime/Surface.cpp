@@ -7,21 +7,16 @@
 
 namespace pw {
 
-namespace {
-
-Rect boundingUnion(const Rect& a, const Rect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
+Surface::Surface(int width, int height, std::uint32_t background)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), background_(background) {
+    changed();
 }
 
-}  // namespace
-
-Surface::Surface(int width, int height, std::uint32_t background)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), background_(background) {}
+void Surface::changed() { version_ = ++changes_; }
 
 void Surface::setSize(int width, int height) {
+    if (std::max(width, 0) == width_ && std::max(height, 0) == height_) return;
+    changed();
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     const Rect kept = Intersect(box_, {0, 0, width_, height_});
@@ -44,6 +39,7 @@ void Surface::setSize(int width, int height) {
 }
 
 void Surface::clear(std::uint32_t background) {
+    changed();
     background_ = background;
     box_ = {};
     pixels_.clear();  // keeps the capacity for the next composition
@@ -56,6 +52,7 @@ std::uint32_t Surface::pixel(int x, int y) const {
 
 void Surface::setPixel(int x, int y, std::uint32_t rgb) {
     if (x < 0 || x >= width_ || y < 0 || y >= height_) return;
+    changed();
     grow({x, y, x + 1, y + 1});
     pixels_[std::size_t(y - box_.top) * box_.width() + (x - box_.left)] = rgb;
 }
@@ -63,7 +60,7 @@ void Surface::setPixel(int x, int y, std::uint32_t rgb) {
 void Surface::grow(const Rect& r) {
     const Rect wanted = Intersect(r, {0, 0, width_, height_});
     if (wanted.empty()) return;
-    const Rect box = boundingUnion(box_, wanted);
+    const Rect box = BoundingUnion(box_, wanted);
     if (box == box_) return;
     const Rect old = box_;
     const int oldWidth = old.width();
@@ -93,10 +90,12 @@ void Surface::grow(const Rect& r) {
 }
 
 void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
-                    const Region* clip) {
-    const Rect picture =
+                    const Region* clip, const Rect* within) {
+    Rect picture =
         Intersect({x, y, AddClamped(x, srcW), AddClamped(y, srcH)}, {0, 0, width_, height_});
+    if (within) picture = Intersect(picture, *within);
     if (picture.empty() || src == nullptr) return;
+    changed();
 
     auto copy = [&](const Rect& part) {
         const int stride = box_.width();
@@ -120,7 +119,7 @@ void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
     });
     Rect painted{};
     for (auto it = first; it != rects.end() && it->top < picture.bottom; ++it)
-        painted = boundingUnion(painted, Intersect(*it, picture));
+        painted = BoundingUnion(painted, Intersect(*it, picture));
     if (painted.empty()) return;
     grow(painted);
     for (auto it = first; it != rects.end() && it->top < picture.bottom; ++it) {
@@ -129,10 +128,21 @@ void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
     }
 }
 
+void Surface::clearRect(const Rect& r) {
+    const Rect cleared = Intersect(r, box_);
+    if (cleared.empty()) return;
+    changed();
+    for (int row = cleared.top; row < cleared.bottom; ++row) {
+        std::uint32_t* line = pixels_.data() + std::size_t(row - box_.top) * box_.width();
+        std::fill(line + (cleared.left - box_.left), line + (cleared.right - box_.left), background_);
+    }
+}
+
 void Surface::copyRect(const Surface& src, const Rect& r) {
     if (&src == this) return;
     const Rect target = Intersect(r, {0, 0, width_, height_});
     if (target.empty()) return;
+    changed();
     // Where src has content its pixels are copied; elsewhere src is its background,
     // which changes this surface's pixels only where they differ from that colour.
     const Rect fromContent = Intersect(target, src.box_);
@@ -181,7 +191,7 @@ Rect Surface::differingBox(const Surface& other) const {
         if (top < 0) return {};
         return {box_.left + left, box_.top + top, box_.left + right, box_.top + bottom};
     }
-    const Rect all = boundingUnion(box_, other.box_);
+    const Rect all = BoundingUnion(box_, other.box_);
     int left = all.right, top = all.bottom, right = all.left, bottom = all.top;
     for (int y = all.top; y < all.bottom; ++y) {
         for (int x = all.left; x < all.right; ++x) {
@@ -198,7 +208,7 @@ bool Surface::sameImage(const Surface& other) const {
         return false;
     if (box_ == other.box_) return pixels_ == other.pixels_;
     // Different boxes: outside both every pixel is the common background.
-    const Rect all = boundingUnion(box_, other.box_);
+    const Rect all = BoundingUnion(box_, other.box_);
     for (int y = all.top; y < all.bottom; ++y) {
         for (int x = all.left; x < all.right; ++x) {
             if (pixel(x, y) != other.pixel(x, y)) return false;

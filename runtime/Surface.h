@@ -30,8 +30,11 @@ public:
 
     // Paints a srcW x srcH block of pixels with its top-left corner at (x, y), only
     // where `clip` (in this surface's coordinates) holds the pixel; nullptr: no clip.
-    // Pixels outside the surface are dropped.
-    void paint(const std::uint32_t* src, int srcW, int srcH, int x, int y, const Region* clip);
+    // Pixels outside the surface, or outside `within` when given, are dropped.
+    void paint(const std::uint32_t* src, int srcW, int srcH, int x, int y, const Region* clip,
+               const Rect* within = nullptr);
+    // Sets the pixels of r to the background colour.
+    void clearRect(const Rect& r);
     // Copies rectangle r of src onto the same place of this surface (BitBlt SRCCOPY).
     void copyRect(const Surface& src, const Rect& r);
 
@@ -39,6 +42,11 @@ public:
     const Rect& content() const { return box_; }
     // Row y of the content box, content().width() pixels; y must lie in the box.
     const std::uint32_t* contentRow(int y) const;
+
+    // Changes at every change of a pixel, the size or the background, and never comes
+    // back to an earlier value: a surface whose version is the one noted earlier is
+    // the image it was then (a copy carries the version of what it copies).
+    std::uint64_t version() const { return version_; }
 
     // Same logical size, background and every pixel.
     bool sameImage(const Surface& other) const;
@@ -49,6 +57,10 @@ public:
 
 private:
     void grow(const Rect& r);  // make the content box cover r (clipped to the surface)
+    void changed();
+
+    static inline std::uint64_t changes_ = 0;  // the last version given, over all surfaces
+    std::uint64_t version_ = 0;
 
     int width_ = 0, height_ = 0;
     std::uint32_t background_ = 0;

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include "engine/frm_RGN_Picture.h"
 #include "engine/internal/mod_RGN_Proc.h"
 #include "engine/mod_RGN_UserFunction.h"
+#include "model/Pictures.h"
 #include "tests/support/Harness.h"
 
 namespace pw::test {
@@ -281,6 +283,55 @@ TEST_F(Engine, EveryCompositionIsShapedByItsOwnPicturesWhateverTheLastOneWas) {
     entry.rects[0] = saved;
     compose(alone);
     EXPECT_EQ(*simWindow(w).shape, before);
+}
+
+// Compositions one after another, most of them the last one with a picture changed,
+// moved, added or dropped (a blink, a drop), some after someone else drew on the
+// window or the buffer, some without BeginCanvas: each time the window holds what a
+// composition on a clean buffer would give, pixel for pixel, inside its box and out.
+TEST_F(Engine, ACompositionAfterAnyOtherLooksAsOneOnACleanBuffer) {
+    Form& w = form("frmTest");
+    w.MakeTopmost();
+    struct Drawn { int picture, x, y; };
+    const int kinds[] = {0, 5, 19, 20, 21, 24, 25, 27};
+    std::mt19937 random(20261220);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto any = [&] { return Drawn{kinds[pick(8)], pick(50) - 5, pick(50) - 5}; };
+    std::vector<Drawn> scene{{27, 0, 0}, {20, 8, 28}, {22, 15, 28}};
+    BeginCanvas(w, 1);
+    for (int step = 0; step < 400; ++step) {
+        switch (pick(8)) {
+        case 0: scene.push_back(any()); break;
+        case 1: if (scene.size() > 1) scene.erase(scene.begin() + pick(int(scene.size()))); break;
+        case 2: scene[std::size_t(pick(int(scene.size())))].x += pick(7) - 3; break;
+        case 3: scene[std::size_t(pick(int(scene.size())))] = any(); break;
+        default: {  // a blink: a light turns to its other phase
+            Drawn& d = scene[std::size_t(pick(int(scene.size())))];
+            if (pictures::IsLight(d.picture)) d.picture += d.picture % 2 ? 1 : -1;  // unlit odd, lit next
+        }
+        }
+        const int meddle = pick(12);
+        if (meddle == 0) P::PaintOntoWindow(19, w);                    // the window drawn on
+        if (meddle == 1) w.FindControl("WorkPicture")->image().setPixel(pick(40), pick(40), 0xFFFFFF);
+        if (meddle == 2) w.SetBackColor(0x102030);                   // and cleared to a colour
+        if (meddle != 3) BeginCanvas(w, 1);                          // or no BeginCanvas at all
+        Surface fresh(w.image().width(), w.image().height(), 0);
+        Region shape;
+        for (const Drawn& d : scene) {
+            DrawPicture(d.picture, w, d.x * 15.0, d.y * 15.0);
+            const Region placed = At(d.picture, d.x, d.y);
+            const auto& bits = frm_RGN_Picture::pPicture(d.picture);
+            fresh.paint(bits.pixels, bits.width, bits.height, d.x, d.y, &placed);
+            shape.unite(placed);
+        }
+        PresentCanvas(w);
+        Surface expected(w.image().width(), w.image().height(), w.BackColor());
+        expected.copyRect(fresh, shape.bounds());
+        ASSERT_EQ(w.image().differingBox(expected), Rect{}) << "step " << step;
+        ASSERT_TRUE(simWindow(w).shape) << "step " << step;
+        ASSERT_EQ(*simWindow(w).shape, shape) << "step " << step;
+        ASSERT_EQ(simWindow(w).image.differingBox(expected), Rect{}) << "step " << step;
+    }
 }
 
 TEST_F(Engine, NextCompositionStartsFromACleanBufferWithoutBeginCanvas) {

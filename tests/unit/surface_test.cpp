@@ -1,6 +1,7 @@
 // Surface: sparse storage behind a screen-wide image, against a dense model.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,8 +63,9 @@ TEST(SurfaceRandom, MatchesADenseModel) {
         const std::uint32_t colours[]{kBlack, kMagenta, kRed};
         Surface s(40, 30, kBlack);
         Dense d(40, 30, kBlack);
+        std::map<std::uint64_t, Dense> versions;
         for (int step = 0; step < 25; ++step) {
-            switch (num(0, 5)) {
+            switch (num(0, 6)) {
             case 0:
             case 1: {  // a picture, partly off the surface, clipped to some rectangles or not
                 const int w = num(1, 14), h = num(1, 14), x = num(-8, 40), y = num(-8, 30);
@@ -75,12 +77,16 @@ TEST(SurfaceRandom, MatchesADenseModel) {
                 }
                 const bool clipped = num(0, 3) != 0;
                 const Region clip = Region::fromRects(clipRects);
-                s.paint(px.data(), w, h, x, y, clipped ? &clip : nullptr);
+                // Sometimes only within a rectangle (a part repainted).
+                const bool limited = num(0, 2) == 0;
+                const Rect within{num(-5, 35), num(-5, 25), num(-5, 45), num(-5, 35)};
+                s.paint(px.data(), w, h, x, y, clipped ? &clip : nullptr, limited ? &within : nullptr);
                 for (int py = 0; py < h; ++py)
                     for (int pxx = 0; pxx < w; ++pxx) {
                         const int tx = x + pxx, ty = y + py;
                         if (tx < 0 || ty < 0 || tx >= d.w || ty >= d.h) continue;
                         if (clipped && !inAny(clipRects, tx, ty)) continue;
+                        if (limited && !inAny({within}, tx, ty)) continue;
                         d.at(tx, ty) = px[std::size_t(py) * w + pxx];
                     }
                 break;
@@ -102,6 +108,13 @@ TEST(SurfaceRandom, MatchesADenseModel) {
                 if (x >= 0 && y >= 0 && x < d.w && y < d.h) d.at(x, y) = 0x123456;
                 break;
             }
+            case 6: {  // a rectangle back to the background, partly off the surface or empty
+                const Rect r{num(-5, 35), num(-5, 25), num(-5, 45), num(-5, 35)};
+                s.clearRect(r);
+                for (int y = std::max(r.top, 0); y < std::min(r.bottom, d.h); ++y)
+                    for (int x = std::max(r.left, 0); x < std::min(r.right, d.w); ++x) d.at(x, y) = d.bg;
+                break;
+            }
             case 4:
                 if (num(0, 2) == 0) {
                     const std::uint32_t bg = colours[num(0, 2)];
@@ -121,6 +134,10 @@ TEST(SurfaceRandom, MatchesADenseModel) {
             }
             expectMatches(s, d);
             if (::testing::Test::HasFailure()) return;
+            // A version seen before is the very image it was then.
+            const auto [seen, fresh] = versions.try_emplace(s.version(), d);
+            if (!fresh) ASSERT_EQ(seen->second.px, d.px) << "step " << step << ": the version came back";
+            if (!fresh) ASSERT_EQ(seen->second.bg, d.bg);
         }
         Surface copy(s.width(), s.height(), s.background());
         copy.copyRect(s, {0, 0, s.width(), s.height()});
