@@ -16,12 +16,12 @@ namespace pw {
 void Drawable::SetBackColor(std::uint32_t rgb) {
     // As with a persistent image, a new background colour clears the image to it.
     image_.clear(rgb);
-    imageChanged();
+    imageChanged(whole());
 }
 
 void Drawable::Cls() {
     image_.clear();
-    imageChanged();
+    imageChanged(whole());
 }
 
 void Drawable::SelectClipRgn(const Region* clip) {
@@ -33,12 +33,12 @@ void Drawable::SelectClipRgn(const Region* clip) {
 
 void Drawable::PaintPicture(const std::uint32_t* pixels, int width, int height, int x, int y) {
     image_.paint(pixels, width, height, x, y, clip_ ? &*clip_ : nullptr);
-    imageChanged();
+    imageChanged({x, y, AddClamped(x, width), AddClamped(y, height)});
 }
 
 void Drawable::BitBlt(const Drawable& src, const Rect& r) {
     image_.copyRect(src.image_, r);
-    imageChanged();
+    imageChanged(r);
 }
 
 void PictureBox::SizeImageToControl() {
@@ -191,7 +191,7 @@ void Form::Move(double left, double top, double width, double height) {
     x_ = x, y_ = y, w_ = w, h_ = h;
     if (resized) {
         image_.setSize(w_, h_);
-        imageChanged();
+        imageChanged(whole());
     }
     applyRect();
 }
@@ -298,18 +298,20 @@ void Form::unregisterTimer(Timer* t) {
     timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
 }
 
-void Form::imageChanged() {
+void Form::imageChanged(const Rect& where) {
     imageDirty_ = true;
+    dirty_ = BoundingUnion(dirty_, where);
     Runtime::get().imagesChanged_ = true;
 }
 
 void Form::flushImage() {
     if (!imageDirty_ || !IsLoaded()) return;
     imageDirty_ = false;
-    const Rect changed = image_.differingBox(presented_);
+    const Rect maybe = std::exchange(dirty_, Rect{});
+    const Rect changed = image_.differingBox(presented_, &maybe);
     if (changed.empty()) return;  // unchanged: nothing to send
     const bool first = presented_.width() == 0;
-    presented_ = image_;
+    presented_.takeChanges(image_, changed);
     if (first)
         Runtime::get().platform().presentImage(window_, image_);
     else

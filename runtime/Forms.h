@@ -37,7 +37,9 @@ public:
     void BitBlt(const Drawable& src, const Rect& r);
 
 protected:
-    virtual void imageChanged() {}
+    // Pixels of `where` (or the whole image) may have changed.
+    virtual void imageChanged(const Rect& /*where*/) {}
+    Rect whole() const { return {0, 0, image_.width(), image_.height()}; }
     Surface image_;
     std::optional<Region> clip_;
 };
@@ -183,7 +185,7 @@ public:
     void flushImage();
 
 protected:
-    void imageChanged() override;
+    void imageChanged(const Rect& where) override;
 
 private:
     void ensureLoaded();
@@ -197,6 +199,7 @@ private:
     bool topmost_ = false;
     std::optional<Region> shape_;
     bool imageDirty_ = false;
+    Rect dirty_{};  // where the image may differ from the presented one
     Surface presented_;
     std::vector<std::unique_ptr<PictureBox>> controls_;
     std::vector<Timer*> timers_;

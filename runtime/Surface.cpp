@@ -169,17 +169,20 @@ const std::uint32_t* Surface::contentRow(int y) const {
     return pixels_.data() + std::size_t(y - box_.top) * box_.width();
 }
 
-Rect Surface::differingBox(const Surface& other) const {
+Rect Surface::differingBox(const Surface& other, const Rect* within) const {
     if (width_ != other.width_ || height_ != other.height_ || background_ != other.background_)
         return {0, 0, width_, height_};
     if (box_ == other.box_) {
         // The usual case (a light changed): whole rows compare at memory speed, and
         // only a differing row is walked in from both ends.
-        const int w = box_.width();
+        const Rect part = within ? Intersect(*within, box_) : box_;
+        if (part.empty()) return {};
+        const int stride = box_.width(), w = part.width();
         int top = -1, bottom = 0, left = w, right = 0;
-        for (int row = 0; row < box_.height(); ++row) {
-            const std::uint32_t* a = &pixels_[std::size_t(row) * w];
-            const std::uint32_t* b = &other.pixels_[std::size_t(row) * w];
+        for (int row = part.top; row < part.bottom; ++row) {
+            const std::size_t at = std::size_t(row - box_.top) * stride + (part.left - box_.left);
+            const std::uint32_t* a = &pixels_[at];
+            const std::uint32_t* b = &other.pixels_[at];
             if (std::memcmp(a, b, std::size_t(w) * sizeof(std::uint32_t)) == 0) continue;
             if (top < 0) top = row;
             bottom = row + 1;
@@ -189,7 +192,7 @@ Rect Surface::differingBox(const Surface& other) const {
             left = std::min(left, l), right = std::max(right, r);
         }
         if (top < 0) return {};
-        return {box_.left + left, box_.top + top, box_.left + right, box_.top + bottom};
+        return {part.left + left, top, part.left + right, bottom};
     }
     const Rect all = BoundingUnion(box_, other.box_);
     int left = all.right, top = all.bottom, right = all.left, bottom = all.top;
@@ -201,6 +204,20 @@ Rect Surface::differingBox(const Surface& other) const {
         }
     }
     return right > left ? Rect{left, top, right, bottom} : Rect{};
+}
+
+void Surface::takeChanges(const Surface& src, const Rect& changed) {
+    if (&src == this) return;
+    if (width_ != src.width_ || height_ != src.height_ || background_ != src.background_ || box_ != src.box_) {
+        *this = src;
+        return;
+    }
+    const Rect part = Intersect(changed, box_);
+    for (int row = part.top; row < part.bottom; ++row) {
+        const std::size_t at = std::size_t(row - box_.top) * box_.width() + (part.left - box_.left);
+        std::memcpy(&pixels_[at], &src.pixels_[at], std::size_t(part.width()) * sizeof(std::uint32_t));
+    }
+    version_ = src.version_;
 }
 
 bool Surface::sameImage(const Surface& other) const {

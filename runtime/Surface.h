@@ -52,8 +52,11 @@ public:
     bool sameImage(const Surface& other) const;
     // The smallest rectangle outside which the two agree pixel for pixel: empty when
     // they are the same image, the whole surface when size or background differ.
-    // Costs in proportion to the two content boxes.
-    Rect differingBox(const Surface& other) const;
+    // Costs in proportion to the two content boxes, or to `within` when given: the
+    // caller knows they agree outside it.
+    Rect differingBox(const Surface& other, const Rect* within = nullptr) const;
+    // Becomes src, which differs from this only within `changed` (a differingBox).
+    void takeChanges(const Surface& src, const Rect& changed);
 
 private:
     void grow(const Rect& r);  // make the content box cover r (clipped to the surface)

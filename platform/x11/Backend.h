@@ -246,13 +246,14 @@ struct X11Platform::Impl final : EventPump {
 
     // Loop.cpp
     void noteForeignChange(const XEvent& e);
-    void checkWatch(bool force);
+    // `at`: the time just read by the caller, if any.
+    void checkWatch(bool force, std::optional<Clock::time_point> at = std::nullopt);
     bool coveredByForeign();
     void sendMoves();
     void dispatch(XEvent& e);
-    void processEvents(const std::function<bool(XEvent&)>* filter, bool readable);
+    bool processEvents(const std::function<bool(XEvent&)>* filter, bool readable);  // true: some came
     int msUntilNextTimer();
-    void processTimers();
+    void processTimers(std::optional<Clock::time_point> at = std::nullopt);
     void handleSignals();
     bool waitForActivity(int timeoutMs);
     void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) override;

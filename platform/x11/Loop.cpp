@@ -153,8 +153,8 @@ bool X11Platform::Impl::coveredByForeign() {
     return covered;
 }
 
-void X11Platform::Impl::checkWatch(bool force) {
-    const auto now = Clock::now();
+void X11Platform::Impl::checkWatch(bool force, std::optional<Clock::time_point> at) {
+    const auto now = at ? *at : Clock::now();
     // The watch is deaf while the server makes our moves, and another program's window
     // raised at that moment goes unheard: once a second the stacking order itself is
     // looked at.
@@ -247,14 +247,16 @@ void X11Platform::Impl::dispatch(XEvent& e) {
 // Handles the events queued now (not those that arrive meanwhile, so a stream of
 // events cannot keep us here), offering each to `filter` first. Reads the
 // connection only when it has data: an idle wake-up then costs no system call here.
-void X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter, bool readable) {
+bool X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter, bool readable) {
     int pending = readable ? XEventsQueued(x.dpy, QueuedAfterReading) : XEventsQueued(x.dpy, QueuedAlready);
+    const bool any = pending > 0;
     while (pending-- > 0) {
         XEvent e;
         XNextEvent(x.dpy, &e);
         if (filter && *filter && (*filter)(e)) continue;
         dispatch(e);
     }
+    return any;
 }
 
 std::optional<Clock::time_point> X11Platform::Impl::earliestDue() {
@@ -278,8 +280,8 @@ int X11Platform::Impl::msUntilNextTimer() {
     return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
 }
 
-void X11Platform::Impl::processTimers() {
-    const auto now = Clock::now();
+void X11Platform::Impl::processTimers(std::optional<Clock::time_point> at) {
+    const auto now = at ? *at : Clock::now();
     if (const auto earliest = earliestDue(); !earliest || *earliest > now) return;
     // Called at every yield of every flake step: mostly nothing is due, and that costs
     // no allocation. A nested call (a tick that yields) gets a list of its own, kept
@@ -384,10 +386,13 @@ void X11Platform::doEvents() {
         m.lastLook = now;
         readable = m.waitForActivity(0);
     }
-    m.processEvents(nullptr, readable);
-    m.checkWatch(false);
+    // One look at the clock for the whole yield, unless an event or a change was
+    // handed to the program, which may have taken its time.
+    bool handled = m.processEvents(nullptr, readable);
+    m.checkWatch(false, now);
+    handled = handled || m.screenDirty || m.fullScreenDirty || m.screenChangePending || m.fullScreenChangePending;
     m.deliverChanges();
-    m.processTimers();
+    m.processTimers(handled ? std::nullopt : std::optional<Clock::time_point>(now));
 }
 
 void X11Platform::sleep(int ms) {

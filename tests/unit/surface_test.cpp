@@ -183,6 +183,15 @@ TEST(SurfaceRandom, DifferingBoxBoundsExactlyThePixelsThatDiffer) {
         const Rect want = right > left ? Rect{left, top, right, bottom} : Rect{};
         EXPECT_EQ(a.differingBox(b), want);
         EXPECT_EQ(b.differingBox(a), want);
+        // Told where they may differ (any rectangle holding the changes): the same box.
+        const Rect hint = BoundingUnion(want, {pick(-3, w), pick(-3, h), pick(0, w + 3), pick(0, h + 3)});
+        EXPECT_EQ(a.differingBox(b, &hint), want);
+        EXPECT_EQ(b.differingBox(a, &hint), want);
+        // And given that box, a copy of the one becomes the other.
+        Surface c = a;
+        c.takeChanges(b, want);
+        EXPECT_TRUE(c.sameImage(b));
+        EXPECT_EQ(c.differingBox(b), Rect{});
     }
 }
 
