@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The side-by-side cost of the X11 program and two raw Xlib programs doing the same
-# visible work, each on an Xvfb of its own (1920x1080), all at the same time, in two
-# rounds:
+# visible work, two copies of each, each copy on an Xvfb of its own (1920x1080), all at
+# the same time, in two rounds:
 #   pinewick 1224 with 12 lights on the tree and 20 flakes, toolbox closed;
 #   lowerbound all (wakes only for a change; the floor);
 #   shapebench reshape+flakes (the naive work: reshape and repaint every 20 ms).
@@ -9,7 +9,8 @@
 # switches), peak RSS; then the ratios to lowerbound, and pinewick's start-up time
 # (exec to the tree mapped with its shape). PW_SCALES (default "1 2 3") are the scales
 # pinewick runs at (Xft.dpi 96 k; the others stay at k = 1); "pinewick-nowatch" is
-# pinewick without the root-window watch that keeps the scene on top, to see its cost.
+# pinewick without the root-window watch that keeps the scene on top, and
+# "pinewick-nofences" with a watch that hears our own moves, to see what each costs.
 #   bench/side_by_side.sh [seconds=30] [build=build/linux]
 set -euo pipefail
 seconds=${1:-30}
@@ -78,13 +79,14 @@ launch() {
   start_xvfb
   [ "$k" != 1 ] && echo "Xft.dpi: $((96 * k))" | DISPLAY=$display xrdb -merge
   local cmd=("$@")
+  local dir="$work/run-${#procs[@]}-$name"  # each copy its own (a second copy beside the first would end)
+  mkdir -p "$dir"
   if [ "$1" = pinewick ]; then
-    mkdir -p "$work/run-$name"
-    cp "$exe" "$work/run-$name/pinewick"
-    write_settings > "$work/run-$name/pinewick.ini"
-    cmd=("$work/run-$name/pinewick" "${@:2}")
+    cp "$exe" "$dir/pinewick"
+    write_settings > "$dir/pinewick.ini"
+    cmd=("$dir/pinewick" "${@:2}")
   fi
-  HOME="$work/run-$name" XDG_CONFIG_HOME="$work/run-$name/config" DISPLAY=$display "${cmd[@]}" 2>/dev/null &
+  HOME="$dir" XDG_CONFIG_HOME="$dir/config" DISPLAY=$display "${cmd[@]}" 2>/dev/null &
   names+=("$name"); procs+=("$!"); servers+=("$xvfb")
   pids+=("$!")
 }
@@ -95,13 +97,18 @@ sample() { for i in "${!procs[@]}"; do echo "$(cpu_ns ${procs[$i]}) $(cpu_ns ${s
 : > "$work/results"
 for round in 1 2; do
   names=(); procs=(); servers=()
-  for k in $scales; do
-    name=pinewick; [ "$k" != 1 ] && name="pinewick-k$k"
-    launch "$name" "$k" pinewick 1224
+  # Two copies of each: one copy of a program varies by some 15 % from the other
+  # in the same second on a shared machine; the ratios are of their means.
+  for copy in 1 2; do
+    for k in $scales; do
+      name=pinewick; [ "$k" != 1 ] && name="pinewick-k$k"
+      launch "$name" "$k" pinewick 1224
+    done
+    PINEWICK_X11_NO_WATCH=1 launch pinewick-nowatch 1 pinewick 1224
+    PINEWICK_X11_NO_FENCES=1 launch pinewick-nofences 1 pinewick 1224
+    launch lowerbound 1 "$tools/lowerbound" all
+    launch shapebench 1 "$tools/shapebench" reshape+flakes
   done
-  PINEWICK_X11_NO_WATCH=1 launch pinewick-nowatch 1 pinewick 1224
-  launch lowerbound 1 "$tools/lowerbound" all
-  launch shapebench 1 "$tools/shapebench" reshape+flakes
   sleep 3  # start-up done, flakes falling
   for i in "${!procs[@]}"; do
     kill -0 "${procs[$i]}" 2>/dev/null || { echo "${names[$i]} ended at start-up"; exit 1; }
@@ -131,17 +138,21 @@ for i in $(seq 5); do
 done
 kill "$xvfb" 2>/dev/null || true
 
-echo "1920x1080 Xvfb each, ${seconds} s windows, the programs of a round at the same time, two rounds; pinewick at k = ${scales// /, }"
-# Ratios to the lowerbound of the same round: the programs of a round ran together.
+echo "1920x1080 Xvfb each, ${seconds} s windows, two copies of each program, all of a round at the same time, two rounds; pinewick at k = ${scales// /, }"
+# Each figure is the mean of the two copies (the copies' own CPU in brackets); the ratios
+# are to the lowerbound of the same round: the programs of a round ran together.
 awk '
-  { rd[NR] = $1; name[NR] = $2; own[NR] = $3; xs[NR] = $4; wk[NR] = $5; rss[NR] = $6; n = NR
-    if ($2 == "lowerbound") { lo_own[$1] = $3; lo_x[$1] = $4; lo_wk[$1] = $5 } }
+  { key = $1 SUBSEP $2
+    if (!(key in cnt)) { order[++n] = key; rd[n] = $1; name[n] = $2 }
+    cnt[key]++; own[key] += $3; xs[key] += $4; wk[key] += $5; rss[key] = ($6 > rss[key] ? $6 : rss[key])
+    copies[key] = copies[key] (cnt[key] > 1 ? " " : "") sprintf("%.3f", $3) }
   END {
-    printf "%5s %-16s %9s %9s %11s %9s   %s\n", "round", "program", "own CPU%", "X CPU%", "wake-ups/s", "peak MB", "ratios to the lowerbound of the round (own, X, wake-ups)"
+    printf "%5s %-18s %9s %-13s %9s %11s %9s   %s\n", "round", "program", "own CPU%", "(copies)", "X CPU%", "wake-ups/s", "peak MB", "ratios to the lowerbound of the round (own, X, wake-ups)"
     for (i = 1; i <= n; i++) {
-      r = rd[i]
-      printf "%5s %-16s %9.3f %9.3f %11.1f %9.1f   %.2f %.2f %.2f\n", r, name[i], own[i], xs[i], wk[i], rss[i],
-             (lo_own[r] > 0 ? own[i] / lo_own[r] : 0), (lo_x[r] > 0 ? xs[i] / lo_x[r] : 0), (lo_wk[r] > 0 ? wk[i] / lo_wk[r] : 0)
+      k = order[i]; lo = rd[i] SUBSEP "lowerbound"; c = cnt[k]; lc = cnt[lo]
+      lo_own = lc ? own[lo] / lc : 0; lo_x = lc ? xs[lo] / lc : 0; lo_wk = lc ? wk[lo] / lc : 0
+      printf "%5s %-18s %9.3f %-13s %9.3f %11.1f %9.1f   %.2f %.2f %.2f\n", rd[i], name[i], own[k] / c, "(" copies[k] ")", xs[k] / c, wk[k] / c, rss[k],
+             (lo_own > 0 ? own[k] / c / lo_own : 0), (lo_x > 0 ? xs[k] / c / lo_x : 0), (lo_wk > 0 ? wk[k] / c / lo_wk : 0)
     }
   }' "$work/results"
 printf 'pinewick start-up (exec to the tree mapped with its shape), ms: %s\n' "${startups[*]}"

@@ -40,9 +40,10 @@ int MapButton(unsigned int xButton) {
 
 // The root's SubstructureNotify events would also report every move of our own
 // flakes (hundreds a second). They come on a second connection, which does not hear
-// the flakes' moves (see sendMoves) and is read every kWatchPeriod while the
-// timers keep us awake anyway, so they never wake us up themselves; a foreign window
-// is put under ours at most that long after it rose.
+// the flakes' moves (see sendMoves): the wait wakes for it as for the main one. Where
+// it hears them (no fences), it is read every kWatchPeriod while the timers keep us
+// awake anyway, so that they never wake us up themselves; a foreign window is then
+// put under ours at most that long after it rose.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
 constexpr auto kStackCheckPeriod = std::chrono::seconds(1);
 
@@ -162,10 +163,18 @@ void X11Platform::Impl::checkWatch(bool force, std::optional<Clock::time_point> 
         lastStackCheck = now;
         if (anyTopmostMapped() && coveredByForeign()) restack();
     }
-    if (!watch || (!force && now - lastWatch < kWatchPeriod)) return;
-    lastWatch = now;
+    if (!watch) return;
+    int pending = 0;
+    if (watchFences) {
+        // Deaf to our own moves, the watch hears next to nothing: it is read when the
+        // wait finds data on it (force), and otherwise only what Xlib already holds.
+        pending = XEventsQueued(watch, force ? QueuedAfterReading : QueuedAlready);
+    } else {
+        if (!force && now - lastWatch < kWatchPeriod) return;
+        lastWatch = now;
+        pending = XEventsQueued(watch, QueuedAfterReading);
+    }
     bool rose = false;
-    int pending = XEventsQueued(watch, QueuedAfterReading);
     while (pending-- > 0) {
         XEvent e;
         XNextEvent(watch, &e);
@@ -320,11 +329,14 @@ void X11Platform::Impl::handleSignals() {
 }
 
 // Waits until the X connection has data, a signal came or timeoutMs passed (-1:
-// forever; 0: just look). True when the connection has data to read. Long waits
-// also wake for the watch connection, which is otherwise read by the clock.
+// forever; 0: just look). True when the connection has data to read. The wait also
+// wakes for the watch connection: always when it is deaf to our moves, else only a
+// long one (the clock reads it otherwise).
 bool X11Platform::Impl::waitForActivity(int timeoutMs) {
     if (XEventsQueued(x.dpy, QueuedAlready) > 0) timeoutMs = 0;
-    const bool watchToo = watch && (timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
+    // Xlib may have read the watch's events while it flushed it.
+    if (watch && watchFences && XEventsQueued(watch, QueuedAlready) > 0) timeoutMs = 0;
+    const bool watchToo = watch && (watchFences || timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
     pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
                      {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
     const int nfds = watchToo ? 3 : g_signalPipe[0] >= 0 ? 2 : 1;

@@ -92,6 +92,15 @@ std::vector<TopWindow> ListTopWindows(Display* dpy, bool withShapes) {
     return out;
 }
 
+bool StandsAbove(Display* dpy, const std::string& name, Window other) {
+    int ours = -1, theirs = -1;
+    for (const TopWindow& w : ListTopWindows(dpy, false)) {
+        if (w.id == other) theirs = w.stackIndex;
+        if (w.name == name) ours = w.stackIndex;
+    }
+    return ours > theirs && theirs >= 0;
+}
+
 std::vector<TopWindow> WindowsNamed(Display* dpy, const std::string& name, bool withShapes) {
     std::vector<TopWindow> out;
     for (TopWindow& t : ListTopWindows(dpy, withShapes)) {

@@ -31,6 +31,8 @@ void IgnoreXErrors();
 
 // Every child of the root, lowest first; shapes only when asked (they cost a round trip each).
 std::vector<TopWindow> ListTopWindows(Display* dpy, bool withShapes);
+// Whether our window of that name stands above window `other` in the stacking order.
+bool StandsAbove(Display* dpy, const std::string& name, Window other);
 // The windows whose WM_CLASS name is `name` (every flake shares one name).
 std::vector<TopWindow> WindowsNamed(Display* dpy, const std::string& name, bool withShapes = true);
 std::optional<TopWindow> WindowNamed(Display* dpy, const std::string& name, bool withShapes = true);

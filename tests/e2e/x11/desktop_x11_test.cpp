@@ -613,13 +613,7 @@ TEST_F(DesktopOnX11, UnderACompositingManagerCanvasesAreTheirShapesBoundingBoxes
     XSelectInput(dpy(), below, ButtonPressMask);
     XMapWindow(dpy(), below);
     XSync(dpy(), False);
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
-            if (w.name == "frmTree") return true;  // the tree came above it again
-            if (w.id == below) return false;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return StandsAbove(dpy(), "frmTree", below); })) << "the tree stayed under it";
     const auto beside = PointOutside(dpy(), tree.bounds(), tree);
     ASSERT_TRUE(beside);
     ASSERT_TRUE(clickAt(*beside, 1));

@@ -100,14 +100,7 @@ protected:
         return window(name);
     }
     // Whether the tree stands above another program's window `other` in the stacking order.
-    bool treeAbove(Window other) const {
-        int treeIndex = -1, otherIndex = -1;
-        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
-            if (w.id == other) otherIndex = w.stackIndex;
-            if (w.name == "frmTree") treeIndex = w.stackIndex;
-        }
-        return treeIndex > otherIndex && otherIndex >= 0;
-    }
+    bool treeAbove(Window other) const { return StandsAbove(dpy(), "frmTree", other); }
     bool waitUnmapped(const std::string& name) const {
         return WaitUntil([&] { return !isMapped(name); });
     }

@@ -285,14 +285,7 @@ TEST_F(SessionOnX11, ASecondStartOnTheSameSettingsRaisesTheFirstCopysTreeAndEnds
                                        CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(dpy(), cover);
     XSync(dpy(), False);
-    const auto treeAboveCover = [&] {
-        int tree = -1, covering = -1;
-        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
-            if (w.id == cover) covering = w.stackIndex;
-            if (w.name == "frmTree") tree = w.stackIndex;
-        }
-        return tree > covering;
-    };
+    const auto treeAboveCover = [&] { return StandsAbove(dpy(), "frmTree", cover); };
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_FALSE(treeAboveCover()) << "the tree rose over the cover by itself";
 
