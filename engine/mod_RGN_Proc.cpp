@@ -212,14 +212,17 @@ void PresentCanvas(Form& window) {
         if (i < drawn) dirty = BoundingUnion(dirty, state.pieces[i].bounds);
     }
 
-    std::optional<Region> region;
-    if (sameShapes)
-        region = drawn ? std::optional<Region>(state.shownUnion) : std::nullopt;
-    else
-        region = ComposedRegion(state);
-    const Rect box = region ? region->bounds() : Rect{};
-    if (region) state.shownUnion = *region;
-    window.SetWindowRgn(std::move(region));  // a refused shape is simply dropped
+    Rect box;
+    const std::optional<Region>& shape = window.GetWindowRgn();
+    if (sameShapes && drawn && shape && *shape == state.shownUnion) {
+        box = state.shownBox;  // the window still has this shape: nothing to unite or send
+    } else {
+        std::optional<Region> region = sameShapes ? (drawn ? std::optional<Region>(state.shownUnion) : std::nullopt)
+                                                  : ComposedRegion(state);
+        box = region ? region->bounds() : Rect{};
+        if (region) state.shownUnion = *region;
+        window.SetWindowRgn(std::move(region));  // a refused shape is simply dropped
+    }
 
     if (!untouched) {
         pixels.clear(0);

@@ -365,8 +365,8 @@ void Runtime::mouseDown(WindowId window, int button, Point screen) {
 
 void Runtime::timerTick(TimerId timer) {
     Dispatch d(*this);
-    for (Timer* t : timers_) {
-        if (t->id() == timer) {
+    for (const auto& [id, t] : timers_) {
+        if (id == timer) {
             t->fire();
             return;
         }
@@ -416,14 +416,16 @@ void Runtime::formUnloaded(Form* form) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
 }
 
-void Runtime::timerCreated(Timer* timer) { timers_.push_back(timer); }
+void Runtime::timerCreated(Timer* timer) { timers_.emplace_back(timer->id(), timer); }
 
 void Runtime::CatchUpTimers() {
-    for (Timer* t : std::vector<Timer*>(timers_)) t->CatchUp();
+    std::vector<Timer*> all;
+    for (const auto& entry : timers_) all.push_back(entry.second);
+    for (Timer* t : all) t->CatchUp();
 }
 
 void Runtime::timerDestroyed(Timer* timer) {
-    timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+    std::erase_if(timers_, [&](const auto& entry) { return entry.second == timer; });
 }
 
 // --- Screen, App and the rest ----------------------------------------------------

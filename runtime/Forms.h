@@ -262,7 +262,8 @@ private:
     bool inFlush_ = false;
     bool imagesChanged_ = false;  // some form's image changed since flush last looked
     friend class Form;
-    std::vector<Timer*> timers_;
+    // With the platform's ids: a tick finds its timer without touching the others.
+    std::vector<std::pair<TimerId, Timer*>> timers_;
 };
 
 // The screen, in twips; read anew at every call.

@@ -44,6 +44,12 @@ double RoundHalfEven(double v) {
 std::int32_t ToInt32(double v) { return ClampToInt32(RoundHalfEven(v)); }
 
 std::int32_t IntDiv(double a, double b) {
+  // The usual case, twips by twips per pixel: whole numbers well inside 32 bits.
+  constexpr double kWhole = 1073741824.0;  // 2^30
+  if (std::fabs(a) < kWhole && std::fabs(b) < kWhole) {
+    const auto ia = static_cast<std::int32_t>(a), ib = static_cast<std::int32_t>(b);
+    if (ia == a && ib == b && ib != 0) return ia / ib;
+  }
   const double ra = RoundHalfEven(a);
   const double rb = RoundHalfEven(b);
   if (std::isnan(ra) || std::isnan(rb) || rb == 0.0) return 0;

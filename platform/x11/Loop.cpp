@@ -168,7 +168,7 @@ void X11Platform::Impl::checkWatch(bool force, std::optional<Clock::time_point> 
     if (watchFences) {
         // Deaf to our own moves, the watch hears next to nothing: it is read when the
         // wait finds data on it (force), and otherwise only what Xlib already holds.
-        pending = XEventsQueued(watch, force ? QueuedAfterReading : QueuedAlready);
+        pending = force ? XEventsQueued(watch, QueuedAfterReading) : XQLength(watch);
     } else {
         if (!force && now - lastWatch < kWatchPeriod) return;
         lastWatch = now;
@@ -257,7 +257,9 @@ void X11Platform::Impl::dispatch(XEvent& e) {
 // events cannot keep us here), offering each to `filter` first. Reads the
 // connection only when it has data: an idle wake-up then costs no system call here.
 bool X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter, bool readable) {
-    int pending = readable ? XEventsQueued(x.dpy, QueuedAfterReading) : XEventsQueued(x.dpy, QueuedAlready);
+    // XQLength is what XEventsQueued(QueuedAlready) answers, without taking Xlib's
+    // lock: every yield of every flake step asks.
+    int pending = readable ? XEventsQueued(x.dpy, QueuedAfterReading) : XQLength(x.dpy);
     const bool any = pending > 0;
     while (pending-- > 0) {
         XEvent e;
@@ -333,9 +335,9 @@ void X11Platform::Impl::handleSignals() {
 // wakes for the watch connection: always when it is deaf to our moves, else only a
 // long one (the clock reads it otherwise).
 bool X11Platform::Impl::waitForActivity(int timeoutMs) {
-    if (XEventsQueued(x.dpy, QueuedAlready) > 0) timeoutMs = 0;
+    if (XQLength(x.dpy) > 0) timeoutMs = 0;
     // Xlib may have read the watch's events while it flushed it.
-    if (watch && watchFences && XEventsQueued(watch, QueuedAlready) > 0) timeoutMs = 0;
+    if (watch && watchFences && XQLength(watch) > 0) timeoutMs = 0;
     const bool watchToo = watch && (watchFences || timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
     pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
                      {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
