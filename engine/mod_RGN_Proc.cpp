@@ -27,22 +27,24 @@ struct Piece {
     int dx = 0, dy = 0;
     Region region;
     Rect bounds;
-    bool sameShape(const Piece& other) const { return dx == other.dx && dy == other.dy && rects == other.rects; }
-    bool sameAs(const Piece& other) const { return entry == other.entry && sameShape(other); }
 };
 
 // The canvas state of each canvas window: the pictures drawn since BeginCanvas (a
 // composition, painted when it is presented) and what the last presented one left.
-// A blink draws the same pictures at the same places but one: its composition
-// repaints only where a picture changed, and the union of the same pictures is
-// the one kept, as long as nothing else drew on the buffer or the window since.
+// A blink draws the same pictures at the same places but one: each picture is
+// compared once, with the one drawn at its place in the order last time, and the
+// composition repaints only where they differ, as long as nothing else drew on the
+// buffer or the window since. A light that blinks keeps its shape, and so does the
+// whole.
 struct CanvasState {
     int mode = 0;
-    std::size_t drawn = 0;      // pieces of this composition
-    std::vector<Piece> pieces;  // this composition's, then older ones (their regions reused)
+    std::size_t drawn = 0;       // pieces of this composition: pieces[0, drawn)
+    std::vector<Piece> pieces;   // beyond `drawn`, the last presented composition's (and older ones)
+    std::size_t shownCount = 0;  // pieces of the last presented composition
+    Rect dirty;                  // where this composition differs from it so far
+    bool sameShapes = true;      // and every picture so far has its shape and place
     std::optional<Region> partial;  // the union so far, for CanvasRegionOf
-    bool presented = false;
-    std::vector<Piece> shown;   // the last presented composition
+    bool presented = false;      // the pieces, union and versions below are of a presented one
     Region shownUnion;
     Rect shownBox;
     std::uint64_t bufferVersion = 0, windowVersion = 0;  // their images right after it
@@ -139,7 +141,11 @@ void BeginCanvas(Form& window, int mode) {
     window.Tag = "0," + std::to_string(mode);
     CanvasState& state = g_canvas[&window];
     state.mode = mode;
+    // A composition begun and never presented has overwritten pieces that were shown.
+    if (state.drawn > 0) state.presented = false;
     state.drawn = 0;
+    state.dirty = {};
+    state.sameShapes = true;
     state.partial.reset();
 
     const double width = Screen::Width();
@@ -179,15 +185,22 @@ void DrawPicture(double picture, Form& window, double x, double y) {
     const std::size_t n = state.drawn++;
     if (state.pieces.size() <= n) state.pieces.resize(n + 1);
     Piece& piece = state.pieces[n];
+    const bool wasShown = n < state.shownCount;
     const auto* rects = reinterpret_cast<const Rect*>(entry.rects);
-    const bool same = piece.entry == &entry && piece.dx == dx && piece.dy == dy &&
-                      std::equal(piece.rects.begin(), piece.rects.end(), rects, rects + entry.header.nCount);
-    if (!same) {
+    const bool sameRects = piece.entry && piece.dx == dx && piece.dy == dy &&
+                           std::equal(piece.rects.begin(), piece.rects.end(), rects, rects + entry.header.nCount);
+    if (!(wasShown && sameRects && piece.entry == &entry)) {
+        // Painted again where it was, if it was shown, and where it is now.
+        if (!(wasShown && sameRects)) state.sameShapes = false;
+        if (wasShown) state.dirty = BoundingUnion(state.dirty, piece.bounds);
+        if (!sameRects) {
+            piece.rects.assign(rects, rects + entry.header.nCount);
+            piece.dx = dx, piece.dy = dy;
+            piece.region = RegionFromTable(picture, x, y);  // the placed region is also the clip
+            piece.bounds = piece.region.bounds();
+        }
         piece.entry = &entry;
-        piece.rects.assign(rects, rects + entry.header.nCount);
-        piece.dx = dx, piece.dy = dy;
-        piece.region = RegionFromTable(picture, x, y);  // the placed region is also the clip
-        piece.bounds = piece.region.bounds();
+        state.dirty = BoundingUnion(state.dirty, piece.bounds);
     }
     state.partial.reset();
 }
@@ -199,18 +212,10 @@ void PresentCanvas(Form& window) {
     const std::size_t drawn = state.drawn;
     const bool untouched = Untouched(state, buffer, window);
 
-    // Where this composition differs from the last one: the old and the new place of
-    // every picture that changed, moved, came or went. A light that blinks keeps its
-    // shape, and so does the whole.
-    bool sameShapes = state.presented && drawn == state.shown.size();
-    Rect dirty{};
-    for (std::size_t i = 0; i < std::max(drawn, state.shown.size()); ++i) {
-        const bool both = i < drawn && i < state.shown.size();
-        if (both && state.pieces[i].sameAs(state.shown[i])) continue;
-        if (!both || !state.pieces[i].sameShape(state.shown[i])) sameShapes = false;
-        if (i < state.shown.size()) dirty = BoundingUnion(dirty, state.shown[i].bounds);
-        if (i < drawn) dirty = BoundingUnion(dirty, state.pieces[i].bounds);
-    }
+    // The last composition's pictures beyond this one's are gone.
+    for (std::size_t i = drawn; i < state.shownCount; ++i) state.dirty = BoundingUnion(state.dirty, state.pieces[i].bounds);
+    const Rect dirty = state.dirty;
+    const bool sameShapes = state.presented && state.sameShapes && drawn == state.shownCount;
 
     Rect box;
     const std::optional<Region>& shape = window.GetWindowRgn();
@@ -245,9 +250,9 @@ void PresentCanvas(Form& window) {
         }
     }
 
-    // This composition is now the shown one; the last one's pieces stay as a cache.
-    state.pieces.swap(state.shown);
-    state.shown.resize(drawn, Piece{});
+    state.shownCount = drawn;
+    state.dirty = {};
+    state.sameShapes = true;
     state.shownBox = box;
     state.presented = true;
     state.bufferVersion = pixels.version();

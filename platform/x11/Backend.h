@@ -199,7 +199,7 @@ struct X11Platform::Impl final : EventPump {
     Clock::time_point lastStackCheck{};
     // The flakes' moves of a wake-up, sent together by sendMoves, and the two fences
     // (SYNC) that keep the watch from hearing them; without them moves go out at once.
-    std::vector<Window> pendingMoves;
+    std::vector<Win*> pendingMoves;  // Win lives in `windows`, whose nodes do not move
     bool watchFences = false;
     XID watchDeaf = 0, movesDone = 0;
     std::unique_ptr<Font> uiFont;

@@ -113,11 +113,9 @@ void X11Platform::Impl::sendMoves() {
     if (pendingMoves.empty()) return;
     XSyncAwaitFence(x.dpy, &watchDeaf, 1);
     XSyncResetFence(x.dpy, watchDeaf);
-    for (const Window xid : pendingMoves) {
-        const auto it = byXid.find(xid);
-        Win* w = it == byXid.end() ? nullptr : find(it->second);
-        if (!w || !w->movePending) continue;
-        XMoveWindow(x.dpy, xid, w->frame.left, w->frame.top);
+    for (Win* w : pendingMoves) {
+        if (!w->movePending) continue;
+        XMoveWindow(x.dpy, w->xid, w->frame.left, w->frame.top);
         w->movePending = false;
     }
     pendingMoves.clear();

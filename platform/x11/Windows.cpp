@@ -346,7 +346,7 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
     const bool onlyMoved = moved && !resized && !rescaled && !shifted && !reshaped && !newImage && !newBackground &&
                            mapping == w.mapped;
     if (onlyMoved && watchFences) {
-        if (!w.movePending) pendingMoves.push_back(w.xid);
+        if (!w.movePending) pendingMoves.push_back(&w);
         w.movePending = true;
     } else {
         // A move still waiting goes before whatever else the window is asked now.
@@ -598,6 +598,7 @@ void X11Platform::destroyWindow(WindowId window) {
     XContext::DestroyImage(w->image);
     m.byXid.erase(w->xid);
     std::erase(m.topmostOrder, window);
+    std::erase(m.pendingMoves, w);
     m.windows.erase(window);
 }
 

@@ -287,7 +287,8 @@ TEST_F(Engine, EveryCompositionIsShapedByItsOwnPicturesWhateverTheLastOneWas) {
 
 // Compositions one after another, most of them the last one with a picture changed,
 // moved, added or dropped (a blink, a drop), some after someone else drew on the
-// window or the buffer, some without BeginCanvas: each time the window holds what a
+// window or the buffer, some without BeginCanvas, some after one never presented: each
+// time the window holds what a
 // composition on a clean buffer would give, pixel for pixel, inside its box and out.
 TEST_F(Engine, ACompositionAfterAnyOtherLooksAsOneOnACleanBuffer) {
     Form& w = form("frmTest");
@@ -314,6 +315,13 @@ TEST_F(Engine, ACompositionAfterAnyOtherLooksAsOneOnACleanBuffer) {
         if (meddle == 0) P::PaintOntoWindow(19, w);                    // the window drawn on
         if (meddle == 1) w.FindControl("WorkPicture")->image().setPixel(pick(40), pick(40), 0xFFFFFF);
         if (meddle == 2) w.SetBackColor(0x102030);                   // and cleared to a colour
+        if (meddle == 4) {                                           // a composition never presented
+            BeginCanvas(w, 1);
+            for (int k = pick(4); k >= 0; --k) {
+                const Drawn d = any();
+                DrawPicture(d.picture, w, d.x * 15.0, d.y * 15.0);
+            }
+        }
         if (meddle != 3) BeginCanvas(w, 1);                          // or no BeginCanvas at all
         Surface fresh(w.image().width(), w.image().height(), 0);
         Region shape;
@@ -332,6 +340,34 @@ TEST_F(Engine, ACompositionAfterAnyOtherLooksAsOneOnACleanBuffer) {
         ASSERT_EQ(*simWindow(w).shape, shape) << "step " << step;
         ASSERT_EQ(simWindow(w).image.differingBox(expected), Rect{}) << "step " << step;
     }
+}
+
+// A composition begun and dropped before it was presented draws over what the next
+// one compares with: the tree moved after it must leave no pixel at its old place.
+TEST_F(Engine, ACompositionNeverPresentedLeavesNothingOfTheOneBeforeIt) {
+    Form& w = form("frmTest");
+    w.MakeTopmost();
+    const auto compose = [&](int treeX) {
+        DrawPicture(20, w, 0, 0);  // two lights hold the box's edges
+        DrawPicture(27, w, treeX * 15.0, 0);
+        DrawPicture(20, w, 100 * 15.0, 0);
+        PresentCanvas(w);
+    };
+    BeginCanvas(w, 1);
+    compose(4);
+    BeginCanvas(w, 1);
+    DrawPicture(20, w, 0, 0);
+    DrawPicture(22, w, 40 * 15.0, 10 * 15.0);  // dropped, where the tree will be
+    BeginCanvas(w, 1);
+    compose(10);
+    Region shape = At(20, 0, 0);
+    shape.unite(At(27, 10, 0));
+    shape.unite(At(20, 100, 0));
+    EXPECT_EQ(*simWindow(w).shape, shape);
+    for (const Rect& r : At(27, 4, 0).rects())
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (!shape.contains(x, y)) ASSERT_EQ(w.image().pixel(x, y), 0u) << x << "," << y;
 }
 
 TEST_F(Engine, NextCompositionStartsFromACleanBufferWithoutBeginCanvas) {
