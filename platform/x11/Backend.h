@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -156,14 +155,12 @@ struct X11Platform::Impl final : EventPump {
     Timer* findTimer(TimerId id) {
         return id >= 1 && id <= timers.size() && timers[id - 1].alive ? &timers[id - 1] : nullptr;
     }
-    int timersDepth = 0;  // processTimers calls running (a tick may yield)
     std::vector<Rect> layoutShape;  // layout's buffer
-    // processTimers' lists of due timers, one for each depth of nested calls (a deque:
-    // growing it keeps the outer calls' lists where they are).
-    std::deque<std::vector<std::pair<Clock::time_point, TimerId>>> dueTimers;
-    // The earliest due time of the timers that may fire, kept while no timer changes:
-    // most yields of the flakes' steps find nothing due and need not walk the timers.
+    // The timer that may fire first (the earliest due, then the lowest id) and when,
+    // kept while no timer changes: most yields of the flakes' steps find nothing due
+    // and need not walk the timers.
     std::optional<Clock::time_point> nextDue;
+    TimerId nextDueTimer = 0;
     bool nextDueKnown = false;
     std::optional<Clock::time_point> earliestDue();
     TimerId nextTimer = 1;

@@ -271,8 +271,13 @@ bool X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter
 std::optional<Clock::time_point> X11Platform::Impl::earliestDue() {
     if (!nextDueKnown) {
         nextDue.reset();
-        for (const Timer& t : timers) {
-            if (t.alive && t.enabled && !t.running && (!nextDue || t.due < *nextDue)) nextDue = t.due;
+        nextDueTimer = 0;
+        for (std::size_t i = 0; i < timers.size(); ++i) {
+            const Timer& t = timers[i];
+            if (t.alive && t.enabled && !t.running && (!nextDue || t.due < *nextDue)) {
+                nextDue = t.due;
+                nextDueTimer = TimerId(i + 1);
+            }
         }
         nextDueKnown = true;
     }
@@ -291,21 +296,14 @@ int X11Platform::Impl::msUntilNextTimer() {
 
 void X11Platform::Impl::processTimers(std::optional<Clock::time_point> at) {
     const auto now = at ? *at : Clock::now();
-    if (const auto earliest = earliestDue(); !earliest || *earliest > now) return;
-    // Called at every yield of every flake step: mostly nothing is due, and that costs
-    // no allocation. A nested call (a tick that yields) gets a list of its own, kept
-    // for the next call at that depth.
-    if (dueTimers.size() <= static_cast<std::size_t>(timersDepth)) dueTimers.resize(timersDepth + 1);
-    std::vector<std::pair<Clock::time_point, TimerId>>& due = dueTimers[timersDepth++];
-    due.clear();
-    for (std::size_t i = 0; i < timers.size(); ++i) {
-        const Timer& t = timers[i];
-        if (t.alive && t.enabled && !t.running && t.due <= now) due.emplace_back(t.due, TimerId(i + 1));
-    }
-    std::sort(due.begin(), due.end());
-    for (auto& [when, id] : due) {
+    // Every timer due now fires once, the earliest first (ties by id). A tick may yield
+    // and so fire the next ones itself; one that fired is due again only after now, and
+    // one made or started during a tick only after now too, so taking the first due
+    // timer again after each tick fires exactly those due when this call began.
+    for (;;) {
+        if (const auto earliest = earliestDue(); !earliest || *earliest > now) return;
+        const TimerId id = nextDueTimer;
         Timer* t = findTimer(id);
-        if (!t || !t->enabled || t->running || t->due > now) continue;
         // Keep the period; an overdue timer fires once and counts its next interval from now.
         const auto interval = std::chrono::milliseconds(std::max(1, t->interval));
         t->due += interval;
@@ -317,7 +315,6 @@ void X11Platform::Impl::processTimers(std::optional<Clock::time_point> at) {
         if ((t = findTimer(id))) t->running = false;
         nextDueKnown = false;
     }
-    --timersDepth;
 }
 
 void X11Platform::Impl::handleSignals() {

@@ -1,0 +1,89 @@
+// The X11 backend's timers on a real display: what fires in one yield, in which order,
+// when ticks yield in turn (as every flake step does) and make or end timers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/x11/X11Platform.h"
+#include "tests/e2e/x11/E2eSupport.h"
+
+namespace pw::test {
+namespace {
+
+class Ticks : public PlatformClient {
+public:
+    void mouseDown(WindowId, int, Point) override {}
+    void closeRequested() override {}
+    void flush() override {}
+    void timerTick(TimerId timer) override {
+        fired.push_back(timer);
+        if (auto it = onTick.find(timer); it != onTick.end()) it->second();
+    }
+    std::vector<TimerId> fired;
+    std::map<TimerId, std::function<void()>> onTick;
+};
+
+class TimersOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("DISPLAY", display_.name().c_str(), 1);
+        char name[] = "pinewick";
+        char* argv[] = {name, nullptr};
+        platform_ = x11::CreatePlatform(1, argv);
+        platform_->setClient(&ticks_);
+    }
+    void TearDown() override { platform_.reset(); }
+    // A yield after every due time has passed: what it fires.
+    std::vector<TimerId> yieldAfter(int ms) {
+        ticks_.fired.clear();
+        platform_->sleep(ms);
+        platform_->doEvents();
+        return ticks_.fired;
+    }
+
+    e2e::VirtualDisplay display_;
+    std::unique_ptr<Platform> platform_;
+    Ticks ticks_;
+};
+
+TEST_F(TimersOnX11, EveryDueTimerFiresOnceEarliestFirstAlsoWhenEachTickYields) {
+    Platform& p = *platform_;
+    const TimerId a = p.createTimer(), b = p.createTimer(), c = p.createTimer();
+    p.setTimer(c, 30, true);  // due first
+    p.sleep(5);
+    p.setTimer(a, 30, true);
+    p.setTimer(b, 30, true);
+    // Each tick yields, as a flake step does: the yield fires the next due timer.
+    ticks_.onTick[c] = [&] { p.doEvents(); };
+    ticks_.onTick[a] = [&] { p.doEvents(); };
+    EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{c, a, b}));
+    // Due again only after another interval.
+    ticks_.fired.clear();
+    p.doEvents();
+    EXPECT_TRUE(ticks_.fired.empty());
+
+    // A tick that ends one timer and starts another: the ended one does not fire, the
+    // new one not before its interval.
+    TimerId d = 0;
+    ticks_.onTick[c] = [&] {
+        p.destroyTimer(b);
+        d = p.createTimer();
+        p.setTimer(d, 1, true);
+        p.doEvents();
+    };
+    EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{c, a}));
+    // Made a millisecond after c fired, d is now the earliest.
+    ticks_.onTick[c] = [&] { p.doEvents(); };
+    EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{d, c, a}));
+
+    // A tick that stops a timer due after it keeps that one quiet.
+    ticks_.onTick[c] = [&] { p.setTimer(a, 30, false); };
+    EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{d, c}));
+}
+
+}  // namespace
+}  // namespace pw::test
