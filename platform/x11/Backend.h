@@ -156,13 +156,14 @@ struct X11Platform::Impl final : EventPump {
         return id >= 1 && id <= timers.size() && timers[id - 1].alive ? &timers[id - 1] : nullptr;
     }
     std::vector<Rect> layoutShape;  // layout's buffer
-    // The timer that may fire first (the earliest due, then the lowest id) and when,
-    // kept while no timer changes: most yields of the flakes' steps find nothing due
-    // and need not walk the timers.
-    std::optional<Clock::time_point> nextDue;
-    TimerId nextDueTimer = 0;
-    bool nextDueKnown = false;
-    std::optional<Clock::time_point> earliestDue();
+    // The timers that may fire (enabled, not in their tick) by due time, then id: every
+    // yield of every flake step asks which is first.
+    std::vector<std::pair<Clock::time_point, TimerId>> ready;
+    void makeReady(TimerId id, Clock::time_point due);
+    void unready(TimerId id, Clock::time_point due);
+    std::optional<Clock::time_point> earliestDue() const {
+        return ready.empty() ? std::nullopt : std::optional<Clock::time_point>(ready.front().first);
+    }
     TimerId nextTimer = 1;
     std::time_t localSecond = -1;  // secondsSinceMidnight's last whole second
     double localSecondsAtIt = 0;

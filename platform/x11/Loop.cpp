@@ -268,20 +268,14 @@ bool X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter
     return any;
 }
 
-std::optional<Clock::time_point> X11Platform::Impl::earliestDue() {
-    if (!nextDueKnown) {
-        nextDue.reset();
-        nextDueTimer = 0;
-        for (std::size_t i = 0; i < timers.size(); ++i) {
-            const Timer& t = timers[i];
-            if (t.alive && t.enabled && !t.running && (!nextDue || t.due < *nextDue)) {
-                nextDue = t.due;
-                nextDueTimer = TimerId(i + 1);
-            }
-        }
-        nextDueKnown = true;
-    }
-    return nextDue;
+void X11Platform::Impl::makeReady(TimerId id, Clock::time_point due) {
+    const std::pair<Clock::time_point, TimerId> entry{due, id};
+    ready.insert(std::lower_bound(ready.begin(), ready.end(), entry), entry);
+}
+
+void X11Platform::Impl::unready(TimerId id, Clock::time_point due) {
+    const std::pair<Clock::time_point, TimerId> entry{due, id};
+    if (auto it = std::lower_bound(ready.begin(), ready.end(), entry); it != ready.end() && *it == entry) ready.erase(it);
 }
 
 int X11Platform::Impl::msUntilNextTimer() {
@@ -300,20 +294,21 @@ void X11Platform::Impl::processTimers(std::optional<Clock::time_point> at) {
     // and so fire the next ones itself; one that fired is due again only after now, and
     // one made or started during a tick only after now too, so taking the first due
     // timer again after each tick fires exactly those due when this call began.
-    for (;;) {
-        if (const auto earliest = earliestDue(); !earliest || *earliest > now) return;
-        const TimerId id = nextDueTimer;
+    while (!ready.empty() && ready.front().first <= now) {
+        const TimerId id = ready.front().second;
+        ready.erase(ready.begin());
         Timer* t = findTimer(id);
         // Keep the period; an overdue timer fires once and counts its next interval from now.
         const auto interval = std::chrono::milliseconds(std::max(1, t->interval));
         t->due += interval;
         if (t->due <= now) t->due = now + interval;
         t->running = true;
-        nextDueKnown = false;
         if (client) client->timerTick(id);
-        // The tick may have made timers (moving the vector) or destroyed this one.
-        if ((t = findTimer(id))) t->running = false;
-        nextDueKnown = false;
+        // The tick may have made timers (moving the vector), stopped or ended this one.
+        if ((t = findTimer(id))) {
+            t->running = false;
+            if (t->enabled) makeReady(id, t->due);
+        }
     }
 }
 
@@ -362,7 +357,6 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
 TimerId X11Platform::createTimer() {
     const TimerId id = impl_->nextTimer++;
     impl_->timers.emplace_back();
-    impl_->nextDueKnown = false;
     return id;
 }
 
@@ -370,18 +364,22 @@ void X11Platform::setTimer(TimerId timer, int intervalMs, bool enabled) {
     Impl::Timer* found = impl_->findTimer(timer);
     if (!found) return;
     Impl::Timer& t = *found;
+    // A timer in its tick is made ready again when the tick ends.
+    if (t.enabled && !t.running) impl_->unready(timer, t.due);
     // Changing the interval or enabling starts a fresh interval, as SetTimer does.
     if (enabled && (!t.enabled || t.interval != intervalMs)) {
         t.due = Clock::now() + std::chrono::milliseconds(std::max(1, intervalMs));
     }
     t.interval = intervalMs;
     t.enabled = enabled;
-    impl_->nextDueKnown = false;
+    if (t.enabled && !t.running) impl_->makeReady(timer, t.due);
 }
 
 void X11Platform::destroyTimer(TimerId timer) {
-    if (Impl::Timer* t = impl_->findTimer(timer)) *t = Impl::Timer{.alive = false};
-    impl_->nextDueKnown = false;
+    if (Impl::Timer* t = impl_->findTimer(timer)) {
+        if (t->enabled && !t->running) impl_->unready(timer, t->due);
+        *t = Impl::Timer{.alive = false};
+    }
 }
 
 void X11Platform::doEvents() {

@@ -83,6 +83,12 @@ TEST_F(TimersOnX11, EveryDueTimerFiresOnceEarliestFirstAlsoWhenEachTickYields) {
     // A tick that stops a timer due after it keeps that one quiet.
     ticks_.onTick[c] = [&] { p.setTimer(a, 30, false); };
     EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{d, c}));
+
+    // A tick that gives its own timer a longer interval: it waits that long from then.
+    ticks_.onTick[c] = [&] { p.setTimer(c, 400, true); };
+    EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{d, c}));
+    EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{d}));
+    EXPECT_EQ(yieldAfter(400), (std::vector<TimerId>{d, c}));
 }
 
 }  // namespace
