@@ -320,11 +320,6 @@ void Form::flushImage() {
 
 // --- Runtime -------------------------------------------------------------------
 
-Runtime& Runtime::get() {
-    static Runtime runtime;
-    return runtime;
-}
-
 void Runtime::install(Platform& platform) {
     platform_ = &platform;
     forms_.clear();

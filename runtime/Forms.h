@@ -208,7 +208,10 @@ private:
 // The runtime: the installed backend and the open forms.
 class Runtime final : public PlatformClient {
 public:
-    static Runtime& get();
+    static Runtime& get() {  // asked at every step of everything: inline
+        static Runtime runtime;
+        return runtime;
+    }
     // Installs a backend and forgets every form and timer of an earlier run.
     void install(Platform& platform);
     Platform& platform();
