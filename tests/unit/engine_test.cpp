@@ -364,7 +364,8 @@ TEST_F(Engine, ACompositionNeverPresentedLeavesNothingOfTheOneBeforeIt) {
     shape.unite(At(27, 10, 0));
     shape.unite(At(20, 100, 0));
     EXPECT_EQ(*simWindow(w).shape, shape);
-    for (const Rect& r : At(27, 4, 0).rects())
+    const Region before = At(27, 4, 0);
+    for (const Rect& r : before.rects())
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
                 if (!shape.contains(x, y)) ASSERT_EQ(w.image().pixel(x, y), 0u) << x << "," << y;

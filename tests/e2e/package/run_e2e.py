@@ -33,11 +33,20 @@ class Desktop:
 
     def exit_from_menu(self):
         """Right-click the middle of the tree's widest band, choose 終了."""
-        rects = [list(map(int, line.split())) for line in self.probe("shape", "frmTree")]
-        check(rects, "the tree has no shape")
+        # Mapped a moment before it is shaped at start-up.
+        rects = wait_for("the tree's shape", lambda: [list(map(int, line.split()))
+                                                       for line in self.probe("shape", "frmTree")])
         left, top, right, bottom = max(rects, key=lambda r: (r[2] - r[0]) * (r[3] - r[1]))
-        self.click((left + right) // 2, (top + bottom) // 2, 3)
-        wait_for("the tree's menu", lambda: self.mapped("mpop"))
+        # Pressed again if a loaded machine lost the press.
+        for attempt in range(3):
+            self.click((left + right) // 2, (top + bottom) // 2, 3)
+            try:
+                wait_for("the tree's menu", lambda: self.mapped("mpop"), timeout=8)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+                subprocess.run(["xdotool", "key", "Escape"], env=self.env, check=True)
         for line in self.probe("menu", "mpop"):
             x, y, w, h, _id, _kind, _checked, caption = line.split(maxsplit=7)
             if caption == "終了":
