@@ -222,8 +222,7 @@ void PresentCanvas(Form& window) {
     if (sameShapes && drawn && shape && *shape == state.shownUnion) {
         box = state.shownBox;  // the window still has this shape: nothing to unite or send
     } else {
-        std::optional<Region> region = sameShapes ? (drawn ? std::optional<Region>(state.shownUnion) : std::nullopt)
-                                                  : ComposedRegion(state);
+        std::optional<Region> region = sameShapes && drawn ? std::optional<Region>(state.shownUnion) : ComposedRegion(state);
         box = region ? region->bounds() : Rect{};
         if (region) state.shownUnion = *region;
         window.SetWindowRgn(std::move(region));  // a refused shape is simply dropped

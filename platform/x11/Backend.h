@@ -10,6 +10,7 @@
 #include "runtime/Platform.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -265,5 +266,11 @@ void SendToCopy(Display* dpy, Window w, Atom message);
 
 // SIGTERM, SIGINT and SIGHUP become a close request, read by the loop (Loop.cpp).
 void WatchTerminationSignals();
+
+// A switch of the environment for measuring and tracing: set, and neither empty nor "0".
+inline bool EnvFlag(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && *v != '0';
+}
 
 }  // namespace pw::x11

@@ -130,8 +130,7 @@ void X11Platform::Impl::open(int argc, char** argv) {
     // PINEWICK_X11_NO_WATCH=1 leaves the watch out (other windows may then cover the
     // scene) and PINEWICK_X11_NO_FENCES=1 lets it hear our own moves, to measure what
     // each costs (bench/).
-    const char* noWatch = std::getenv("PINEWICK_X11_NO_WATCH");
-    const bool watchRoot = !(noWatch && *noWatch && *noWatch != '0');
+    const bool watchRoot = !EnvFlag("PINEWICK_X11_NO_WATCH");
     watch = watchRoot ? XOpenDisplay(DisplayString(x.dpy)) : nullptr;
     if (watch) {
         XSelectInput(watch, x.root, SubstructureNotifyMask);
@@ -140,9 +139,9 @@ void X11Platform::Impl::open(int argc, char** argv) {
         // Fences came with SYNC 3.1. NOTE(x11): under XWayland (sway 1.7, Xwayland 22.1)
         // the compositor then showed some flakes at stale places on a loaded machine; there
         // the watch hears our moves as well.
-        const char* noFences = std::getenv("PINEWICK_X11_NO_FENCES");
-        if (!(noFences && *noFences && *noFences != '0') && !xwayland && XSyncQueryExtension(x.dpy, &syncEvent, &syncError) && XSyncInitialize(x.dpy, &major, &minor) &&
-            (major > 3 || (major == 3 && minor >= 1)) && XSyncInitialize(watch, &major, &minor)) {
+        if (!EnvFlag("PINEWICK_X11_NO_FENCES") && !xwayland && XSyncQueryExtension(x.dpy, &syncEvent, &syncError) &&
+            XSyncInitialize(x.dpy, &major, &minor) && (major > 3 || (major == 3 && minor >= 1)) &&
+            XSyncInitialize(watch, &major, &minor)) {
             watchDeaf = XSyncCreateFence(x.dpy, x.root, False);
             movesDone = XSyncCreateFence(x.dpy, x.root, False);
             watchFences = watchDeaf && movesDone;

@@ -22,10 +22,7 @@ namespace pw::x11 {
 namespace {
 
 // PINEWICK_X11_TRACE=1 logs every window call on stderr, to see what the program asks for.
-const bool g_trace = [] {
-    const char* v = std::getenv("PINEWICK_X11_TRACE");
-    return v && *v && *v != '0';
-}();
+const bool g_trace = EnvFlag("PINEWICK_X11_TRACE");
 
 #define PW_TRACE(...)                          \
     do {                                       \
@@ -258,14 +255,7 @@ Rect Scaled(const Rect& r, int s) { return {r.left * s, r.top * s, r.right * s, 
 
 Rect Bounds(const std::vector<Rect>& rects) {
     Rect b{};
-    for (const Rect& r : rects) {
-        if (b.empty()) {
-            b = r;
-        } else {
-            b = {std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
-                 std::max(b.bottom, r.bottom)};
-        }
-    }
+    for (const Rect& r : rects) b = BoundingUnion(b, r);
     return b;
 }
 
