@@ -4,7 +4,7 @@ PRESET ?= linux
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps deps-run build build-windows build-sanitize test fuzz run package bench clean
+.PHONY: deps deps-run build build-windows build-sanitize test fuzz run package dist bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -55,6 +55,10 @@ run: deps-run
 package: build build-windows
 	cmake --build --preset linux --target package
 	cmake --build --preset windows --target package
+
+# The source release, build/pinewick-VERSION.tar.gz: exactly the files git tracks at HEAD.
+dist:
+	@bash tools/dist.sh build
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done

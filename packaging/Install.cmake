@@ -24,6 +24,15 @@ set(CPACK_PACKAGE_VENDOR "Pinewick developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Christmas tree to decorate on the desktop")
 
+# The source package holds what `make dist` holds: the files git tracks, one tarball.
+set(PW_DIST_TREE ${CMAKE_BINARY_DIR}/dist-tree)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME pinewick-${PROJECT_VERSION})
+set(CPACK_SOURCE_INSTALLED_DIRECTORIES "${PW_DIST_TREE};/")
+set(CPACK_SOURCE_IGNORE_FILES "")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/CPackSource.cmake.in ${CMAKE_BINARY_DIR}/CPackSource.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSource.cmake)
+
 if(WIN32)
   # The zip: one folder with the program and its two texts, named so that
   # Windows opens them with a double click.
