@@ -3,8 +3,14 @@
 PRESET ?= linux
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
+# What is built carries the time of the last commit, not of the build (the packages,
+# the .exe's time stamp), so that the same commit always gives the same bytes.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 
-.PHONY: deps deps-run build build-windows build-sanitize test fuzz run package dist bench clean
+.PHONY: deps deps-run build build-windows build-sanitize test fuzz run package dist reproducible bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -36,6 +42,7 @@ test: build build-windows build-sanitize
 	ctest --preset sanitize -j $(JOBS)
 	ctest --preset $(PRESET) -L e2e -j $(E2E_JOBS)
 	ctest --preset windows -L e2e -j $(E2E_JOBS)
+	@$(MAKE) --no-print-directory reproducible
 
 # Each fuzzer for longer: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 120
@@ -55,6 +62,11 @@ run: deps-run
 package: build build-windows
 	cmake --build --preset linux --target package
 	cmake --build --preset windows --target package
+
+# The .deb, the zip and the source release built from two clones of HEAD in two
+# folders, one after the other, must be the same to the byte.
+reproducible: deps
+	bash tools/reproducible.sh
 
 # The source release, build/pinewick-VERSION.tar.gz: exactly the files git tracks at HEAD.
 dist:

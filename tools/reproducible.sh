@@ -23,9 +23,9 @@ build() {  # build SRC: the packages of one clone, without the tests
   done
   bash "$src/tools/dist.sh" "$src/build" >/dev/null 2>&1
 }
-build "$work/a/pinewick" &
-build "$work/second/place/pinewick" &
-wait -n && wait -n
+# One after the other, so that a time stamp taken from the clock shows as a difference.
+build "$work/a/pinewick"
+build "$work/second/place/pinewick"
 
 status=0
 for pattern in 'build/linux/pinewick_*.deb' 'build/windows/pinewick-*-windows-x64.zip' 'build/pinewick-*.tar.gz'; do
