@@ -10,7 +10,7 @@ ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
 endif
 
-.PHONY: deps deps-run build build-windows build-sanitize test fuzz run package dist reproducible bench clean
+.PHONY: deps deps-run build build-windows build-sanitize test fuzz run install uninstall package dist reproducible bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -57,6 +57,19 @@ run: deps-run
 	  -DPW_BUILD_TESTS=OFF -DPW_BUILD_BENCH=OFF
 	cmake --build build/run --target pinewick -j $(JOBS)
 	@bash tools/run.sh build/run $(ARGS)
+
+# From source: `sudo make install` (PREFIX=/usr/local by default; DESTDIR for a staging
+# folder), and `sudo make uninstall` removes exactly what it put in place.
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build/install
+install: deps-run
+	@test -f $(INSTALL_BUILD)/build.ninja || cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPW_BUILD_TESTS=OFF -DPW_BUILD_BENCH=OFF
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	@bash tools/install.sh install $(INSTALL_BUILD) $(PREFIX)
+
+uninstall:
+	@bash tools/install.sh uninstall $(INSTALL_BUILD)
 
 # What `make test` tests, packaged: build/linux/pinewick_*.deb, build/windows/pinewick-*.zip.
 package: build build-windows
