@@ -396,11 +396,23 @@ void X11Platform::Impl::refreshScreen() {
         XWindowAttributes a;
         if (!XGetWindowAttributes(x.dpy, c, &a) || a.map_state != IsViewable) continue;
         anyStrut = true;
-        const auto span = [](long from, long to) { return std::pair<int, int>(int(from), int(to) + 1); };
-        if (v[0] > 0) struts.push_back({{0, span(v[4], v[5]).first, int(v[0]), span(v[4], v[5]).second}, 0});
-        if (v[1] > 0) struts.push_back({{sw - int(v[1]), span(v[6], v[7]).first, sw, span(v[6], v[7]).second}, 1});
-        if (v[2] > 0) struts.push_back({{span(v[8], v[9]).first, 0, span(v[8], v[9]).second, int(v[2])}, 2});
-        if (v[3] > 0) struts.push_back({{span(v[10], v[11]).first, sh - int(v[3]), span(v[10], v[11]).second, sh}, 3});
+        // Any client may publish any numbers: each is kept within the screen before it
+        // is added to or taken from, so that no sum can overflow.
+        const auto thickness = [](long v, int limit) { return static_cast<int>(std::clamp<long>(v, 0, limit)); };
+        const auto span = [](long from, long to, int limit) {
+            return std::pair<int, int>(static_cast<int>(std::clamp<long>(from, 0, limit)),
+                                       static_cast<int>(std::clamp<long>(to, -1, limit - 1)) + 1);
+        };
+        const int left = thickness(v[0], sw), right = thickness(v[1], sw), top = thickness(v[2], sh),
+                  bottom = thickness(v[3], sh);
+        const auto [leftFrom, leftTo] = span(v[4], v[5], sh);
+        const auto [rightFrom, rightTo] = span(v[6], v[7], sh);
+        const auto [topFrom, topTo] = span(v[8], v[9], sw);
+        const auto [bottomFrom, bottomTo] = span(v[10], v[11], sw);
+        if (left > 0) struts.push_back({{0, leftFrom, left, leftTo}, 0});
+        if (right > 0) struts.push_back({{sw - right, rightFrom, sw, rightTo}, 1});
+        if (top > 0) struts.push_back({{topFrom, 0, topTo, top}, 2});
+        if (bottom > 0) struts.push_back({{bottomFrom, sh - bottom, bottomTo, sh}, 3});
     }
     Rect desktopArea{};
     if (!anyStrut) {
@@ -409,7 +421,9 @@ void X11Platform::Impl::refreshScreen() {
         std::size_t at = current.empty() ? 0 : static_cast<std::size_t>(std::max(0L, current[0])) * 4;
         if (at + 4 > area.size()) at = 0;
         if (area.size() >= at + 4 && area[at + 2] > 0 && area[at + 3] > 0) {
-            desktopArea = {int(area[at]), int(area[at + 1]), int(area[at] + area[at + 2]), int(area[at + 1] + area[at + 3])};
+            const auto within = [](long v, int limit) { return static_cast<int>(std::clamp<long>(v, 0, limit)); };
+            desktopArea = {within(area[at], sw), within(area[at + 1], sh), within(area[at] + area[at + 2], sw),
+                           within(area[at + 1] + area[at + 3], sh)};
         }
     }
 

@@ -472,6 +472,23 @@ TEST_F(DesktopOnX11, TheSceneRestsOnTheWorkAreaOfTheMonitorItStandsOn) {
         << "dragged onto the left monitor: tree " << Describe(treeShape());
 }
 
+// A dock may publish any numbers: a bottom strut whose stretch runs to 0x7FFFFFFF (as
+// far as a 32-bit cardinal reaches, past every screen) still keeps its 40 pixels from
+// the work area, and nothing overflows on the way.
+TEST_F(DesktopOnX11, AStrutStretchingPastEveryScreenStillKeepsItsEdge) {
+    open("1280x800x24", 0);
+    const Window dock = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 0, 760, 1280, 40, 0, 0, 0x404040);
+    const long strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0x7FFFFFFF};
+    XChangeProperty(dpy(), dock, XInternAtom(dpy(), "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XMapWindow(dpy(), dock);
+    XSync(dpy(), False);
+    start("1224");
+    EXPECT_TRUE(WaitUntil([&] { return treeShape() == PictureRegion(kSnowyTree, 1280 - kTreeW - 180, 760 - kTreeH); }))
+        << "tree " << Describe(treeShape());
+    EXPECT_FALSE(program_->wait(0)) << ReadFile(dir_.path() + "/pinewick.log");
+}
+
 // --- full-screen windows of others --------------------------------------------------------
 
 TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUntilItGoes) {
