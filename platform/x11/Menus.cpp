@@ -35,6 +35,7 @@ struct Level {
     std::vector<Rect> rects;  // window-relative, one per item
     int selected = -1;
     int opener = -1;  // the item of the level below that opened this one
+    bool leftward = false;  // opened to the left of the pointer or of its parent
 };
 
 bool Selectable(const MenuItemModel& item) { return !item.separator; }
@@ -103,11 +104,15 @@ private:
         const int sl = monitor_.left, st = monitor_.top, sw = monitor_.right, sh = monitor_.bottom;
         if (!parent) {
             // Opens to the right of and below the pointer, or flipped where the monitor ends.
-            level.x = at.x + level.w > sw ? at.x - level.w : at.x;
+            level.leftward = at.x + level.w > sw;
+            level.x = level.leftward ? at.x - level.w : at.x;
             level.y = at.y + level.h > sh ? at.y - level.h : at.y;
         } else {
-            level.x = parent->x + parent->w - m_.overlap;
-            if (level.x + level.w > sw) level.x = parent->x - level.w + m_.overlap;
+            // As native menus do, a submenu goes on the way its parent went while there is
+            // room, and turns only at the monitor's edge: never back over the menus below.
+            const int right = parent->x + parent->w - m_.overlap, left = parent->x - level.w + m_.overlap;
+            level.leftward = parent->leftward ? left >= sl || right + level.w > sw : right + level.w > sw;
+            level.x = level.leftward ? left : right;
             level.y = at.y - m_.border - m_.padY;
             if (level.y + level.h > sh) level.y = sh - level.h;
         }

@@ -275,6 +275,64 @@ TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) 
     EXPECT_EQ(setting("Options", "Scale"), "Auto");
 }
 
+// A submenu goes on the way its menu went, as native menus do: at the default place
+// the menu opens right of the pointer, "オプション" finds no room there and opens to the
+// left, and "大きさ" goes on to the left, not back over the menu; with the tree at the
+// left edge every level opens to the right.
+// Up on a menu's first item goes round to its last.
+TEST_F(DesktopOnX11, SubmenusGoOnTheWayTheirMenuWentAndUpOnTheFirstItemGoesRoundToTheLast) {
+    open("1280x800x24", 0);
+    struct Case {
+        const char* what;
+        const char* settings;  // the file the program starts on
+        bool leftward;
+    };
+    const Case cases[] = {
+        {"at the default place", "", true},
+        {"at the left edge", "[ItemTree]\nX=0\nY=10980\n", false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(iniPath(), std::ios::trunc) << c.settings;
+        start("1224");
+        const auto at = openTreeMenu("mpop");
+        ASSERT_TRUE(at) << c.what;
+        const TopWindow root = window("mpop");
+        EXPECT_EQ(root.x, at->x) << c.what << ": the menu does not open right of the pointer";
+        // Hovering "オプション", then "大きさ".
+        TopWindow below = root;
+        std::string menu = "mpop";
+        for (const char* caption : {"オプション", "大きさ"}) {
+            const auto item = menuItem(menu, caption);
+            ASSERT_TRUE(item) << c.what;
+            ASSERT_TRUE(xdo({"mousemove", std::to_string(item->centreX()), std::to_string(item->centreY())}));
+            const std::string next = "mpop." + std::to_string(menu == "mpop" ? 1 : 2);
+            const auto sub = waitMapped(next);
+            ASSERT_TRUE(sub) << c.what << ": " << caption;
+            if (c.leftward) {
+                EXPECT_LE(sub->x + sub->width, below.x + 8) << c.what << ": " << caption << " turned back to the right";
+            } else {
+                EXPECT_GE(sub->x, below.x + below.width - 8) << c.what << ": " << caption << " turned back to the left";
+            }
+            below = *sub;
+            menu = next;
+        }
+        if (c.leftward) {
+            // Into "大きさ" (its first item selected), Up goes round to the last: "4倍".
+            const std::vector<MenuItemInfo> sizes = MenuItems(dpy(), window("mpop.2"));
+            ASSERT_FALSE(sizes.empty());
+            ASSERT_EQ(sizes.back().caption, "4倍");
+            ASSERT_TRUE(keys({"Right", "Up", "Return"}));
+            ASSERT_TRUE(waitUnmapped("mpop"));
+            EXPECT_TRUE(WaitUntil([&] { return setting("Options", "Scale") == "4"; }))
+                << "Up on the first item chose " << setting("Options", "Scale");
+        } else {
+            ASSERT_TRUE(keys({"Escape", "Escape", "Escape"}));
+            ASSERT_TRUE(waitUnmapped("mpop"));
+        }
+        program_.reset();
+    }
+}
+
 // Twelve lights blink on the tree at k = 2: each change reaches the screen as whole
 // 2 x 2 blocks where the lights hang, and nowhere else.
 TEST_F(DesktopOnX11, LightsBlinkInWholeBlocksAtTheirPlacesOnAScaledTree) {
