@@ -204,7 +204,7 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             if (it == byXid.end() || modalDepth > 0 || !client) break;
             const int button = MapButton(e.xbutton.button);
             if (button)
-                client->mouseDown(it->second, button, Point{FloorDiv(e.xbutton.x_root, k), FloorDiv(e.xbutton.y_root, k)});
+                client->mouseDown(it->second, button, toDesign(e.xbutton.x_root, e.xbutton.y_root));
             break;
         }
         case ConfigureNotify:

@@ -291,19 +291,31 @@ int X11Platform::Impl::automaticScale() const {
     return std::clamp(static_cast<int>(std::floor(dpi / 96.0 + 0.5)), 1, 4);
 }
 
-// Takes the user's or the display's scale; true when k changed (every window is then
-// laid out again at the new size).
-bool X11Platform::Impl::applyScale() {
+// Takes the user's or the display's scale and the origin that goes with it; true when
+// either changed (every window is then laid out again at the new size and place).
+bool X11Platform::Impl::applyScale() { return applyScale(deviceMonitors); }
+
+bool X11Platform::Impl::applyScale(const std::vector<Monitor>& monitors) {
     const int scale = requestedScale > 0 ? requestedScale : automaticScale();
-    if (scale == k) return false;
+    int bottom = x.screenHeight();
+    for (const Monitor& m : monitors) {
+        if (m.primary) bottom = m.workArea.bottom;
+    }
+    const int origin = bottom - FloorDiv(bottom, scale) * scale;
+    if (scale == k && origin == originY) return false;
     k = scale;
+    originY = origin;
     for (auto& [id, w] : windows) layout(w, false);
     return true;
 }
 
+// The program's rows that lie wholly within the device rectangle (so that a scene
+// resting on a work area's program edge rests on its device edge where the origin was
+// chosen for it); columns rounded down, as the pointer is.
 Rect X11Platform::Impl::toDesign(const Rect& d) const {
-    const int left = FloorDiv(d.left, k), top = FloorDiv(d.top, k);
-    return {left, top, left + d.width() / k, top + d.height() / k};
+    const int left = FloorDiv(d.left, k);
+    const int top = -FloorDiv(originY - d.top, k), bottom = FloorDiv(d.bottom - originY, k);
+    return {left, top, left + d.width() / k, std::max(top, bottom)};
 }
 
 // The foreign windows a window manager manages (_NET_CLIENT_LIST), else the root's
@@ -447,7 +459,7 @@ void X11Platform::Impl::refreshScreen() {
         if (work.empty()) work = m;
         monitors.push_back({m, work, static_cast<int>(i) == primary});
     }
-    const bool rescaled = applyScale();
+    const bool rescaled = applyScale(monitors);
     x.monitors.clear();
     for (const Monitor& m : monitors) {
         if (m.primary) x.monitors.insert(x.monitors.begin(), m.area);
@@ -531,7 +543,7 @@ void X11Platform::Impl::deliverChanges() {
 }
 
 int X11Platform::screenWidth() { return impl_->x.screenWidth() / impl_->k; }
-int X11Platform::screenHeight() { return impl_->x.screenHeight() / impl_->k; }
+int X11Platform::screenHeight() { return FloorDiv(impl_->x.screenHeight() - impl_->originY, impl_->k); }
 
 int X11Platform::workAreaHeight() {
     for (const Monitor& m : monitors()) {

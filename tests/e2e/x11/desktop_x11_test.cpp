@@ -232,6 +232,58 @@ TEST_P(ScaledDesktop, TheSceneIsItsPicturesScaledOnTheBottomEdgeAndAGlideEndsOnT
 INSTANTIATE_TEST_SUITE_P(AtEachScale, ScaledDesktop, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& info) { return "k" + std::to_string(info.param); });
 
+// Where k does not divide the screen's height (800 at k = 3 is 266 rows and 2 device
+// pixels), the tree still stands on the device edge itself at every k, also on a dock
+// whose height k does not divide, and a drag that glides back ends on that edge again.
+struct RestingCase {
+    const char* screen;
+    int height, k, dock;  // the dock's height at the bottom, 0: none
+};
+void PrintTo(const RestingCase& c, std::ostream* os) { *os << c.screen << " at k = " << c.k << ", dock " << c.dock; }
+
+class RestingLine : public DesktopOnX11, public ::testing::WithParamInterface<RestingCase> {};
+
+TEST_P(RestingLine, TheTreeStandsOnTheDeviceEdgeAtEveryScale) {
+    const RestingCase c = GetParam();
+    open(c.screen, 96 * c.k);
+    const Window root = DefaultRootWindow(dpy());
+    if (c.dock > 0) {
+        const int width = DisplayWidth(dpy(), DefaultScreen(dpy()));
+        const Window dock = XCreateSimpleWindow(dpy(), root, 0, c.height - c.dock, static_cast<unsigned>(width),
+                                                static_cast<unsigned>(c.dock), 0, 0, 0x404040);
+        const long strut[12] = {0, 0, 0, c.dock, 0, 0, 0, 0, 0, 0, 0, width - 1};
+        XChangeProperty(dpy(), dock, XInternAtom(dpy(), "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+        XMapWindow(dpy(), dock);
+        XSync(dpy(), False);
+    }
+    start("1224");
+    const int line = c.height - c.dock, k = c.k;
+    const Region origin = ScaledRegion(PictureRegion(kSnowyTree, 0, 0), k);
+    // The tree at scale k with its picture's bottom row on the line, wherever its X is.
+    const auto onTheLine = [&] {
+        const Region shape = treeShape();
+        Region expected = origin;
+        expected.offset(shape.bounds().left - origin.bounds().left, line - kTreeH * k);
+        return shape == expected && (shape.bounds().left - origin.bounds().left) % k == 0;
+    };
+    EXPECT_TRUE(WaitUntil(onTheLine)) << "tree " << Describe(treeShape()) << ", the line at " << line;
+    const auto from = PointAwayFromFlakes(dpy(), treeShape());
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(drag(*from, {from->x - 40 * k, from->y - 100 * k}));
+    EXPECT_TRUE(WaitUntil([&] { return onTheLine() && treeShape().bounds().left < from->x - 30 * k; }))
+        << "after a glide: tree " << Describe(treeShape()) << ", the line at " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereKDoesNotDivide, RestingLine,
+                         ::testing::Values(RestingCase{"1280x800x24", 800, 3, 0}, RestingCase{"2560x1600x24", 1600, 3, 0},
+                                           RestingCase{"1280x800x24", 800, 1, 0}, RestingCase{"1280x802x24", 802, 4, 0},
+                                           RestingCase{"1280x800x24", 800, 2, 31}, RestingCase{"1280x800x24", 800, 3, 32}),
+                         [](const ::testing::TestParamInfo<RestingCase>& info) {
+                             return std::to_string(info.param.height) + "k" + std::to_string(info.param.k) + "dock" +
+                                    std::to_string(info.param.dock);
+                         });
+
 // While running, a new Xft.dpi rescales the scene (automatic size), and the size the
 // user picks in "オプション" → "大きさ" wins over it and is kept in [Options].
 TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) {
