@@ -200,6 +200,7 @@ struct X11Platform::Impl final : EventPump {
     Display* watch = nullptr;      // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
     Clock::time_point lastStackCheck{};
+    std::vector<Window> knownChildren;  // the root's children at the last look
     // The flakes' moves of a wake-up, sent together by sendMoves, and the two fences
     // (SYNC) that keep the watch from hearing them; without them moves go out at once.
     std::vector<Win*> pendingMoves;  // Win lives in `windows`, whose nodes do not move
@@ -256,7 +257,7 @@ struct X11Platform::Impl final : EventPump {
     void noteForeignChange(const XEvent& e);
     // `at`: the time just read by the caller, if any.
     void checkWatch(bool force, std::optional<Clock::time_point> at = std::nullopt);
-    bool coveredByForeign();
+    bool lookAtChildren();
     void sendMoves();
     void dispatch(XEvent& e);
     bool processEvents(const std::function<bool(XEvent&)>* filter, bool readable);  // true: some came

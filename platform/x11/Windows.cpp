@@ -222,7 +222,9 @@ bool X11Platform::Impl::anyTopmostMapped() {
 bool X11Platform::Impl::foreignWindowRose(const XEvent& e) {
     switch (e.type) {
         case MapNotify:
-            return e.xmap.event == x.root && !e.xmap.override_redirect && !isOurs(e.xmap.window);
+            // Heard on the root, or on the window itself (see noteForeignChange).
+            return (e.xmap.event == x.root || e.xmap.event == e.xmap.window) && !e.xmap.override_redirect &&
+                   !isOurs(e.xmap.window);
         case ConfigureNotify: {
             if (e.xconfigure.event != x.root || isOurs(e.xconfigure.window)) return false;
             Window& above = foreignAbove[e.xconfigure.window];

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 namespace pw::e2e {
@@ -692,6 +693,47 @@ TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUnti
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_TRUE(isMapped("frmTree")) << "the scene stepped aside against the user's choice";
     cases[0].leave(cover);
+}
+
+// While the snow falls, the watch of other windows does not hear our own moves; a
+// full-screen window mapped at any moment between them is still seen, every time.
+// `misses` counts the trials where the scene stayed up.
+TEST_F(DesktopOnX11, AFullScreenWindowMappedAtAnyMomentWhileSnowFallsHidesTheScene) {
+    open("1280x800x24", 0);
+    start("1224");
+    ASSERT_TRUE(WaitUntil([&] { return mappedCount("frmSNOW") == 20; }));
+    const Region shape = treeShape();
+    const auto hidden = [&] { return !isMapped("frmTree") && !isMapped("frmSNOW"); };
+    const auto back = [&] { return isMapped("frmTree") && treeShape() == shape && mappedCount("frmSNOW") == 20; };
+    const Atom state = XInternAtom(dpy(), "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(dpy(), "_NET_WM_STATE_FULLSCREEN", False);
+    // One program's window, in full-screen state, shown and hidden again and again; and
+    // new windows covering the monitor, made and mapped at once.
+    const Window again = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 100, 100, 400, 300, 0, 0, 0x202020);
+    XChangeProperty(dpy(), again, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    XSync(dpy(), False);
+    std::mt19937 rng(11);
+    constexpr int kTrials = 100;
+    int misses = 0;
+    for (int i = 0; i < kTrials; ++i) {
+        // At every phase of the flakes' 100 ms steps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 110)(rng)));
+        const bool same = i % 2 == 0;
+        const Window w =
+            same ? again : XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 0, 0, 1280, 800, 0, 0, 0x202020);
+        XMapWindow(dpy(), w);
+        XSync(dpy(), False);
+        if (!WaitUntil(hidden, 8000)) ++misses;
+        if (same) {
+            XUnmapWindow(dpy(), w);
+        } else {
+            XDestroyWindow(dpy(), w);
+        }
+        XSync(dpy(), False);
+        ASSERT_TRUE(WaitUntil(back)) << "trial " << i << ": the scene did not come back";
+    }
+    EXPECT_EQ(misses, 0) << misses << " of " << kTrials << " full-screen windows went unseen";
 }
 
 // --- 8-bit displays -------------------------------------------------------------------
