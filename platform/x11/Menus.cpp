@@ -66,9 +66,14 @@ public:
         const bool pointer = GrabPointerRetrying(x_.dpy, grabWindow, kPointer, True);
         const bool keyboard = GrabKeyboardRetrying(x_.dpy, grabWindow);
         const std::function<bool(XEvent&)> filter = [this](XEvent& e) { return handle(e); };
+        const int width = x_.screenWidth(), height = x_.screenHeight();
         while (!done_) {
             // Without a pointer grab (another client holds it) a release outside is all we can see.
             pump_.pumpOnce(filter, pointer ? -1 : 50);
+            // A new screen size leaves the menus where the old screen was, and the scene
+            // waits for the menu to end before it moves onto the new one: the menu goes,
+            // as a press outside it would take it.
+            if (x_.screenWidth() != width || x_.screenHeight() != height) finish(-1);
         }
         if (pointer) XUngrabPointer(x_.dpy, CurrentTime);
         if (keyboard) XUngrabKeyboard(x_.dpy, CurrentTime);

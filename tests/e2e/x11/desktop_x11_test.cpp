@@ -517,6 +517,27 @@ TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReac
         ASSERT_TRUE(keys({"Escape"}));
         ASSERT_TRUE(waitUnmapped("mpop"));
     }
+    // A change while the menu is open: the menu does not stay where the old screen was,
+    // and the scene comes onto the new one without waiting for the menu to be dismissed.
+    for (const auto& size : std::vector<std::pair<int, int>>{{1280, 800}, {1920, 1200}}) {
+        const int w = size.first, h = size.second;
+        ASSERT_TRUE(openTreeMenu("mpop")) << w << "x" << h;
+        ASSERT_TRUE(setMode(w, h)) << w << "x" << h;
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto menu = WindowNamed(dpy(), "mpop", false);
+            const bool menuOnScreen = !menu || !menu->mapped || (menu->x + menu->width <= w && menu->y + menu->height <= h);
+            return menuOnScreen && onLine(w, h);
+        })) << "with the menu open, " << w << "x" << h << ": tree " << Describe(treeShape()) << ", menu at "
+            << window("mpop").x << "," << window("mpop").y << (isMapped("mpop") ? " (open)" : "");
+        if (isMapped("mpop")) {
+            ASSERT_TRUE(keys({"Escape"}));
+            ASSERT_TRUE(waitUnmapped("mpop"));
+        }
+        // And the scene still answers: its menu opens on the new screen.
+        ASSERT_TRUE(openTreeMenu("mpop")) << w << "x" << h;
+        ASSERT_TRUE(keys({"Escape"}));
+        ASSERT_TRUE(waitUnmapped("mpop"));
+    }
 }
 
 // --- monitors ----------------------------------------------------------------------------
