@@ -285,6 +285,31 @@ INSTANTIATE_TEST_SUITE_P(WhereKDoesNotDivide, RestingLine,
                                     std::to_string(info.param.dock);
                          });
 
+// The automatic scale on the real program: Xft.dpi in whole 96ths, halves up.
+class AutomaticScale : public DesktopOnX11, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(AutomaticScale, XftDpiGivesTheNearestWholeScale) {
+    const auto [dpi, k] = GetParam();
+    open("3840x2160x24", dpi);
+    start("1224");
+    const int treeX = 3840 / k - kTreeW - 180, treeY = 2160 / k - kTreeH;
+    const Region tree = ScaledRegion(PictureRegion(kSnowyTree, treeX, treeY), k);
+    EXPECT_TRUE(WaitUntil([&] { return treeShape() == tree; }))
+        << dpi << " dpi: tree " << Describe(treeShape()) << ", expected " << Describe(tree) << " (k = " << k << ")";
+    // Each flake is a k x k block of pixels per pixel of its own, as the tree is.
+    for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
+        EXPECT_EQ(f.width % k, 0) << dpi << " dpi: a flake " << f.width << " wide";
+        EXPECT_EQ(f.height % k, 0) << dpi << " dpi: a flake " << f.height << " high";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachDpi, AutomaticScale,
+                         ::testing::Values(std::pair{120, 1}, std::pair{143, 1}, std::pair{144, 2}, std::pair{192, 2},
+                                           std::pair{239, 2}, std::pair{240, 3}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "dpi";
+                         });
+
 // While running, a new Xft.dpi rescales the scene (automatic size), and the size the
 // user picks in "オプション" → "大きさ" wins over it and is kept in [Options].
 TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) {
