@@ -346,7 +346,8 @@ TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) 
     EXPECT_TRUE(WaitUntil([&] { return restsAt(3); })) << "3倍: " << Describe(treeShape());
     EXPECT_EQ(setting("Options", "Scale"), "3");
     setDpi(96);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Passes of the program's loop after the new Xft.dpi came.
+    ASSERT_TRUE(WaitForFlakeSteps(name_));
     EXPECT_TRUE(restsAt(3)) << "the user's size gave way to Xft.dpi: " << Describe(treeShape());
     chooseSize("自動");
     EXPECT_TRUE(WaitUntil([&] { return restsAt(1); })) << "自動 at 96 dpi: " << Describe(treeShape());
@@ -677,7 +678,9 @@ TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUnti
     const Window half = newWindow(0, 0, 640, 800);
     XMapWindow(dpy(), half);
     XSync(dpy(), False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Heard (the scene rose over it), and the program's loop went on past it.
+    ASSERT_TRUE(WaitUntil([&] { return StandsAbove(dpy(), "frmTree", half); })) << "the new window went unheard";
+    ASSERT_TRUE(WaitForFlakeSteps(name_));
     EXPECT_TRUE(isMapped("frmTree")) << "a window over half the screen hid the scene";
 
     // Covering the whole screen, or put into full-screen state, it is.
@@ -736,7 +739,8 @@ TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUnti
     ASSERT_TRUE(clickAt({hide->centreX(), hide->centreY()}, 1));
     ASSERT_TRUE(waitUnmapped("mpop"));
     const Window cover = cases[0].arrive();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(WaitUntil([&] { return StandsAbove(dpy(), "frmTree", cover); })) << "the new window went unheard";
+    ASSERT_TRUE(WaitForFlakeSteps(name_));
     EXPECT_TRUE(isMapped("frmTree")) << "the scene stepped aside against the user's choice";
     cases[0].leave(cover);
 }

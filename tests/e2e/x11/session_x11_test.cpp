@@ -288,7 +288,9 @@ TEST_F(SessionOnX11, ASecondStartOnTheSameSettingsRaisesTheFirstCopysTreeAndEnds
     XMapRaised(dpy(), cover);
     XSync(dpy(), False);
     const auto treeAboveCover = [&] { return StandsAbove(dpy(), "frmTree", cover); };
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Passes of the program's loop after the cover came, and past its look at the
+    // stacking order, once a second.
+    ASSERT_TRUE(WaitForFlakeSteps(display_.name(), 15));
     ASSERT_FALSE(treeAboveCover()) << "the tree rose over the cover by itself";
 
     const std::string secondLog = dir_.path() + "/second.log";
