@@ -951,6 +951,16 @@ protected:
         SaveShot(shot, name);
         return shot;
     }
+    // The first output that shows `picture` at `at` within `region`: the compositor has
+    // shown the program's latest frame, and what that frame holds is what it left.
+    Surface outputShowing(const std::string& name, Region* scene, const Region& region, int picture, Point at) const {
+        Surface shot;
+        EXPECT_TRUE(WaitUntil([&] {
+            shot = output(name, scene);
+            return PixelsNotOfScaledPicture(shot, {0, 0}, region, picture, at, 1) == 0;
+        })) << name << ": the output never showed the scene's new frame";
+        return shot;
+    }
     // Pixels of the output outside what the program showed that are not the wallpaper.
     static int StrayPixels(const Surface& shot, const Region& scene) {
         int stray = 0;
@@ -1078,9 +1088,8 @@ TEST_F(WaylandDesktop, AnOrnamentTidiedAwayFromTheTreeLeavesNoTrace) {
         ASSERT_TRUE(keys({"Return"}));  // Yes
         ASSERT_TRUE(waitUnmapped("MsgBox"));
         ASSERT_TRUE(WaitUntil([&] { return treeShape() == bare; })) << c.where << ": " << Describe(treeShape());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Region scene;
-        const Surface shot = output("wayland-tidied", &scene);
+        const Surface shot = outputShowing("wayland-tidied", &scene, bare, kSnowyTree, {treeX, treeY});
         EXPECT_EQ(StrayPixels(shot, scene), 0) << c.where << ": pixels left where the ornament hung";
     }
 }
@@ -1099,9 +1108,8 @@ TEST_F(WaylandDesktop, TheMovedSceneLeavesNothingBehindAndPressesBesideItReachTh
     ASSERT_TRUE(drag(*from, {from->x - 300, from->y - 300}));
     const Region landed = PictureRegion(kSnowyTree, treeX - 300, treeY);
     ASSERT_TRUE(WaitUntil([&] { return treeShape() == landed; })) << Describe(treeShape());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Region scene;
-    const Surface shot = output("wayland-moved", &scene);
+    const Surface shot = outputShowing("wayland-moved", &scene, landed, kSnowyTree, {treeX - 300, treeY});
     EXPECT_EQ(StrayPixels(shot, scene), 0) << "pixels left where the scene was, or around it";
 
     const Rect belowRect{treeX - 340, treeY - 40, treeX - 300 + kTreeW + 40, 800};
