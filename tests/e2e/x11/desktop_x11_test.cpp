@@ -786,6 +786,54 @@ TEST_F(DesktopOnX11, AFullScreenWindowMappedAtAnyMomentWhileSnowFallsHidesTheSce
     EXPECT_EQ(misses, 0) << misses << " of " << kTrials << " full-screen windows went unseen";
 }
 
+// The watch stops hearing the root's children while the server makes the flakes' moves.
+// A window mapped at just that moment (the server held for us while the root's masks
+// show it deaf) is still seen: made then, or made before and mapped then.
+TEST_F(DesktopOnX11, AFullScreenWindowMappedWhileTheWatchIsDeafIsStillSeen) {
+    open("1280x800x24", 0);
+    start("1224");
+    ASSERT_TRUE(WaitUntil([&] { return mappedCount("frmSNOW") == 20; }));
+    const Region shape = treeShape();
+    const Window root = DefaultRootWindow(dpy());
+    const auto hidden = [&] { return !isMapped("frmTree") && !isMapped("frmSNOW"); };
+    const auto back = [&] { return isMapped("frmTree") && treeShape() == shape && mappedCount("frmSNOW") == 20; };
+    const auto cover = [&] { return XCreateSimpleWindow(dpy(), root, 0, 0, 1280, 800, 0, 0, 0x202020); };
+    // Runs `act` inside a server grab at a moment when no client hears the root's
+    // substructure; false when no such moment came.
+    const auto whileDeaf = [&](const std::function<void()>& act) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            XGrabServer(dpy());
+            XWindowAttributes a{};
+            const bool deaf = XGetWindowAttributes(dpy(), root, &a) && !(a.all_event_masks & SubstructureNotifyMask);
+            if (deaf) act();
+            XUngrabServer(dpy());
+            XSync(dpy(), False);
+            if (deaf) return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        bool madeBefore;
+    };
+    for (const Case& c : {Case{"made and mapped while deaf", false}, Case{"made before, mapped while deaf", true}}) {
+        Window w = c.madeBefore ? cover() : 0;
+        XSync(dpy(), False);
+        if (c.madeBefore) {
+            ASSERT_TRUE(WaitForFlakeSteps(name_));  // its making was heard
+        }
+        ASSERT_TRUE(whileDeaf([&] {
+            if (!w) w = cover();
+            XMapWindow(dpy(), w);
+        })) << c.what << ": the watch was never deaf";
+        EXPECT_TRUE(WaitUntil(hidden)) << c.what << ": the scene stayed over the full-screen window";
+        XDestroyWindow(dpy(), w);
+        XSync(dpy(), False);
+        ASSERT_TRUE(WaitUntil(back)) << c.what << ": the scene did not come back";
+    }
+}
+
 // --- 8-bit displays -------------------------------------------------------------------
 
 TEST_F(DesktopOnX11, APseudoColorDisplayShowsThePicturesInTheirColours) {
