@@ -357,18 +357,19 @@ TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) 
 // A submenu goes on the way its menu went, as native menus do: at the default place
 // the menu opens right of the pointer, "オプション" finds no room there and opens to the
 // left, and "大きさ" goes on to the left, not back over the menu; with the tree at the
-// left edge every level opens to the right.
+// left edge every level opens to the right, at the right edge every level to the left.
 // Up on a menu's first item goes round to its last.
 TEST_F(DesktopOnX11, SubmenusGoOnTheWayTheirMenuWentAndUpOnTheFirstItemGoesRoundToTheLast) {
     open("1280x800x24", 0);
     struct Case {
         const char* what;
         const char* settings;  // the file the program starts on
-        bool leftward;
+        bool rootLeftward, leftward;  // the menu, its submenus
     };
     const Case cases[] = {
-        {"at the default place", "", true},
-        {"at the left edge", "[ItemTree]\nX=0\nY=10980\n", false},
+        {"at the default place", "", false, true},
+        {"at the left edge", "[ItemTree]\nX=0\nY=10980\n", false, false},
+        {"at the right edge", "[ItemTree]\nX=18525\nY=10980\n", true, true},
     };
     for (const Case& c : cases) {
         std::ofstream(iniPath(), std::ios::trunc) << c.settings;
@@ -376,7 +377,11 @@ TEST_F(DesktopOnX11, SubmenusGoOnTheWayTheirMenuWentAndUpOnTheFirstItemGoesRound
         const auto at = openTreeMenu("mpop");
         ASSERT_TRUE(at) << c.what;
         const TopWindow root = window("mpop");
-        EXPECT_EQ(root.x, at->x) << c.what << ": the menu does not open right of the pointer";
+        if (c.rootLeftward) {
+            EXPECT_EQ(root.x + root.width, at->x) << c.what << ": the menu does not open left of the pointer";
+        } else {
+            EXPECT_EQ(root.x, at->x) << c.what << ": the menu does not open right of the pointer";
+        }
         // Hovering "オプション", then "大きさ".
         TopWindow below = root;
         std::string menu = "mpop";
