@@ -84,7 +84,7 @@ void SettingsStore::write(const std::string& section, const std::string& key, co
     edits_.push_back({section, key, value});
 }
 
-SettingsStore::Loaded SettingsStore::load(const std::string& path) {
+SettingsStore::Loaded SettingsStore::load(const std::string& path, ini::IniDocument* release) {
     Loaded out;
     if (path.empty()) {
         out.doc.emplace();
@@ -100,6 +100,7 @@ SettingsStore::Loaded SettingsStore::load(const std::string& path) {
             // Written back, the part past the cap would be lost or cut mid-line.
             out.whole = read.complete;
             if (!out.whole) out.reason = kNotReadWhole;
+            if (release && out.whole) *release = ini::IniDocument();
             out.doc = ini::IniDocument::parse(std::move(read.bytes));
             return out;
         case SettingsFileRead::State::kFailed: break;
@@ -128,7 +129,7 @@ bool SettingsStore::save() {
         return false;
     }
     // The file as it is now, with this run's unsaved edits on top.
-    Loaded now = load(path_);
+    Loaded now = load(path_, keepAsIs_ ? nullptr : &doc_);
     if (keepAsIs_ && !now.missing) {
         tellOnce(path_, keepReason_);
         return false;
@@ -137,18 +138,15 @@ bool SettingsStore::save() {
     std::string reason = now.reason;
     if (now.doc && now.whole) {
         for (const Edit& e : edits_) now.doc->set(e.section, e.key, e.value);
-        reason = replace(path_, *now.doc);
+        doc_ = std::move(*now.doc);  // the file as it is now, with the edits
+        reason = replace(path_, doc_);
         if (reason.empty()) {
-            doc_ = std::move(*now.doc);
             edits_.clear();
             return true;
         }
         // The program's folder would not take it: the file just read, with the edits,
         // goes to the per-user file, which holds the settings from now on.
-        if (!userPath_.empty()) {
-            doc_ = std::move(*now.doc);
-            return saveToUserFile();
-        }
+        if (!userPath_.empty()) return saveToUserFile();
     } else if (now.notAFile && !userPath_.empty()) {
         return saveToUserFile();  // nothing of the user's is there to keep
     }
