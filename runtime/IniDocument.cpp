@@ -234,7 +234,9 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
                 blank = false;
             }
         }
-        d.lines_.reserve(count + (blank ? 0 : 1));
+        // With room for what a save of the program adds, so that it moves no line.
+        count += blank ? 0 : 1;
+        d.lines_.reserve(count + count / 64 + 512);
         if (d.encoding_ != TextEncoding::kAnsi) d.spans_.reserve(d.lines_.capacity());
     }
 
@@ -309,7 +311,7 @@ std::string IniDocument::normalized(std::string_view text) const {
 }
 
 std::string_view IniDocument::textOf(std::uint32_t line) const {
-    if (encoding_ == TextEncoding::kAnsi) return std::string_view(raw_).substr(lines_[line].raw, lines_[line].rawLen);
+    if (encoding_ == TextEncoding::kAnsi) return bytesAt(lines_[line].raw, lines_[line].rawLen);
     return std::string_view(text_).substr(spans_[line].at, spans_[line].len);
 }
 
@@ -470,19 +472,18 @@ std::uint32_t IniDocument::addLine(std::string_view text, Kind kind, std::string
     if (encoding_ != TextEncoding::kAnsi) spans_.emplace_back();
     lines_[index].kind = kind;
     setContent(index, text, lineBreak);
-    lines_[index].blankAt = static_cast<std::uint32_t>(raw_.size());
+    lines_[index].blankAt = endOfBytes();
     return index;
 }
 
 void IniDocument::setContent(std::uint32_t index, std::string_view text, std::string_view lineBreak) {
     const std::string bytes = encode(text);
-    const std::string br(lineBreak);  // may point into raw_, which grows below
+    const std::string br(lineBreak);  // may point into added_, which grows below
     Line& line = lines_[index];
-    line.raw = static_cast<std::uint32_t>(raw_.size());
+    line.raw = append(bytes);
     line.rawLen = static_cast<std::uint32_t>(bytes.size());
     line.breakLen = static_cast<std::uint8_t>(br.size());
-    raw_ += bytes;
-    raw_ += br;
+    append(br);
     if (encoding_ != TextEncoding::kAnsi) {
         Span& span = spans_[index];
         span.at = static_cast<std::uint32_t>(text_.size());
@@ -501,13 +502,12 @@ void IniDocument::chainAfter(std::uint32_t at, std::uint32_t line) {
 void IniDocument::ensureBreak(std::uint32_t at) {
     Line& line = lines_[at];
     if (line.breakLen != 0) return;
-    const std::string content = raw_.substr(line.raw, line.rawLen);
+    const std::string content(bytesAt(line.raw, line.rawLen));
     const std::string br = breakBytes();
-    line.raw = static_cast<std::uint32_t>(raw_.size());
-    raw_ += content;
-    raw_ += br;
+    line.raw = append(content);
+    append(br);
     line.breakLen = static_cast<std::uint8_t>(br.size());
-    line.blankAt = static_cast<std::uint32_t>(raw_.size());
+    line.blankAt = endOfBytes();
 }
 
 void IniDocument::ensureEndsWithBreak() {
@@ -524,13 +524,12 @@ void IniDocument::ensureEndsWithBreak() {
     }
     if (*len == 0) return;
     const std::size_t unit = sixteenBit() ? 2 : 1;
-    const std::string_view blank = std::string_view(raw_).substr(*at, *len);
+    const std::string_view blank = bytesAt(*at, *len);
     const std::string_view lastUnit = blank.substr(blank.size() - unit);
     if (lastUnit == encode("\n") || lastUnit == encode("\r")) return;
     const std::string copy = std::string(blank) + breakBytes();
-    *at = static_cast<std::uint32_t>(raw_.size());
     *len = static_cast<std::uint32_t>(copy.size());
-    raw_ += copy;
+    *at = append(copy);
 }
 
 void IniDocument::insertAfter(std::uint32_t at, std::uint32_t line) {
@@ -546,7 +545,7 @@ IniDocument::SetResult IniDocument::set(std::string_view section, std::string_vi
     if (!canStore(section, key, value)) return SetResult::kRefused;
     // Offsets are 32 bits; a settings file never comes near.
     const std::size_t growth = 8 * (section.size() + key.size() + value.size() + 16);
-    if (raw_.size() + text_.size() + growth > std::numeric_limits<std::uint32_t>::max() ||
+    if (raw_.size() + added_.size() + text_.size() + growth > std::numeric_limits<std::uint32_t>::max() ||
         lines_.size() + 2 >= kNone)
         return SetResult::kRefused;
     const std::string sectionName = normalized(Trim(section));
@@ -573,7 +572,7 @@ IniDocument::SetResult IniDocument::set(std::string_view section, std::string_vi
             }
             // In place, with the file's spelling of the name and the line's own break.
             const Line& old = lines_[*at];
-            const std::string br = raw_.substr(old.raw + old.rawLen, old.breakLen);
+            const std::string br(bytesAt(old.raw + old.rawLen, old.breakLen));
             setContent(*at, std::string(m.name) + "=" + newValue, br);
         } else {
             // A key line without '=' hides later lines of its name: the value goes before
@@ -612,13 +611,12 @@ std::string IniDocument::serialize() const {
         size += lines_[i].rawLen + lines_[i].breakLen + lines_[i].blankLen;
     std::string out;
     out.reserve(size);
-    const std::string_view raw = raw_;
-    out += raw.substr(0, bomLen_);
-    out += raw.substr(leadAt_, leadLen_);
+    out += bytesAt(0, bomLen_);
+    out += bytesAt(leadAt_, leadLen_);
     for (std::uint32_t i = head_; i != kNone; i = lines_[i].next) {
         const Line& line = lines_[i];
-        out += raw.substr(line.raw, line.rawLen + line.breakLen);
-        out += raw.substr(line.blankAt, line.blankLen);
+        out += bytesAt(line.raw, line.rawLen + line.breakLen);
+        out += bytesAt(line.blankAt, line.blankLen);
     }
     out += tail_;
     return out;

@@ -100,6 +100,17 @@ private:
     };
 
     std::string_view textOf(std::uint32_t line) const;
+    // Bytes by offset, in raw_ or in added_; and new bytes, at the offset returned.
+    std::string_view bytesAt(std::uint32_t at, std::size_t len) const {
+        return at >= raw_.size() ? std::string_view(added_).substr(at - raw_.size(), len)
+                                 : std::string_view(raw_).substr(at, len);
+    }
+    std::uint32_t append(std::string_view bytes) {
+        const auto at = static_cast<std::uint32_t>(raw_.size() + added_.size());
+        added_ += bytes;
+        return at;
+    }
+    std::uint32_t endOfBytes() const { return static_cast<std::uint32_t>(raw_.size() + added_.size()); }
     std::string normalized(std::string_view text) const;
     bool sixteenBit() const { return encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be; }
     // The header line of the first section of that name, kNone for the nameless section
@@ -129,7 +140,8 @@ private:
 
     TextEncoding encoding_ = TextEncoding::kAnsi;
     LineBreak break_ = LineBreak::kLf;
-    std::string raw_;    // the readable part as given, then the bytes of new lines
+    std::string raw_;    // the readable part as given
+    std::string added_;  // the bytes of new lines; their offsets follow raw_'s
     std::string text_;   // files with a mark: the lines' text as UTF-8 (8-bit files use raw_)
     std::string tail_;
     std::uint32_t bomLen_ = 0;
