@@ -45,19 +45,20 @@ void BM_CloseToolbox(benchmark::State& state) {
 }
 BENCHMARK(BM_CloseToolbox)->Arg(0)->Arg(1)->Arg(10)->ArgNames({"MiB"})->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A file at the reading cap made of one-letter sections, "[a]" to "[z]" over and over:
-// the most lines a file of that size can have, and every look-up of a section of the
-// program's passes them. Start-up, then a toolbox close; peak_MB is the process's.
+// A file at the reading cap made of one-letter sections, "[a]" to "[z]" over and over
+// (range 1: one-letter keys in the program's main section instead): the most lines a
+// file of that size can have, each of them passed by a look-up that walks the file.
+// Start-up (range 0: 0), or a toolbox close (1); peak_MB is the process's.
 void BM_DenseFile(benchmark::State& state) {
     const fs::path folder = fs::temp_directory_path() / ("pinewick-bench-dense-" + std::to_string(getpid()));
     fs::create_directories(folder);
     {
-        std::string dense;
+        const bool keys = state.range(1) == 1;
+        std::string dense = keys ? "[ItemTree]\n" : "";
         dense.reserve(pw::ini::IniDocument::kReadCap);
         for (int i = 0; dense.size() + 4 <= pw::ini::IniDocument::kReadCap; ++i) {
-            dense += '[';
-            dense += char('a' + i % 26);
-            dense += "]\n";
+            const char letter = char('a' + i % 26);
+            dense += keys ? std::string{letter, '=', '1', '\n'} : std::string{'[', letter, ']', '\n'};
         }
         std::ofstream(folder / "pinewick.ini", std::ios::binary) << dense;
     }
@@ -86,7 +87,7 @@ void BM_DenseFile(benchmark::State& state) {
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
     fs::remove_all(folder);
 }
-BENCHMARK(BM_DenseFile)->Arg(0)->Arg(1)->ArgNames({"close"})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DenseFile)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"close", "keys"})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
