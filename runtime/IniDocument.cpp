@@ -261,7 +261,6 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
         line.raw = static_cast<std::uint32_t>(p);
         line.rawLen = static_cast<std::uint32_t>(contentEnd - p);
         line.breakLen = static_cast<std::uint8_t>(next - contentEnd);
-        line.blankAt = static_cast<std::uint32_t>(next);
         std::string_view text;
         Span span;
         if (d.encoding_ == TextEncoding::kAnsi) {
@@ -472,8 +471,16 @@ std::uint32_t IniDocument::addLine(std::string_view text, Kind kind, std::string
     if (encoding_ != TextEncoding::kAnsi) spans_.emplace_back();
     lines_[index].kind = kind;
     setContent(index, text, lineBreak);
-    lines_[index].blankAt = endOfBytes();
     return index;
+}
+
+void IniDocument::setBlankAt(std::uint32_t line, std::uint32_t at) {
+    Line& l = lines_[line];
+    l.blankApart = at != l.raw + l.rawLen + l.breakLen;
+    if (l.blankApart)
+        blankAt_[line] = at;
+    else
+        blankAt_.erase(line);
 }
 
 void IniDocument::setContent(std::uint32_t index, std::string_view text, std::string_view lineBreak) {
@@ -507,37 +514,42 @@ void IniDocument::ensureBreak(std::uint32_t at) {
     line.raw = append(content);
     append(br);
     line.breakLen = static_cast<std::uint8_t>(br.size());
-    line.blankAt = endOfBytes();
+    setBlankAt(at, endOfBytes());
 }
 
 void IniDocument::ensureEndsWithBreak() {
-    std::uint32_t* at = &leadAt_;
-    std::uint32_t* len = &leadLen_;
+    std::uint32_t at = leadAt_, len = leadLen_;
     if (last_ != kNone) {
-        Line& last = lines_[last_];
-        if (last.blankLen == 0) {
+        if (lines_[last_].blankLen == 0) {
             ensureBreak(last_);
             return;
         }
-        at = &last.blankAt;
-        len = &last.blankLen;
+        at = blankAtOf(last_);
+        len = lines_[last_].blankLen;
     }
-    if (*len == 0) return;
+    if (len == 0) return;
     const std::size_t unit = sixteenBit() ? 2 : 1;
-    const std::string_view blank = bytesAt(*at, *len);
+    const std::string_view blank = bytesAt(at, len);
     const std::string_view lastUnit = blank.substr(blank.size() - unit);
     if (lastUnit == encode("\n") || lastUnit == encode("\r")) return;
     const std::string copy = std::string(blank) + breakBytes();
-    *len = static_cast<std::uint32_t>(copy.size());
-    *at = append(copy);
+    const std::uint32_t copied = append(copy);
+    if (last_ == kNone) {
+        leadAt_ = copied;
+        leadLen_ = static_cast<std::uint32_t>(copy.size());
+    } else {
+        lines_[last_].blankLen = static_cast<std::uint32_t>(copy.size());
+        setBlankAt(last_, copied);
+    }
 }
 
 void IniDocument::insertAfter(std::uint32_t at, std::uint32_t line) {
     ensureBreak(at);
     // The new line goes right after the line, before the blank lines that followed it.
-    lines_[line].blankAt = lines_[at].blankAt;
+    setBlankAt(line, blankAtOf(at));
     lines_[line].blankLen = lines_[at].blankLen;
     lines_[at].blankLen = 0;
+    setBlankAt(at, lines_[at].raw + lines_[at].rawLen + lines_[at].breakLen);
     chainAfter(at, line);
 }
 
@@ -573,16 +585,21 @@ IniDocument::SetResult IniDocument::set(std::string_view section, std::string_vi
             // In place, with the file's spelling of the name and the line's own break.
             const Line& old = lines_[*at];
             const std::string br(bytesAt(old.raw + old.rawLen, old.breakLen));
+            const std::uint32_t blank = blankAtOf(*at);  // the blank lines stay where they are
             setContent(*at, std::string(m.name) + "=" + newValue, br);
+            setBlankAt(*at, blank);
         } else {
             // A key line without '=' hides later lines of its name: the value goes before
             // it. Chained in after it, the new line and the old swap places.
             const std::uint32_t added = addLine(newLine, Kind::kEntry, breakBytes());
             chainAfter(*at, added);
+            const std::uint32_t blankA = blankAtOf(*at), blankB = blankAtOf(added);
             Line& a = lines_[*at];
             Line& b = lines_[added];
             std::swap(a.raw, b.raw), std::swap(a.rawLen, b.rawLen), std::swap(a.breakLen, b.breakLen);
-            std::swap(a.blankAt, b.blankAt), std::swap(a.blankLen, b.blankLen);
+            std::swap(a.blankLen, b.blankLen);
+            setBlankAt(*at, blankB);
+            setBlankAt(added, blankA);
             if (encoding_ != TextEncoding::kAnsi) std::swap(spans_[*at], spans_[added]);
         }
         changed_ = true;
@@ -616,7 +633,7 @@ std::string IniDocument::serialize() const {
     for (std::uint32_t i = head_; i != kNone; i = lines_[i].next) {
         const Line& line = lines_[i];
         out += bytesAt(line.raw, line.rawLen + line.breakLen);
-        out += bytesAt(line.blankAt, line.blankLen);
+        out += bytesAt(blankAtOf(i), line.blankLen);
     }
     out += tail_;
     return out;

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,11 +90,13 @@ private:
     // One non-blank line. Lines stay where they were made (the file's in order, then
     // new ones) and are chained in the document's order, so an insertion moves none.
     struct Line {
-        std::uint32_t raw = 0, rawLen = 0;        // content in raw_, without its line break
-        std::uint32_t blankAt = 0, blankLen = 0;  // blank lines that follow it, in raw_
-        std::uint32_t next = kNone;               // the next line of the document
-        std::uint8_t breakLen = 0;                // the line break right after it (0: none)
+        std::uint32_t raw = 0, rawLen = 0;  // content, without its line break
+        std::uint32_t blankLen = 0;         // blank lines that follow it
+        std::uint32_t next = kNone;         // the next line of the document
+        std::uint8_t breakLen = 0;          // the line break right after it (0: none)
         Kind kind = Kind::kEntry;
+        // Its blank lines lie elsewhere than right after its break (see blankAt_).
+        bool blankApart = false;
     };
     struct Span {
         std::uint32_t at = 0, len = 0;  // a line's text as UTF-8, in text_
@@ -111,6 +114,12 @@ private:
         return at;
     }
     std::uint32_t endOfBytes() const { return static_cast<std::uint32_t>(raw_.size() + added_.size()); }
+    // Where the blank lines after a line are; as a rule right after it.
+    std::uint32_t blankAtOf(std::uint32_t line) const {
+        const Line& l = lines_[line];
+        return l.blankApart ? blankAt_.at(line) : l.raw + l.rawLen + l.breakLen;
+    }
+    void setBlankAt(std::uint32_t line, std::uint32_t at);
     std::string normalized(std::string_view text) const;
     bool sixteenBit() const { return encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be; }
     // The header line of the first section of that name, kNone for the nameless section
@@ -148,6 +157,7 @@ private:
     std::uint32_t leadAt_ = 0, leadLen_ = 0;  // blank lines before the first line
     std::vector<Line> lines_;
     std::vector<Span> spans_;  // files with a mark: one a line
+    std::unordered_map<std::uint32_t, std::uint32_t> blankAt_;  // of lines with blankApart
     std::uint32_t head_ = kNone, last_ = kNone;
     mutable std::vector<std::uint32_t> index_;  // kNone: a free place
     mutable std::size_t indexed_ = 0;

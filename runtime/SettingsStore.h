@@ -36,8 +36,6 @@ public:
     // Writes what was written since the last commit, if anything. False when it could
     // not be saved anywhere (the user has been told, once a run).
     bool commit();
-    // Whether a save of this run could not be made anywhere and its edits are unsaved.
-    bool unsaved() const { return !edits_.empty(); }
 
     const std::string& path() const { return path_; }
     // The file another running copy holds, when open() said so.
