@@ -125,6 +125,16 @@ TEST_F(SettingsOnX11, AnOlderFilesOrnamentsStayOnTheTreeAfterARun) {
     }
 }
 
+TEST_F(SettingsOnX11, AFolderInPlaceOfTheFileSendsTheSaveToThePerUserFolder) {
+    fs::create_directory(iniPath());  // holds no settings, and takes no file
+    start();
+    SendDeleteWindow(dpy(), window("frmTree").id);
+    ASSERT_EQ(program_->wait(15000), std::optional<int>(0)) << ReadFile(logPath());
+    const std::string userFile = dir_.path() + "/config/pinewick/pinewick.ini";
+    EXPECT_EQ(ini::ReadProfileString(userFile, "ItemTree", "X"), std::to_string(kTreeX * 15));
+    EXPECT_TRUE(fs::is_directory(iniPath()));
+}
+
 // A decorated tree of the user's, in a place of their own.
 std::string UsersFile() {
     return "[ItemTree]\nTYPE=Tree\nX=3000\nY=" + std::to_string(kTreeY * 15) +
