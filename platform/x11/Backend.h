@@ -71,7 +71,7 @@ public:
 
     std::string exeFolder() override;
     std::string exeName() override;
-    [[noreturn]] void endProgram() override;
+    [[noreturn]] void endProgram(int status = 0) override;
 
     std::string userSettingsFolder() override { return posix::SettingsSeam::userFolder(); }
     char pathSeparator() override { return '/'; }

@@ -587,9 +587,9 @@ std::vector<Rect> X11Platform::fullScreenAreas() {
 std::string X11Platform::exeFolder() { return impl_->folder; }
 std::string X11Platform::exeName() { return impl_->name; }
 
-void X11Platform::endProgram() {
+void X11Platform::endProgram(int status) {
     if (impl_->x.dpy) XSync(impl_->x.dpy, False);
-    std::_Exit(0);
+    std::_Exit(status);
 }
 
 }  // namespace pw::x11
