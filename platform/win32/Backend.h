@@ -141,7 +141,9 @@ public:
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
     [[noreturn]] void endProgram() override { ExitProcess(0); }
 
+    // Named, not made: the folder is made when a file is written there.
     std::string userSettingsFolder() override { return UserSettingsFolder().value_or(""); }
+    bool settingsBesideProgram() override { return !InstalledIn(exeFolder()); }
     char pathSeparator() override { return '\\'; }
     SettingsFileRead readSettingsFile(const std::string& path) override;
     std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
@@ -177,6 +179,12 @@ public:
     // bring the scene up (wParam: the settings lock's tag), save and end.
     static UINT WakeMessage();
     static UINT QuitMessage();
+    // A copy asked with the wake message and lParam kAskHolder answers kHolderAnswer
+    // when it holds the lock tagged wParam (and is not woken).
+    static constexpr LPARAM kAskHolder = 1;
+    static constexpr LRESULT kHolderAnswer = 0x50574B48;
+    // The exit status of a start that another program's lock keeps out.
+    static constexpr UINT kExitLockedOut = 3;
     // The foreground hooks' way in (Process.cpp).
     void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 
@@ -185,6 +193,8 @@ private:
     std::map<std::string, SettingsLock> locks_;
     std::set<WPARAM> lockTags_;  // of the locks this copy holds
     WPARAM busyTag_ = 0;         // of the lock another copy held when this one started
+    std::string busyPath_;       // the settings file of that lock
+    std::wstring busyName_;      // that lock's mutex
     bool ending_ = false;    // the session end or a quit is being handled
     void endRequested();
     bool holdsLockTagged(WPARAM tag) const;

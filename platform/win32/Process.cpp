@@ -457,6 +457,20 @@ std::wstring Win32Platform::ModuleFileName() {
 
 // --- the settings file ----------------------------------------------------------------
 
+namespace {
+
+// A lock's name in one word, for a message's wParam (FNV-1a).
+WPARAM LockTag(const std::wstring& mutexName) {
+    std::uint32_t h = 2166136261u;
+    for (wchar_t c : mutexName) {
+        h ^= static_cast<std::uint16_t>(c);
+        h *= 16777619u;
+    }
+    return static_cast<WPARAM>(h ? h : 1);
+}
+
+}  // namespace
+
 SettingsFileRead Win32Platform::readSettingsFile(const std::string& path) {
     SettingsRead r = ReadSettingsFile(path);
     SettingsFileRead out;
@@ -472,23 +486,29 @@ SettingsFileRead Win32Platform::readSettingsFile(const std::string& path) {
 }
 
 std::string Win32Platform::replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) {
+    // The per-user folder is made only now, when a file is written into it.
+    if (const auto user = UserSettingsFolder()) {
+        const std::wstring wide = Widen(path);
+        const std::size_t slash = wide.find_last_of(L"\\/");
+        const std::wstring folder = slash == std::wstring::npos ? std::wstring() : wide.substr(0, slash);
+        std::string reason;
+        if (CompareStringOrdinal(folder.c_str(), -1, Widen(*user).c_str(), -1, TRUE) == CSTR_EQUAL &&
+            !MakeUserSettingsFolder(*user, &reason))
+            return reason;
+    }
     const auto it = lastReads_.find(path);
     const SettingsRead* read = keepRest && it != lastReads_.end() && !it->second.complete ? &it->second : nullptr;
     const SaveResult result = ReplaceSettingsFile(path, bytes, read);
-    return result.ok ? std::string() : result.reason;
+    if (!result.ok) return result.reason;
+    // The first save made the file: from now on its own ID is locked too.
+    if (const auto lock = locks_.find(path); lock != locks_.end()) {
+        lock->second.addFileLock(path);
+        for (const std::wstring& name : lock->second.names()) lockTags_.insert(LockTag(name));
+    }
+    return {};
 }
 
 namespace {
-
-// A lock's name in one word, for a message's wParam (FNV-1a).
-WPARAM LockTag(const std::wstring& mutexName) {
-    std::uint32_t h = 2166136261u;
-    for (wchar_t c : mutexName) {
-        h ^= static_cast<std::uint16_t>(c);
-        h *= 16777619u;
-    }
-    return static_cast<WPARAM>(h ? h : 1);
-}
 
 constexpr wchar_t kMenuClass[] = L"frmMenu";  // the program's hidden window owns its menus
 
@@ -525,24 +545,65 @@ UINT Win32Platform::QuitMessage() {
 bool Win32Platform::lockSettingsFile(const std::string& path) {
     if (locks_.count(path)) return true;
     SettingsLock lock = SettingsLock::acquire(path);
-    const WPARAM tag = LockTag(SettingsLock::mutexName(path));
     if (lock.busy()) {
-        busyTag_ = tag;
+        busyTag_ = LockTag(lock.busyName());
+        busyPath_ = path;
+        busyName_ = lock.busyName();
         return false;
     }
-    if (lock.held()) lockTags_.insert(tag);
+    for (const std::wstring& name : lock.names()) lockTags_.insert(LockTag(name));
     locks_.emplace(path, std::move(lock));
     return true;
 }
 
 bool Win32Platform::holdsLockTagged(WPARAM tag) const { return lockTags_.count(tag) != 0; }
 
+namespace {
+
+// The running copy that answers for the lock tagged `tag`; null when none does.
+HWND HolderOf(WPARAM tag) {
+    for (HWND hwnd : RunningCopies()) {
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(hwnd, Win32Platform::WakeMessage(), tag, Win32Platform::kAskHolder,
+                                SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &answer) &&
+            answer == static_cast<DWORD_PTR>(Win32Platform::kHolderAnswer))
+            return hwnd;
+    }
+    return nullptr;
+}
+
+// What a redirection reads; a second start from Explorer stays quiet.
+void TellRedirected(const std::string& text) {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0, written = 0;
+    if (err && err != INVALID_HANDLE_VALUE && GetFileType(err) != FILE_TYPE_UNKNOWN && !GetConsoleMode(err, &mode))
+        WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
 void Win32Platform::wakeRunningCopy() {
     if (!busyTag_ || !WakeMessage()) return;
+    // A copy that has just taken the lock may not have made its windows yet.
+    HWND holder = nullptr;
+    for (const DWORD until = GetTickCount() + 5000;;) {
+        holder = HolderOf(busyTag_);
+        if (holder || static_cast<LONG>(GetTickCount() - until) >= 0) break;
+        Sleep(100);
+    }
+    if (!holder) {
+        // Any process of the session may create a mutex of that name: no copy of ours
+        // answers for it, so starting would mean a second writer, and ending quietly
+        // would look like success.
+        Tell("pinewick: " + busyPath_ + " cannot be used: its lock (" + Narrow(busyName_) +
+                 ") is held by a program that is not a running copy of Pinewick. This copy ends.\n",
+             true);
+        ExitProcess(kExitLockedOut);
+    }
     // The copy that is woken may then bring its windows to the front.
     AllowSetForegroundWindow(ASFW_ANY);
-    // Each copy checks the tag: only the one holding this settings file answers.
-    for (HWND hwnd : RunningCopies()) PostMessageW(hwnd, WakeMessage(), busyTag_, 0);
+    PostMessageW(holder, WakeMessage(), busyTag_, 0);
+    TellRedirected("pinewick: another copy runs on " + busyPath_ + "; its scene was brought up.\n");
 }
 
 void Win32Platform::endRequested() {
@@ -552,26 +613,53 @@ void Win32Platform::endRequested() {
     ending_ = false;
 }
 
-int QuitRunningCopies(int waitMs) {
+QuitResult QuitRunningCopies(int waitMs) {
+    QuitResult result;
     const UINT message = Win32Platform::QuitMessage();
-    if (!message) return 0;
+    if (!message) return result;
     std::vector<HANDLE> processes;
-    int asked = 0;
     for (HWND hwnd : RunningCopies()) {
         DWORD pid = 0;
         GetWindowThreadProcessId(hwnd, &pid);
         if (!PostMessageW(hwnd, message, 0, 0)) continue;
-        ++asked;
+        ++result.asked;
         if (HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid)) processes.push_back(p);
     }
     // Done when they have saved and gone, so that a script can go on with the file.
     const DWORD end = GetTickCount() + static_cast<DWORD>(waitMs < 0 ? 0 : waitMs);
     for (HANDLE p : processes) {
         const DWORD now = GetTickCount();
-        WaitForSingleObject(p, static_cast<LONG>(end - now) > 0 ? end - now : 0);
+        if (WaitForSingleObject(p, static_cast<LONG>(end - now) > 0 ? end - now : 0) != WAIT_OBJECT_0) ++result.left;
         CloseHandle(p);
     }
-    return asked;
+    return result;
+}
+
+bool Tell(const std::string& text, bool error) {
+    const std::wstring wide = Widen(text);
+    HANDLE out = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0, written = 0;
+    if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
+        if (GetConsoleMode(out, &mode))
+            return WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
+                   written == wide.size();
+        return WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+               written == text.size();
+    }
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            // The prompt is already back: start on a line of our own.
+            WriteConsoleW(console, L"\r\n", 2, &written, nullptr);
+            const bool told = WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+            CloseHandle(console);
+            FreeConsole();
+            return told;
+        }
+        FreeConsole();
+    }
+    return MessageBoxW(nullptr, wide.c_str(), L"Pinewick", MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION)) != 0;
 }
 
 // --- starting with the desktop ----------------------------------------------------------
