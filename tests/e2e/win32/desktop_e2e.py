@@ -43,7 +43,7 @@ def scaled(rects, k):
 class Pinewick:
     """The program in a session: started in a folder of its own, looked at through the probe."""
 
-    def __init__(self, session, exe, picture, aside=False, folder="app", ini=None):
+    def __init__(self, session, exe, picture, aside=False, folder="app", ini=None, installed=False):
         self.s = session
         self.picture = picture
         folder = os.path.join(session.work, folder)
@@ -54,6 +54,9 @@ class Pinewick:
         if ini is not None:
             with open(self.ini, "wb") as f:
                 f.write(ini)
+        if installed:
+            # As an installer marks the copy it puts in place.
+            open(os.path.join(folder, "pinewick.installed"), "wb").close()
         self.process = session.start(self.exe, "1224")
         # Start-up makes the tree and ends with the toolbox composed, made topmost and
         # hidden again.

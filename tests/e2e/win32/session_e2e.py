@@ -14,6 +14,16 @@
               moments spread over 0-300 ms after the toolbox's close is chosen finds
               the settings file byte for byte the old one or the new one, never a mix
               or empty; the next start removes the temporary files of dead copies.
+  appdata     a portable copy keeps its settings beside itself and makes no
+              %APPDATA%\Pinewick; a copy marked installed (pinewick.installed beside
+              it) keeps them there and writes nothing beside itself.
+  squatter    a program that is no copy of Pinewick holding the settings lock's
+              mutex: the start says so and fails, and shows no scene.
+  paths       a second start on the same file by another drive letter (--settings)
+              or a hard link exits and the first copy stays, its scene brought up.
+  unreadable  the settings file held open by another program, sharing it with no
+              one, as the program starts: once it lets go, the user's decoration is
+              still in the file after the program saved and ended.
   legible     in a prefix without the font replacements (as a fresh one with only the
               IPA fonts installed), the menu and submenu captions are drawn as glyphs,
               each character its own, where the system's menu font shows boxes.
@@ -80,6 +90,129 @@ def quit_case(s, p):
     again = subprocess.run([s.wine, p.exe, "--quit"], env=s.env, capture_output=True, text=True, timeout=120)
     check(again.returncode == 1, f"--quit without a running copy fails: {again.returncode}")
     check("no running copy" in again.stderr, f"and says why: {again.stderr!r}")
+    # A copy whose final save can be made nowhere (the file read-only, a file where
+    # the per-user folder would be) tells so and waits for the user: it is still
+    # running when --quit stops waiting, and --quit must not report success.
+    saved = open(p.ini, "rb").read()
+    os.chmod(p.ini, 0o444)
+    user_folder = os.path.join(app_data(s), "Pinewick")
+    with open(user_folder, "wb") as f:
+        f.write(b"not a folder")
+    restart(s, p)
+    stuck = subprocess.run([s.wine, p.exe, "--quit"], env=s.env, capture_output=True, text=True, timeout=120)
+    check(p.process.poll() is None, "the copy is still running: its message is open")
+    check(stuck.returncode == 1, f"--quit fails when the copy did not end: {stuck.returncode}, {stuck.stderr!r}")
+    check("did not end" in stuck.stderr, f"and says why: {stuck.stderr!r}")
+    s.wait_for("the copy's message", lambda: [w for w in p.windows() if w["visible"] and w["class"] == "#32770"])
+    s.xdotool("key", "Return")
+    check(gone(p.process, 30) is not None, "the copy ends once its message is answered")
+    check(open(p.ini, "rb").read() == saved, "the read-only file is as it was")
+
+
+def app_data(s):
+    """The prefix's %APPDATA% as a Linux path."""
+    found = glob.glob(os.path.join(s.prefix, "drive_c", "users", "*", "AppData", "Roaming"))
+    found = [f for f in found if os.path.basename(os.path.dirname(os.path.dirname(f))) != "Public"]
+    check(len(found) == 1, f"one user's AppData\\Roaming in the prefix: {found}")
+    return found[0]
+
+
+def listing(folder):
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else None
+
+
+def appdata_case(s, p):
+    user_folder = os.path.join(app_data(s), "Pinewick")
+    check(not os.path.exists(user_folder), f"a portable copy's start makes no {user_folder}")
+    p.exit()
+    check(not os.path.exists(user_folder), "nor does its exit, which saves beside it")
+    exit_keys_saved(p.ini)
+    # The same program marked installed: its settings are the user's alone.
+    installed = Pinewick(s, p.exe, p.picture, folder="installed", installed=True)
+    beside = listing(os.path.dirname(installed.exe))
+    check(beside == ["pinewick.exe", "pinewick.installed"], f"nothing beside the installed copy: {beside}")
+    installed.exit()
+    beside = listing(os.path.dirname(installed.exe))
+    check(beside == ["pinewick.exe", "pinewick.installed"], f"nothing beside the installed copy: {beside}")
+    check(listing(user_folder) == ["pinewick.ini"], f"its settings are in {user_folder}: {listing(user_folder)}")
+    exit_keys_saved(os.path.join(user_folder, "pinewick.ini"))
+
+
+def lock_holder(s, lockholder, what, path):
+    holder = subprocess.Popen([s.wine, lockholder, what, s.winpath(path)], env=s.env, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    s.programs.append(holder)
+    line = holder.stdout.readline()
+    check(line.strip() == "held", f"the other program holds the {what}: {line!r} {holder.poll()}")
+    return holder
+
+
+def squatter_case(s, p):
+    # The program's folder and the file the first start would use.
+    p.exit()
+    os.remove(p.ini)
+    holder = lock_holder(s, s.lockholder, "lock", p.ini)
+    started = subprocess.run([s.wine, p.exe, "1224"], env=s.env, capture_output=True, text=True, timeout=120)
+    check(started.returncode != 0, f"the start fails: status {started.returncode}")
+    check("not a running copy of Pinewick" in started.stderr and s.winpath(p.ini) in started.stderr,
+          f"and says what holds which file: {started.stderr!r}")
+    check(not p.windows("frmTree"), "no scene is shown")
+    check(not os.path.exists(p.ini), "nothing is written")
+    holder.stdin.close()
+    holder.wait(timeout=60)
+
+
+def one_scene_after_second(s, p, first, *args):
+    second = subprocess.run([s.wine, p.exe, *args], env=s.env, capture_output=True, text=True, timeout=120)
+    check(second.returncode == 0, f"the second copy ({args}) exits, status 0: {second.stderr!r}")
+    check(p.process.poll() is None, "the first copy keeps running")
+    trees = p.windows("frmTree")
+    check(len(trees) == 1 and trees[0]["pid"] == first["pid"], f"one scene, the first copy's: {trees}")
+    check("another copy runs on" in second.stderr, f"it says which file is shared: {second.stderr!r}")
+
+
+def paths_case(s, p):
+    # Another drive letter for the program's folder, as the prefix maps drives. Wine
+    # derives a volume's serial from the drive letter it names a folder by, so the
+    # drive is there before the first copy starts, as a user's mapped drive is.
+    p.exit()
+    os.remove(p.ini)
+    os.symlink(os.path.dirname(p.ini), os.path.join(s.prefix, "dosdevices", "q:"))
+    restart(s, p)
+    first = p.windows("frmTree")[0]
+    one_scene_after_second(s, p, first, "--settings", "Q:\\pinewick.ini", "1224")
+    # A hard link in another folder to the file the first copy uses (the drive gone
+    # again, so that both names are on the one drive Z: and so on one Wine volume).
+    p.exit()
+    os.remove(os.path.join(s.prefix, "dosdevices", "q:"))
+    linked = os.path.join(s.work, "elsewhere", "linked.ini")
+    os.makedirs(os.path.dirname(linked))
+    os.link(p.ini, linked)
+    restart(s, p)
+    first = p.windows("frmTree")[0]
+    one_scene_after_second(s, p, first, "--settings", s.winpath(linked), "1224")
+    p.exit()
+
+
+# A user's decoration: the first ornament on the tree, and a section of someone else's.
+USERS_SETTINGS = (b"[ItemTree]\r\nTYPE=Tree\r\nX=6000\r\nY=3000\r\nFREE=ON\r\n"
+                  b"[Item1]\r\nINBOX=False\r\nType=5\r\nX=300\r\nY=450\r\n[Other]\r\nKey=kept\r\n")
+
+
+def unreadable_case(s, p):
+    p.exit()
+    with open(p.ini, "wb") as f:
+        f.write(USERS_SETTINGS)
+    holder = lock_holder(s, s.lockholder, "open", p.ini)
+    restart(s, p)
+    holder.stdin.close()
+    holder.wait(timeout=60)
+    p.exit()
+    ini = read_ini(p.ini)
+    check(ini.get("item1") == {"inbox": "False", "type": "5", "x": "300", "y": "450"},
+          f"the user's ornament is still in the file: {ini.get('item1')}")
+    check(ini.get("other") == {"key": "kept"}, f"and the other section: {ini.get('other')}")
+    check(ini.get("itemtree", {}).get("free") == "ON", f"and free placement: {ini.get('itemtree')}")
 
 
 def run_value(s):
@@ -183,7 +316,8 @@ def legible_case(s, p):
     p.exit()
 
 
-CASES = {"kill": kill_case, "legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
+CASES = {"appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
+         "kill": kill_case, "legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
 
 
 def main():
@@ -195,9 +329,11 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--lockholder", required=True)
     a = ap.parse_args()
     picture = load_pictures(a.source)
     s = WineSession(a.wine_run, a.prefix, a.probe, a.work, plain_fonts=a.case == "legible")
+    s.lockholder = a.lockholder
     try:
         CASES[a.case](s, Pinewick(s, a.exe, picture))
     finally:
