@@ -180,7 +180,8 @@ std::uint64_t OwnStart() {
 // the same one every time. So the start time in the name must be the running
 // process's too.
 bool SaveMayRun(const TempName& t) {
-    if (t.pid == GetCurrentProcessId()) return t.start == 0 || t.start == OwnStart();
+    // Ours only with our start: this process never writes the earlier form.
+    if (t.pid == GetCurrentProcessId()) return t.start == OwnStart();
     Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, t.pid));
     if (!process.ok()) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to look at
     DWORD code = 0;

@@ -21,6 +21,8 @@
               mutex: the start says so and fails, and shows no scene.
   paths       a second start on the same file by another drive letter (--settings)
               or a hard link exits and the first copy stays, its scene brought up.
+  pidreuse    a temporary file of a killed save is removed by the next start even
+              when that start has the dead copy's pid (as a fresh Wine server gives).
   unreadable  the settings file held open by another program, sharing it with no
               one, as the program starts: once it lets go, the user's decoration is
               still in the file after the program saved and ended.
@@ -31,6 +33,7 @@
 import argparse
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -96,6 +99,7 @@ def quit_case(s, p):
     saved = open(p.ini, "rb").read()
     os.chmod(p.ini, 0o444)
     user_folder = os.path.join(app_data(s), "Pinewick")
+    shutil.rmtree(user_folder, ignore_errors=True)
     with open(user_folder, "wb") as f:
         f.write(b"not a folder")
     restart(s, p)
@@ -178,7 +182,8 @@ def paths_case(s, p):
     p.exit()
     os.remove(p.ini)
     os.symlink(os.path.dirname(p.ini), os.path.join(s.prefix, "dosdevices", "q:"))
-    restart(s, p)
+    # Wine names the program's folder Q: now; the first copy names its file by Z:.
+    restart(s, p, "--settings", s.winpath(p.ini))
     first = p.windows("frmTree")[0]
     one_scene_after_second(s, p, first, "--settings", "Q:\\pinewick.ini", "1224")
     # A hard link in another folder to the file the first copy uses (the drive gone
@@ -248,8 +253,8 @@ def temp_files(p):
     return sorted(os.path.basename(f) for f in glob.glob(os.path.join(folder, ".pinewick.ini.tmp-*")))
 
 
-def restart(s, p):
-    p.process = s.start(p.exe, "1224")
+def restart(s, p, *options):
+    p.process = s.start(p.exe, *options, "1224")
     s.wait_for("the end of start-up", lambda: [w for w in p.windows("frmBOX")
                                                if w["region"] and not w["visible"] and w["topmost"]
                                                and w["pid"] == p.windows("frmTree")[0]["pid"]], timeout=90)
@@ -302,6 +307,38 @@ def kill_case(s, p):
     p.exit()
 
 
+def fresh_server(s):
+    """Wine's server ended and started again as the session started it."""
+    subprocess.run(["wineserver", "-k"], env=s.env, check=False)
+    subprocess.run(["wineserver", "-w"], env=s.env, check=False, timeout=60)
+    subprocess.run(["wineserver", "-p"], env=s.env, check=False)
+    subprocess.run([s.wine, "cmd", "/c", "exit"], env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=120)
+
+
+def pidreuse_case(s, p):
+    # A fresh Wine server mostly gives the same first programs the same pids: the
+    # copy started next has the pid of the one whose save was killed. (Its threads
+    # share the numbers, so now and then it does not: then the next try.)
+    fresh_server(s)
+    restart(s, p)
+    for attempt in range(6):
+        pid = p.windows("frmTree")[0]["pid"]
+        killed(p)
+        left = f".pinewick.ini.tmp-{pid}-0"  # as a save of that copy names its file
+        with open(os.path.join(os.path.dirname(p.ini), left), "wb") as f:
+            f.write(b"half a save")
+        fresh_server(s)
+        restart(s, p)
+        if p.windows("frmTree")[0]["pid"] == pid:
+            check(temp_files(p) == [], f"the start with the dead copy's pid {pid} removed its temporary file: "
+                  f"{temp_files(p)}")
+            print(f"pid {pid} given again after {attempt + 1} fresh servers; its temporary file removed")
+            p.exit()
+            return
+    check(False, "no fresh Wine server gave a dead copy's pid again in 6 tries")
+
+
 def legible_case(s, p):
     # Both checks of each caption: drawn exactly as the chosen face draws it, and that
     # face drawing distinct characters as distinct glyphs (tofu is one box for all).
@@ -316,7 +353,7 @@ def legible_case(s, p):
     p.exit()
 
 
-CASES = {"appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
+CASES = {"pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
          "kill": kill_case, "legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
 
 

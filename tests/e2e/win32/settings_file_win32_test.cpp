@@ -174,10 +174,11 @@ TEST_F(SettingsFileWin32, StaleTemporaryFilesAreRemoved) {
     const std::string own = std::to_string(GetCurrentProcessId());
     Spit(folder_ + "\\.ユーザー.ini.tmp-" + dead + "-0", "half");
     Spit(folder_ + "\\ユーザー.ini.tmp-" + dead + "-4", "half");
-    const Names kept = {".ユーザー.ini.tmp-" + own + "-1", ".other.ini.tmp-" + dead + "-0",
-                        ".ユーザー.ini.tmp-x" + dead + "-0", "ユーザー.ini"};
+    // Our pid in the earlier form: a process before us had it, for we write our start.
+    Spit(folder_ + "\\.ユーザー.ini.tmp-" + own + "-1", "half");
+    const Names kept = {".other.ini.tmp-" + dead + "-0", ".ユーザー.ini.tmp-x" + dead + "-0", "ユーザー.ini"};
     for (const std::string& n : kept) Spit(folder_ + "\\" + n, "keep");
-    EXPECT_EQ(RemoveStaleTempFiles(ini_), 2);
+    EXPECT_EQ(RemoveStaleTempFiles(ini_), 3);
     Names expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listing(), expected);
