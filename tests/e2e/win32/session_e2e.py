@@ -24,8 +24,9 @@
   pidreuse    a temporary file of a killed save is removed by the next start even
               when that start has the dead copy's pid (as a fresh Wine server gives).
   unreadable  the settings file held open by another program, sharing it with no
-              one, as the program starts: once it lets go, the user's decoration is
-              still in the file after the program saved and ended.
+              one, from before the start to after the exit: the user's file is left
+              as it was, nothing from the defaults goes to the per-user folder, and
+              the user is told.
   legible     in a prefix without the font replacements (as a fresh one with only the
               IPA fonts installed), the menu and submenu captions are drawn as glyphs,
               each character its own, where the system's menu font shows boxes.
@@ -205,19 +206,32 @@ USERS_SETTINGS = (b"[ItemTree]\r\nTYPE=Tree\r\nX=6000\r\nY=3000\r\nFREE=ON\r\n"
 
 
 def unreadable_case(s, p):
+    # Another program holds the file, sharing it with no one, from before the start
+    # to after the exit: the program cannot read it, and so must not replace the
+    # user's scene with the one it started from, there or in the per-user folder
+    # (which would win from then on).
     p.exit()
     with open(p.ini, "wb") as f:
         f.write(USERS_SETTINGS)
     holder = lock_holder(s, s.lockholder, "open", p.ini)
     restart(s, p)
+    p.choose("終了", shot="exit")
+    told = False
+    while p.process.poll() is None:
+        boxes = s.wait_for("the end, or a message", lambda: p.process.poll() is not None or
+                           [w for w in p.windows() if w["visible"] and w["class"] == "#32770"], timeout=60)
+        if boxes is not True and p.process.poll() is None:
+            told = True
+            s.xdotool("key", "Return")
+            s.wait_for("the message to be answered", lambda: p.process.poll() is not None or
+                       not [w for w in p.windows() if w["visible"] and w["class"] == "#32770"])
     holder.stdin.close()
     holder.wait(timeout=60)
-    p.exit()
-    ini = read_ini(p.ini)
-    check(ini.get("item1") == {"inbox": "False", "type": "5", "x": "300", "y": "450"},
-          f"the user's ornament is still in the file: {ini.get('item1')}")
-    check(ini.get("other") == {"key": "kept"}, f"and the other section: {ini.get('other')}")
-    check(ini.get("itemtree", {}).get("free") == "ON", f"and free placement: {ini.get('itemtree')}")
+    user_file = os.path.join(app_data(s), "Pinewick", "pinewick.ini")
+    check(not os.path.exists(user_file), f"nothing from the defaults went to {user_file}: "
+          f"{open(user_file, 'rb').read()[:100] if os.path.exists(user_file) else ''!r}")
+    check(open(p.ini, "rb").read() == USERS_SETTINGS, "the user's file is as it was")
+    check(told, "the user was told that the settings could not be saved")
 
 
 def run_value(s):
