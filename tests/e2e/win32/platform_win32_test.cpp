@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/JapaneseFace.h"
 #include "platform/win32/ScreenMap.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/SettingsStore.h"
@@ -397,6 +398,34 @@ TEST(Win32Screen, TheScreenIsTheVirtualScreensSizeInWholePixels) {
     for (const Case& c : cases) {
         const ScreenMap map{{-1920, 0}, c.k};
         EXPECT_EQ(map.designLength(c.device), c.design) << c.device << " at " << c.k;
+    }
+}
+
+// The menus' face is chosen for what their captions need: an English menu stays in
+// the system's face ("1×" included: every Western face has U+00D7), a Japanese one
+// gets a face with its glyphs.
+TEST(Win32Faces, TheMenuFaceIsChosenForWhatTheCaptionsNeed) {
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof(m);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0));
+    const std::wstring system = m.lfMenuFont.lfFaceName;
+    ASSERT_FALSE(HasJapanese(system)) << "this prefix's menu face has Japanese glyphs: nothing to choose";
+    struct Case {
+        const wchar_t* captions;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {L"DecorateOptionsSizeAutomatic1×2×3×4×Exit", false},
+        {L"Café déjà vu ©", false},
+        {L"飾り付けオプション大きさ1倍", true},
+        {L"Options飾り", true},
+    };
+    for (const Case& c : cases) {
+        bool replaced = !c.replaced;
+        const LOGFONTW font = MenuLogFont(c.captions, &replaced);
+        EXPECT_EQ(replaced, c.replaced) << Narrow(c.captions) << ": " << Narrow(font.lfFaceName);
+        EXPECT_EQ(font.lfFaceName == system, !c.replaced) << Narrow(c.captions);
+        if (c.replaced) EXPECT_TRUE(HasJapanese(font.lfFaceName)) << Narrow(font.lfFaceName);
     }
 }
 

@@ -27,6 +27,8 @@
               one, from before the start to after the exit: the user's file is left
               as it was, nothing from the defaults goes to the per-user folder, and
               the user is told.
+  question    the tidy question's buttons speak its language: "はい(&Y)" and
+              "いいえ(&N)" for a Japanese user, "&Yes" and "&No" for an English one.
   legible     in a prefix without the font replacements (as a fresh one with only the
               IPA fonts installed), the menu and submenu captions are drawn as glyphs,
               each character its own, where the system's menu font shows boxes.
@@ -353,6 +355,39 @@ def pidreuse_case(s, p):
     check(False, "no fresh Wine server gave a dead copy's pid again in 6 tries")
 
 
+def ask_tidy(s, p, tidy, yes, no, shot):
+    p.open_toolbox()
+    p.choose(tidy, shot=shot)
+    box = s.wait_for("the question, active with a button focused",
+                     lambda: [w for w in p.windows() if w["class"] == "#32770" and w["visible"] and w["active"]
+                              and w["focus"].lower() == "button"], 60)[0]
+    s.screenshot(shot + "_question")
+    check(box["focus_text"] == yes, f"the default button: {box['focus_text']!r}, expected {yes!r}")
+    s.xdotool("key", "Tab")
+    box = s.wait_for("the focus on the other button", lambda: [w for w in p.windows() if w["class"] == "#32770"
+                                                                and w["visible"] and w["focus_text"] != yes], 60)[0]
+    check(box["focus_text"] == no, f"the other button: {box['focus_text']!r}, expected {no!r}")
+    s.xdotool("key", "Return")
+    s.wait_for("the question to close", lambda: not [w for w in p.windows() if w["class"] == "#32770"
+                                                     and w["visible"]])
+    p.close_toolbox()
+
+
+def question_case(s, p):
+    ask_tidy(s, p, "かたづける", "はい(&Y)", "いいえ(&N)", "tidy_ja")
+    p.exit()
+    # The same program for an English user.
+    s.env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
+    restart(s, p)
+    p.open_toolbox = lambda: (p.choose("Decorate", shot="decorate_en"),
+                              s.wait_for("the toolbox", lambda: [w for w in p.windows("frmBOX") if w["visible"]]))
+    p.close_toolbox = lambda: (p.choose("Close the toolbox", shot="close_en"),
+                               s.wait_for("the toolbox to close", lambda: not p.windows("frmBOX")[0]["visible"]))
+    ask_tidy(s, p, "Tidy up", "&Yes", "&No", "tidy_en")
+    p.choose("Exit", shot="exit_en")
+    check(p.process.wait(timeout=30) == 0, "the English copy exits")
+
+
 def legible_case(s, p):
     # Both checks of each caption: drawn exactly as the chosen face draws it, and that
     # face drawing distinct characters as distinct glyphs (tofu is one box for all).
@@ -367,7 +402,7 @@ def legible_case(s, p):
     p.exit()
 
 
-CASES = {"pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
+CASES = {"question": question_case, "pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
          "kill": kill_case, "legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
 
 
