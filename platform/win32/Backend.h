@@ -125,10 +125,8 @@ public:
         const RECT& v = display().virtualScreen;
         return screen().designLength(v.right - v.left);
     }
-    int screenHeight() override {
-        const RECT& v = display().virtualScreen;
-        return screen().designLength(v.bottom - v.top);
-    }
+    // The rows below the origin (GridOrigin may put it below the virtual screen's top).
+    int screenHeight() override { return screen().designLength(display().virtualScreen.bottom - origin_.y); }
     int workAreaHeight() override;
     // The program works in pixels of 15 twips on every display; the scale does the rest.
     int twipsPerPixelX() override { return 15; }
@@ -247,6 +245,7 @@ private:
 
     // The desktop (Process.cpp).
     int displayScale();           // k from the primary monitor's DPI, or the user's choice
+    Point gridOrigin(int k);      // the origin at scale k (ScreenMap.h's GridOrigin)
     void screenMessage(bool changed);
     void postScreenChange(bool changed);
     void watchFullScreen();

@@ -274,8 +274,7 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                LR_SHARED));
     k_ = displayScale();
-    const RECT virtualScreen = VirtualScreen();
-    origin_ = Point{virtualScreen.left, virtualScreen.top};
+    origin_ = gridOrigin(k_);
     registerClass(kHostClass);
     // Topmost, so that what it owns (the question, the dialog) is topmost too and
     // never opens under the always-on-top scene.
@@ -339,10 +338,19 @@ int Win32Platform::displayScale() {
     return ScaleForDpi(PrimaryDpi());
 }
 
+Point Win32Platform::gridOrigin(int k) {
+    const RECT& v = display().virtualScreen;
+    int bottom = v.bottom;
+    for (const MONITORINFO& mi : display().monitors)
+        if (mi.dwFlags & MONITORINFOF_PRIMARY) bottom = mi.rcWork.bottom;
+    return GridOrigin(Rect{v.left, v.top, v.right, v.bottom}, bottom, k);
+}
+
 void Win32Platform::setScale(int scale) {
     scaleChoice_ = scale >= 1 && scale <= 4 ? scale : 0;
     // The program places its windows again after choosing; no screen change to tell.
-    rescale(displayScale(), origin_);
+    const int k = displayScale();
+    rescale(k, gridOrigin(k));
 }
 
 void Win32Platform::postScreenChange(bool changed) {
@@ -355,9 +363,9 @@ void Win32Platform::screenMessage(bool changed) {
     screenPosted_ = false;
     screenChangedPending_ = false;
     const int k = displayScale();
-    // Monitors added, gone or moved left of or above the primary one move the origin.
-    const RECT virtualScreen = VirtualScreen();
-    const Point origin{virtualScreen.left, virtualScreen.top};
+    // Monitors added, gone or moved left of or above the primary one move the origin,
+    // and so does a new bottom of the primary work area.
+    const Point origin = gridOrigin(k);
     const bool remapped = k != k_ || origin != origin_;
     rescale(k, origin);
     if ((changed || remapped) && client_) client_->screenChanged();
