@@ -27,6 +27,8 @@
               one, from before the start to after the exit: the user's file is left
               as it was, nothing from the defaults goes to the per-user folder, and
               the user is told.
+  output      --version and --help succeed with their text in a file, and fail when
+              it cannot be written (/dev/full).
   question    the tidy question's buttons speak its language: "はい(&Y)" and
               "いいえ(&N)" for a Japanese user, "&Yes" and "&No" for an English one.
   legible     in a prefix without the font replacements (as a fresh one with only the
@@ -373,6 +375,19 @@ def ask_tidy(s, p, tidy, yes, no, shot):
     p.close_toolbox()
 
 
+def output_case(s, p):
+    p.exit()
+    for option, text in [("--version", "pinewick "), ("--help", "--quit")]:
+        with open(os.path.join(s.work, "out.txt"), "wb") as out:
+            told = subprocess.run([s.wine, p.exe, option], env=s.env, stdout=out, stderr=subprocess.PIPE, timeout=120)
+        written = open(os.path.join(s.work, "out.txt"), encoding="utf-8").read()
+        check(told.returncode == 0 and text in written, f"{option} into a file: {told.returncode}, {written[:60]!r}")
+        with open("/dev/full", "wb") as full:
+            failed = subprocess.run([s.wine, p.exe, option], env=s.env, stdout=full, stderr=subprocess.PIPE,
+                                    timeout=120)
+        check(failed.returncode != 0, f"{option} >/dev/full fails: status {failed.returncode}")
+
+
 def question_case(s, p):
     ask_tidy(s, p, "かたづける", "はい(&Y)", "いいえ(&N)", "tidy_ja")
     p.exit()
@@ -402,7 +417,7 @@ def legible_case(s, p):
     p.exit()
 
 
-CASES = {"question": question_case, "pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
+CASES = {"output": output_case, "question": question_case, "pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
          "kill": kill_case, "legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
 
 
