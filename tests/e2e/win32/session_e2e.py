@@ -27,6 +27,8 @@
               one, from before the start to after the exit: the user's file is left
               as it was, nothing from the defaults goes to the per-user folder, and
               the user is told.
+  submenus    at the default place the menu opens to the left, "オプション" to the
+              left of it, and "大きさ" goes on to the left too, not back over them.
   output      --version and --help succeed with their text in a file, and fail when
               it cannot be written (/dev/full).
   question    the tidy question's buttons speak its language: "はい(&Y)" and
@@ -375,6 +377,27 @@ def ask_tidy(s, p, tidy, yes, no, shot):
     p.close_toolbox()
 
 
+def submenus_case(s, p):
+    p.open_menu()
+    _menus, places = s.menu_captions("submenus_main", ["オプション"])
+    s.xdotool("mousemove", *places["オプション"])
+    s.wait_for("the options submenu", lambda: len(p.open_menus()) > 1)
+    _menus, more = s.menu_captions("submenus_options", ["大きさ"], hold_pointer_at=places["オプション"])
+    s.xdotool("mousemove", *more["大きさ"])
+    menus = s.wait_for("the size submenu", lambda: (lambda m: m if len(m) > 2 else None)(p.open_menus()))
+    s.screenshot("submenus")
+    # Each submenu above the menu it came from.
+    size, options, main = (m["rect"] for m in sorted(menus, key=lambda m: m["z"]))
+    print("menus (main, options, size):", main, options, size)
+    check(options[2] <= main[0] + (main[2] - main[0]) // 2, f"the options submenu opens to the left: {options}, {main}")
+    check(size[2] <= options[0] + (options[2] - options[0]) // 2 and size[0] >= 0,
+          f"the size submenu goes on to the left, on the screen: {size}, {options}")
+    for _ in range(3):
+        s.xdotool("key", "Escape")
+    s.wait_for("the menus to close", lambda: not p.open_menus())
+    p.exit()
+
+
 def output_case(s, p):
     p.exit()
     for option, text in [("--version", "pinewick "), ("--help", "--quit")]:
@@ -417,7 +440,7 @@ def legible_case(s, p):
     p.exit()
 
 
-CASES = {"output": output_case, "question": question_case, "pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
+CASES = {"submenus": submenus_case, "output": output_case, "question": question_case, "pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
          "kill": kill_case, "legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
 
 
