@@ -181,8 +181,9 @@ public:
     // when it holds the lock tagged wParam (and is not woken).
     static constexpr LPARAM kAskHolder = 1;
     static constexpr LRESULT kHolderAnswer = 0x50574B48;
-    // The exit status of a start that another program's lock keeps out.
-    static constexpr UINT kExitLockedOut = 3;
+    // The exit status of a start that another program's lock keeps out (as the Linux
+    // program's for a start it cannot make).
+    static constexpr UINT kExitLockedOut = 4;
     // The foreground hooks' way in (Process.cpp).
     void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "platform/win32/Resource.h"
+#include "runtime/Texts.h"
 
 namespace pw::win32 {
 
@@ -580,12 +581,14 @@ HWND HolderOf(WPARAM tag) {
     return nullptr;
 }
 
-// What a redirection reads; a second start from Explorer stays quiet.
-void TellRedirected(const std::string& text) {
+// What a redirection reads (false when there is none); a second start from Explorer
+// stays quiet.
+bool TellRedirected(const std::string& text) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0, written = 0;
-    if (err && err != INVALID_HANDLE_VALUE && GetFileType(err) != FILE_TYPE_UNKNOWN && !GetConsoleMode(err, &mode))
-        WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (!err || err == INVALID_HANDLE_VALUE || GetFileType(err) == FILE_TYPE_UNKNOWN || GetConsoleMode(err, &mode))
+        return false;
+    return WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
 }
 
 }  // namespace
@@ -603,9 +606,16 @@ void Win32Platform::wakeRunningCopy() {
         // Any process of the session may create a mutex of that name: no copy of ours
         // answers for it, so starting would mean a second writer, and ending quietly
         // would look like success.
-        Tell("pinewick: " + busyPath_ + " cannot be used: its lock (" + Narrow(busyName_) +
-                 ") is held by a program that is not a running copy of Pinewick. This copy ends.\n",
-             true);
+        const std::string lock = Narrow(busyName_);
+        if (!TellRedirected("pinewick: " + busyPath_ + " is locked (" + lock +
+                            ") by a program that is not a running copy of Pinewick; this one does not start.\n")) {
+            const bool ja = Language() == "ja";
+            messageBox(ja ? "Pinewick ではないプログラムが設定ファイルのロック（" + lock + "）を持っています。\n\n" +
+                                busyPath_ + "\n\nこちらは起動しません。"
+                          : "A program that is not Pinewick holds the settings file's lock (" + lock + "):\n\n" +
+                                busyPath_ + "\n\nThis copy does not start.",
+                       "PWK", MessageButtons::Ok);
+        }
         ExitProcess(kExitLockedOut);
     }
     // The copy that is woken may then bring its windows to the front.
@@ -698,21 +708,28 @@ bool Win32Platform::startsWithDesktop() {
 
 bool Win32Platform::setStartWithDesktop(bool on) {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    LSTATUS status;
-    if (on) {
-        // Quoted: a path with blanks must not be taken for a program and its arguments.
-        const std::wstring command = L"\"" + ModuleFileName() + L"\"";
-        status = RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                                static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    } else {
-        status = RegDeleteValueW(key, kRunValue);
-        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+        if (on) {
+            // Quoted: a path with blanks must not be taken for a program and its arguments.
+            const std::wstring command = L"\"" + ModuleFileName() + L"\"";
+            status = RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+        } else {
+            status = RegDeleteValueW(key, kRunValue);
+            if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+        }
+        RegCloseKey(key);
     }
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS;
+    if (status == ERROR_SUCCESS) return true;
+    // The menu's check mark alone would not tell that nothing changed.
+    const bool ja = Language() == "ja";
+    const std::string what = ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
+                                : (on ? "Pinewick could not be set to start at login."
+                                      : "Pinewick could not be kept from starting at login.");
+    messageBox(what + "\n\nHKEY_CURRENT_USER\\" + Narrow(kRunKey) + "\n" + ErrorText(static_cast<DWORD>(status)),
+               "PWK", MessageButtons::Ok);
+    return false;
 }
 
 }  // namespace pw::win32
