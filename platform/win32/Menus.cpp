@@ -138,14 +138,14 @@ LRESULT CALLBACK MenuWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (!(pos->flags & SWP_NOMOVE)) {
             std::vector<MenuWindow>& open = g_directions->open;
             const std::size_t level = static_cast<std::size_t>(self - open.data());
-            if (level == 0) {
-                self->leftward = pos->x < g_directions->at.x;
-            } else {
+            if (level > 0) {
                 RECT parent{};
                 GetWindowRect(open[level - 1].hwnd, &parent);
+                // The top menu went left when the system had to put it left of the point.
+                const bool parentLeftward = level == 1 ? parent.left < g_directions->at.x : open[level - 1].leftward;
                 const bool wentRight = pos->x >= (parent.left + parent.right) / 2;
                 self->leftward = !wentRight;
-                if (open[level - 1].leftward && wentRight) {
+                if (parentLeftward && wentRight) {
                     // Mirrored about the parent: as far over its left edge as the
                     // system put it over the right one.
                     const int overlap = parent.right - pos->x;
