@@ -27,6 +27,8 @@
               one, from before the start to after the exit: the user's file is left
               as it was, nothing from the defaults goes to the per-user folder, and
               the user is told.
+  autostartdenied  the Run key may not be changed (as a policy has it): choosing
+              start at login tells that it failed, and writes nothing.
   submenus    at the default place the menu opens to the left, "オプション" to the
               left of it, and "大きさ" goes on to the left too, not back over them.
   output      --version and --help succeed with their text in a file, and fail when
@@ -377,6 +379,23 @@ def ask_tidy(s, p, tidy, yes, no, shot):
     p.close_toolbox()
 
 
+def autostart_denied_case(s, p):
+    denied = subprocess.run([s.wine, s.lockholder, "runkey", "deny"], env=s.env, capture_output=True, text=True,
+                            timeout=120)
+    check(denied.returncode == 0, f"the Run key's right to change is taken away: {denied.stdout!r}")
+    p.choose("オプション", "ログイン時に起動", shot="autostart_denied")
+    box = s.wait_for("the message that it failed", lambda: [w for w in p.windows() if w["class"] == "#32770"
+                                                            and w["visible"]], timeout=30)[0]
+    s.screenshot("autostart_denied_message")
+    check(box["title"] == "PWK", f"the program's own message: {box['title']!r}")
+    s.xdotool("key", "Return")
+    s.wait_for("the message to close", lambda: not [w for w in p.windows() if w["class"] == "#32770"
+                                                    and w["visible"]])
+    check(run_value(s) is None, "no Run value was written")
+    subprocess.run([s.wine, s.lockholder, "runkey", "allow"], env=s.env, capture_output=True, timeout=120)
+    p.exit()
+
+
 def submenus_case(s, p):
     p.open_menu()
     _menus, places = s.menu_captions("submenus_main", ["オプション"])
@@ -440,7 +459,7 @@ def legible_case(s, p):
     p.exit()
 
 
-CASES = {"submenus": submenus_case, "output": output_case, "question": question_case, "pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
+CASES = {"autostartdenied": autostart_denied_case, "submenus": submenus_case, "output": output_case, "question": question_case, "pidreuse": pidreuse_case, "appdata": appdata_case, "squatter": squatter_case, "paths": paths_case, "unreadable": unreadable_case,
          "kill": kill_case, "legible": legible_case, "sessionend": session_end_case, "second": second_case, "quit": quit_case, "autostart": autostart_case}
 
 
