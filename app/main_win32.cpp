@@ -9,12 +9,21 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "platform/win32/SettingsFile.h"
 #include "platform/win32/Win32Platform.h"
 #include "scene/Program.h"
 
+using pw::win32::Tell;
+
 namespace {
 
-constexpr const char* kSettingsPlace = "beside pinewick.exe.\n";
+// Where this copy keeps it: an installed copy in the per-user folder only.
+std::string SettingsPlace() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    if (pw::win32::InstalledIn(pw::win32::SplitModulePath(path).folder)) return "in %APPDATA%\\Pinewick.\n";
+    return "beside pinewick.exe.\n";
+}
 
 std::vector<std::string> Arguments() {
     std::vector<std::string> args;
@@ -26,48 +35,16 @@ std::vector<std::string> Arguments() {
     return args;
 }
 
-// A GUI program has no console of its own, so the text goes where its reader is:
-// into a redirection (a script's pipe or file) as UTF-8, else into the console of
-// the command prompt that started us, else (Explorer, a shortcut) a message box.
-void Tell(const std::string& text, bool error) {
-    const std::wstring wide = pw::win32::Widen(text);
-    HANDLE out = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode = 0, written = 0;
-    if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
-        if (GetConsoleMode(out, &mode)) {
-            WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        } else {
-            WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        }
-        return;
-    }
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
-        if (console != INVALID_HANDLE_VALUE) {
-            // The prompt is already back: start on a line of our own.
-            WriteConsoleW(console, L"\r\n", 2, &written, nullptr);
-            WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-            CloseHandle(console);
-            FreeConsole();
-            return;
-        }
-        FreeConsole();
-    }
-    MessageBoxW(nullptr, wide.c_str(), L"Pinewick", MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const pw::CommandLine command = pw::ParseCommandLine(Arguments());
     switch (command.action) {
+        // Output that could not be written is a failure, not a success.
         case pw::CommandLine::Action::Help:
-            Tell(pw::HelpText(kSettingsPlace), false);
-            return 0;
+            return Tell(pw::HelpText(SettingsPlace()), false) ? 0 : 1;
         case pw::CommandLine::Action::Version:
-            Tell(pw::VersionText(), false);
-            return 0;
+            return Tell(pw::VersionText(), false) ? 0 : 1;
         case pw::CommandLine::Action::Error:
             Tell(pw::ErrorText(command), true);
             return pw::kExitUsage;
@@ -76,9 +53,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (command.quit) {
         // Every copy of this session saves as its exit command does and ends.
-        if (pw::win32::QuitRunningCopies() > 0) return 0;
-        Tell("pinewick: no running copy to quit.\n", true);
-        return 1;
+        const pw::win32::QuitResult quit = pw::win32::QuitRunningCopies();
+        if (quit.asked == 0) {
+            Tell("pinewick: no running copy to quit.\n", true);
+            return 1;
+        }
+        if (quit.left > 0) {
+            // A copy still running (a message of its own open, say) has not saved yet.
+            Tell("pinewick: " + std::to_string(quit.left) + " of " + std::to_string(quit.asked) +
+                     " running copies did not end within 10 seconds.\n",
+                 true);
+            return 1;
+        }
+        return 0;
     }
     // The date is the command line's own text (DateText), options taken out.
     const auto platform = pw::win32::CreatePlatform();

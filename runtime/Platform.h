@@ -198,7 +198,8 @@ public:
 
     // --- the settings file ---
     // The user's own folder for settings ($XDG_CONFIG_HOME/pinewick, %APPDATA%\Pinewick),
-    // made when missing; "" when the system gives none.
+    // named only: it is made when a file is first written into it; "" when the system
+    // gives none.
     virtual std::string userSettingsFolder() = 0;
     // False for an installed copy: its settings are kept in the per-user folder only,
     // never beside the program.

@@ -125,10 +125,8 @@ public:
         const RECT& v = display().virtualScreen;
         return screen().designLength(v.right - v.left);
     }
-    int screenHeight() override {
-        const RECT& v = display().virtualScreen;
-        return screen().designLength(v.bottom - v.top);
-    }
+    // The rows below the origin (GridOrigin may put it below the virtual screen's top).
+    int screenHeight() override { return screen().designLength(display().virtualScreen.bottom - origin_.y); }
     int workAreaHeight() override;
     // The program works in pixels of 15 twips on every display; the scale does the rest.
     int twipsPerPixelX() override { return 15; }
@@ -141,7 +139,9 @@ public:
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
     [[noreturn]] void endProgram(int status = 0) override { ExitProcess(UINT(status)); }
 
+    // Named, not made: the folder is made when a file is written there.
     std::string userSettingsFolder() override { return UserSettingsFolder().value_or(""); }
+    bool settingsBesideProgram() override { return !InstalledIn(exeFolder()); }
     char pathSeparator() override { return '\\'; }
     SettingsFileRead readSettingsFile(const std::string& path) override;
     std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
@@ -177,6 +177,13 @@ public:
     // bring the scene up (wParam: the settings lock's tag), save and end.
     static UINT WakeMessage();
     static UINT QuitMessage();
+    // A copy asked with the wake message and lParam kAskHolder answers kHolderAnswer
+    // when it holds the lock tagged wParam (and is not woken).
+    static constexpr LPARAM kAskHolder = 1;
+    static constexpr LRESULT kHolderAnswer = 0x50574B48;
+    // The exit status of a start that another program's lock keeps out (as the Linux
+    // program's for a start it cannot make).
+    static constexpr UINT kExitLockedOut = 4;
     // The foreground hooks' way in (Process.cpp).
     void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 
@@ -185,6 +192,8 @@ private:
     std::map<std::string, SettingsLock> locks_;
     std::set<WPARAM> lockTags_;  // of the locks this copy holds
     WPARAM busyTag_ = 0;         // of the lock another copy held when this one started
+    std::string busyPath_;       // the settings file of that lock
+    std::wstring busyName_;      // that lock's mutex
     bool ending_ = false;    // the session end or a quit is being handled
     void endRequested();
     bool holdsLockTagged(WPARAM tag) const;
@@ -237,6 +246,7 @@ private:
 
     // The desktop (Process.cpp).
     int displayScale();           // k from the primary monitor's DPI, or the user's choice
+    Point gridOrigin(int k);      // the origin at scale k (ScreenMap.h's GridOrigin)
     void screenMessage(bool changed);
     void postScreenChange(bool changed);
     void watchFullScreen();

@@ -2,6 +2,7 @@
 // program's other windows disabled meanwhile. The dialog is made from its model at
 // run time: an empty template, its controls placed at their designed pixels.
 #include "platform/win32/Backend.h"
+#include "runtime/Texts.h"
 
 #include <cmath>
 #include <vector>
@@ -265,7 +266,7 @@ struct Question {
     HFONT font = nullptr;
 };
 
-// The system's own caption of a message box button, in the user's language.
+// The system's own caption of a message box button, in the system's language.
 std::wstring ButtonCaption(int id, const wchar_t* fallback) {
     using GetStringFn = LPCWSTR(WINAPI*)(UINT);
     static const auto getString = reinterpret_cast<GetStringFn>(
@@ -373,6 +374,17 @@ INT_PTR CALLBACK QuestionProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+// A button's caption in the question's own language, with its access key marked as
+// the system marks Yes and No: "はい(Y)" becomes "はい(&Y)", "Yes" "&Yes"; OK has none.
+std::wstring QuestionCaption(TextId id) {
+    std::wstring caption = Widen(Text(id));
+    if (id == TextId::Ok) return caption;
+    const std::size_t n = caption.size();
+    if (n >= 3 && caption[n - 3] == L'(' && caption[n - 1] == L')') return caption.insert(n - 2, L"&");
+    if (caption.find(L'&') == std::wstring::npos) caption.insert(0, L"&");
+    return caption;
+}
+
 // The system's message box draws in the message font: can that one show the text?
 bool SystemBoxShows(const std::wstring& text) {
     if (!NeedsJapanese(text)) return true;
@@ -391,16 +403,22 @@ MessageAnswer Win32Platform::messageBox(const std::string& text, const std::stri
     Question q;
     q.text = Widen(text);
     q.title = Widen(title);
+    // The buttons speak the question's language, which need not be the system's
+    // (Wine's message box says "Yes" and "No" under a Japanese question).
     if (buttons == MessageButtons::YesNo)
-        q.buttons = {{IDYES, ButtonCaption(IDYES, L"&Yes")}, {IDNO, ButtonCaption(IDNO, L"&No")}};
+        q.buttons = {{IDYES, QuestionCaption(TextId::Yes)}, {IDNO, QuestionCaption(TextId::No)}};
     else
-        q.buttons = {{IDOK, ButtonCaption(IDOK, L"OK")}};
+        q.buttons = {{IDOK, QuestionCaption(TextId::Ok)}};
     q.cancellable = buttons == MessageButtons::Ok;
     std::wstring all = q.text;
-    for (const auto& b : q.buttons) all += b.second;
+    bool systemCaptions = true;
+    for (const auto& [id, caption] : q.buttons) {
+        all += caption;
+        systemCaptions = systemCaptions && ButtonCaption(id, L"") == caption;
+    }
     {
         ModalScope modal(windows_);
-        if (SystemBoxShows(all)) {
+        if (systemCaptions && SystemBoxShows(all)) {
             answer = MessageBoxW(host_, q.text.c_str(), q.title.c_str(), flags);
         } else {
             // The same question in a box of our own, with a font that has the glyphs.

@@ -11,10 +11,11 @@
 
 namespace pw::win32 {
 
-// Text the system's Western faces cannot be trusted with.
+// Text the system's Western faces cannot be trusted with: beyond Latin-1, which they
+// all have. "1×" (U+00D7) must not turn a whole English menu into a wide Japanese face.
 inline bool NeedsJapanese(const std::wstring& text) {
     for (wchar_t c : text)
-        if (c > 0x7F) return true;
+        if (c > 0xFF) return true;
     return false;
 }
 

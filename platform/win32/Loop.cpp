@@ -99,6 +99,7 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         return 0;
     default:
         if (msg == WakeMessage() && msg != 0) {
+            if (lp == kAskHolder) return holdsLockTagged(wp) ? kHolderAnswer : 0;
             if (holdsLockTagged(wp) && client_) client_->wakeRequested();
             return 0;
         }

@@ -105,6 +105,82 @@ void DrawItem(const DRAWITEMSTRUCT& di) {
     SelectObject(dc, oldFont);
 }
 
+// Which way each open menu went from its parent, so that a submenu goes on the same
+// way while the monitor has room, as native menus do. Wine opens every submenu to the
+// right where it fits, so a submenu of one that had to open to the left came back over
+// the menu below it. The menus' windows (class "#32768") of this thread are seen made
+// through a CBT hook and moved as they are first placed.
+struct MenuWindow {
+    HWND hwnd;
+    WNDPROC proc;
+    bool leftward;
+};
+struct Directions {
+    HHOOK hook = nullptr;
+    POINT at{};                     // where the top menu was asked for
+    std::vector<MenuWindow> open;   // in the order they opened: each the parent of the next
+};
+Directions* g_directions = nullptr;
+
+MenuWindow* Find(HWND hwnd) {
+    if (!g_directions) return nullptr;
+    for (MenuWindow& m : g_directions->open)
+        if (m.hwnd == hwnd) return &m;
+    return nullptr;
+}
+
+LRESULT CALLBACK MenuWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    MenuWindow* self = Find(hwnd);
+    if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+    const WNDPROC proc = self->proc;
+    if (msg == WM_WINDOWPOSCHANGING) {
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+        if (!(pos->flags & SWP_NOMOVE)) {
+            std::vector<MenuWindow>& open = g_directions->open;
+            const std::size_t level = static_cast<std::size_t>(self - open.data());
+            if (level > 0) {
+                RECT parent{};
+                GetWindowRect(open[level - 1].hwnd, &parent);
+                // The top menu went left when the system had to put it left of the point.
+                const bool parentLeftward = level == 1 ? parent.left < g_directions->at.x : open[level - 1].leftward;
+                const bool wentRight = pos->x >= (parent.left + parent.right) / 2;
+                self->leftward = !wentRight;
+                if (parentLeftward && wentRight) {
+                    // Mirrored about the parent: as far over its left edge as the
+                    // system put it over the right one.
+                    const int overlap = parent.right - pos->x;
+                    const int x = parent.left + overlap - pos->cx;
+                    MONITORINFO mi{};
+                    mi.cbSize = sizeof(mi);
+                    if (GetMonitorInfoW(MonitorFromRect(&parent, MONITOR_DEFAULTTONEAREST), &mi) &&
+                        x >= mi.rcWork.left) {
+                        pos->x = x;
+                        self->leftward = true;
+                    }
+                }
+            }
+        }
+    } else if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+        g_directions->open.erase(g_directions->open.begin() + (self - g_directions->open.data()));
+    }
+    return CallWindowProcW(proc, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK MenuCreated(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_CREATEWND && g_directions) {
+        const HWND hwnd = reinterpret_cast<HWND>(wp);
+        wchar_t cls[16] = {};
+        GetClassNameW(hwnd, cls, 16);
+        if (lstrcmpW(cls, L"#32768") == 0 && !Find(hwnd)) {
+            const auto proc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MenuWindowProc)));
+            if (proc) g_directions->open.push_back({hwnd, proc, false});
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 }  // namespace
 
 bool MenuItemMessage(UINT msg, LPARAM lp) {
@@ -144,8 +220,17 @@ int Win32Platform::popupMenu(WindowId owner, const MenuModel& menu, Point at) {
     g_drawn = ours;
     // At the point on the screen; the menu itself keeps the system's size.
     const Point p = screen().toDevice(at);
+    Directions directions;
+    directions.at = POINT{p.x, p.y};
+    directions.hook = SetWindowsHookExW(WH_CBT, MenuCreated, nullptr, GetCurrentThreadId());
+    g_directions = directions.hook ? &directions : nullptr;
     const UINT command = static_cast<UINT>(TrackPopupMenuEx(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
                                                             p.x, p.y, hwnd, nullptr));
+    if (directions.hook) UnhookWindowsHookEx(directions.hook);
+    // Menu windows still there keep the system's procedure.
+    for (const MenuWindow& m : directions.open)
+        if (IsWindow(m.hwnd)) SetWindowLongPtrW(m.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m.proc));
+    g_directions = nullptr;
     g_drawn = nullptr;
     PostMessageW(hwnd, WM_NULL, 0, 0);
     DestroyMenu(popup);

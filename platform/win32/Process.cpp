@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "platform/win32/Resource.h"
+#include "runtime/Texts.h"
 
 namespace pw::win32 {
 
@@ -274,8 +275,7 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                LR_SHARED));
     k_ = displayScale();
-    const RECT virtualScreen = VirtualScreen();
-    origin_ = Point{virtualScreen.left, virtualScreen.top};
+    origin_ = gridOrigin(k_);
     registerClass(kHostClass);
     // Topmost, so that what it owns (the question, the dialog) is topmost too and
     // never opens under the always-on-top scene.
@@ -339,10 +339,19 @@ int Win32Platform::displayScale() {
     return ScaleForDpi(PrimaryDpi());
 }
 
+Point Win32Platform::gridOrigin(int k) {
+    const RECT& v = display().virtualScreen;
+    int bottom = v.bottom;
+    for (const MONITORINFO& mi : display().monitors)
+        if (mi.dwFlags & MONITORINFOF_PRIMARY) bottom = mi.rcWork.bottom;
+    return GridOrigin(Rect{v.left, v.top, v.right, v.bottom}, bottom, k);
+}
+
 void Win32Platform::setScale(int scale) {
     scaleChoice_ = scale >= 1 && scale <= 4 ? scale : 0;
     // The program places its windows again after choosing; no screen change to tell.
-    rescale(displayScale(), origin_);
+    const int k = displayScale();
+    rescale(k, gridOrigin(k));
 }
 
 void Win32Platform::postScreenChange(bool changed) {
@@ -355,9 +364,9 @@ void Win32Platform::screenMessage(bool changed) {
     screenPosted_ = false;
     screenChangedPending_ = false;
     const int k = displayScale();
-    // Monitors added, gone or moved left of or above the primary one move the origin.
-    const RECT virtualScreen = VirtualScreen();
-    const Point origin{virtualScreen.left, virtualScreen.top};
+    // Monitors added, gone or moved left of or above the primary one move the origin,
+    // and so does a new bottom of the primary work area.
+    const Point origin = gridOrigin(k);
     const bool remapped = k != k_ || origin != origin_;
     rescale(k, origin);
     if ((changed || remapped) && client_) client_->screenChanged();
@@ -457,6 +466,20 @@ std::wstring Win32Platform::ModuleFileName() {
 
 // --- the settings file ----------------------------------------------------------------
 
+namespace {
+
+// A lock's name in one word, for a message's wParam (FNV-1a).
+WPARAM LockTag(const std::wstring& mutexName) {
+    std::uint32_t h = 2166136261u;
+    for (wchar_t c : mutexName) {
+        h ^= static_cast<std::uint16_t>(c);
+        h *= 16777619u;
+    }
+    return static_cast<WPARAM>(h ? h : 1);
+}
+
+}  // namespace
+
 SettingsFileRead Win32Platform::readSettingsFile(const std::string& path) {
     SettingsRead r = ReadSettingsFile(path);
     SettingsFileRead out;
@@ -476,23 +499,29 @@ SettingsFileRead Win32Platform::readSettingsFile(const std::string& path) {
 }
 
 std::string Win32Platform::replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) {
+    // The per-user folder is made only now, when a file is written into it.
+    if (const auto user = UserSettingsFolder()) {
+        const std::wstring wide = Widen(path);
+        const std::size_t slash = wide.find_last_of(L"\\/");
+        const std::wstring folder = slash == std::wstring::npos ? std::wstring() : wide.substr(0, slash);
+        std::string reason;
+        if (CompareStringOrdinal(folder.c_str(), -1, Widen(*user).c_str(), -1, TRUE) == CSTR_EQUAL &&
+            !MakeUserSettingsFolder(*user, &reason))
+            return reason;
+    }
     const auto it = lastReads_.find(path);
     const SettingsRead* read = keepRest && it != lastReads_.end() && !it->second.complete ? &it->second : nullptr;
     const SaveResult result = ReplaceSettingsFile(path, bytes, read);
-    return result.ok ? std::string() : result.reason;
+    if (!result.ok) return result.reason;
+    // The first save made the file: from now on its own ID is locked too.
+    if (const auto lock = locks_.find(path); lock != locks_.end()) {
+        lock->second.addFileLock(path);
+        for (const std::wstring& name : lock->second.names()) lockTags_.insert(LockTag(name));
+    }
+    return {};
 }
 
 namespace {
-
-// A lock's name in one word, for a message's wParam (FNV-1a).
-WPARAM LockTag(const std::wstring& mutexName) {
-    std::uint32_t h = 2166136261u;
-    for (wchar_t c : mutexName) {
-        h ^= static_cast<std::uint16_t>(c);
-        h *= 16777619u;
-    }
-    return static_cast<WPARAM>(h ? h : 1);
-}
 
 constexpr wchar_t kMenuClass[] = L"frmMenu";  // the program's hidden window owns its menus
 
@@ -529,24 +558,74 @@ UINT Win32Platform::QuitMessage() {
 bool Win32Platform::lockSettingsFile(const std::string& path) {
     if (locks_.count(path)) return true;
     SettingsLock lock = SettingsLock::acquire(path);
-    const WPARAM tag = LockTag(SettingsLock::mutexName(path));
     if (lock.busy()) {
-        busyTag_ = tag;
+        busyTag_ = LockTag(lock.busyName());
+        busyPath_ = path;
+        busyName_ = lock.busyName();
         return false;
     }
-    if (lock.held()) lockTags_.insert(tag);
+    for (const std::wstring& name : lock.names()) lockTags_.insert(LockTag(name));
     locks_.emplace(path, std::move(lock));
     return true;
 }
 
 bool Win32Platform::holdsLockTagged(WPARAM tag) const { return lockTags_.count(tag) != 0; }
 
+namespace {
+
+// The running copy that answers for the lock tagged `tag`; null when none does.
+HWND HolderOf(WPARAM tag) {
+    for (HWND hwnd : RunningCopies()) {
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(hwnd, Win32Platform::WakeMessage(), tag, Win32Platform::kAskHolder,
+                                SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &answer) &&
+            answer == static_cast<DWORD_PTR>(Win32Platform::kHolderAnswer))
+            return hwnd;
+    }
+    return nullptr;
+}
+
+// What a redirection reads (false when there is none); a second start from Explorer
+// stays quiet.
+bool TellRedirected(const std::string& text) {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0, written = 0;
+    if (!err || err == INVALID_HANDLE_VALUE || GetFileType(err) == FILE_TYPE_UNKNOWN || GetConsoleMode(err, &mode))
+        return false;
+    return WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+}
+
+}  // namespace
+
 void Win32Platform::wakeRunningCopy() {
     if (!busyTag_ || !WakeMessage()) return;
+    // A copy that has just taken the lock may not have made its windows yet.
+    HWND holder = nullptr;
+    for (const DWORD until = GetTickCount() + 5000;;) {
+        holder = HolderOf(busyTag_);
+        if (holder || static_cast<LONG>(GetTickCount() - until) >= 0) break;
+        Sleep(100);
+    }
+    if (!holder) {
+        // Any process of the session may create a mutex of that name: no copy of ours
+        // answers for it, so starting would mean a second writer, and ending quietly
+        // would look like success.
+        const std::string lock = Narrow(busyName_);
+        if (!TellRedirected("pinewick: " + busyPath_ + " is locked (" + lock +
+                            ") by a program that is not a running copy of Pinewick; this one does not start.\n")) {
+            const bool ja = Language() == "ja";
+            messageBox(ja ? "Pinewick ではないプログラムが設定ファイルのロック（" + lock + "）を持っています。\n\n" +
+                                busyPath_ + "\n\nこちらは起動しません。"
+                          : "A program that is not Pinewick holds the settings file's lock (" + lock + "):\n\n" +
+                                busyPath_ + "\n\nThis copy does not start.",
+                       "PWK", MessageButtons::Ok);
+        }
+        ExitProcess(kExitLockedOut);
+    }
     // The copy that is woken may then bring its windows to the front.
     AllowSetForegroundWindow(ASFW_ANY);
-    // Each copy checks the tag: only the one holding this settings file answers.
-    for (HWND hwnd : RunningCopies()) PostMessageW(hwnd, WakeMessage(), busyTag_, 0);
+    PostMessageW(holder, WakeMessage(), busyTag_, 0);
+    TellRedirected("pinewick: another copy runs on " + busyPath_ + "; its scene was brought up.\n");
 }
 
 void Win32Platform::endRequested() {
@@ -556,26 +635,53 @@ void Win32Platform::endRequested() {
     ending_ = false;
 }
 
-int QuitRunningCopies(int waitMs) {
+QuitResult QuitRunningCopies(int waitMs) {
+    QuitResult result;
     const UINT message = Win32Platform::QuitMessage();
-    if (!message) return 0;
+    if (!message) return result;
     std::vector<HANDLE> processes;
-    int asked = 0;
     for (HWND hwnd : RunningCopies()) {
         DWORD pid = 0;
         GetWindowThreadProcessId(hwnd, &pid);
         if (!PostMessageW(hwnd, message, 0, 0)) continue;
-        ++asked;
+        ++result.asked;
         if (HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid)) processes.push_back(p);
     }
     // Done when they have saved and gone, so that a script can go on with the file.
     const DWORD end = GetTickCount() + static_cast<DWORD>(waitMs < 0 ? 0 : waitMs);
     for (HANDLE p : processes) {
         const DWORD now = GetTickCount();
-        WaitForSingleObject(p, static_cast<LONG>(end - now) > 0 ? end - now : 0);
+        if (WaitForSingleObject(p, static_cast<LONG>(end - now) > 0 ? end - now : 0) != WAIT_OBJECT_0) ++result.left;
         CloseHandle(p);
     }
-    return asked;
+    return result;
+}
+
+bool Tell(const std::string& text, bool error) {
+    const std::wstring wide = Widen(text);
+    HANDLE out = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0, written = 0;
+    if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
+        if (GetConsoleMode(out, &mode))
+            return WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
+                   written == wide.size();
+        return WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+               written == text.size();
+    }
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            // The prompt is already back: start on a line of our own.
+            WriteConsoleW(console, L"\r\n", 2, &written, nullptr);
+            const bool told = WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+            CloseHandle(console);
+            FreeConsole();
+            return told;
+        }
+        FreeConsole();
+    }
+    return MessageBoxW(nullptr, wide.c_str(), L"Pinewick", MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION)) != 0;
 }
 
 // --- starting with the desktop ----------------------------------------------------------
@@ -606,21 +712,28 @@ bool Win32Platform::startsWithDesktop() {
 
 bool Win32Platform::setStartWithDesktop(bool on) {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    LSTATUS status;
-    if (on) {
-        // Quoted: a path with blanks must not be taken for a program and its arguments.
-        const std::wstring command = L"\"" + ModuleFileName() + L"\"";
-        status = RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                                static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    } else {
-        status = RegDeleteValueW(key, kRunValue);
-        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+        if (on) {
+            // Quoted: a path with blanks must not be taken for a program and its arguments.
+            const std::wstring command = L"\"" + ModuleFileName() + L"\"";
+            status = RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+        } else {
+            status = RegDeleteValueW(key, kRunValue);
+            if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+        }
+        RegCloseKey(key);
     }
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS;
+    if (status == ERROR_SUCCESS) return true;
+    // The menu's check mark alone would not tell that nothing changed.
+    const bool ja = Language() == "ja";
+    const std::string what = ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
+                                : (on ? "Pinewick could not be set to start at login."
+                                      : "Pinewick could not be kept from starting at login.");
+    messageBox(what + "\n\nHKEY_CURRENT_USER\\" + Narrow(kRunKey) + "\n" + ErrorText(static_cast<DWORD>(status)),
+               "PWK", MessageButtons::Ok);
+    return false;
 }
 
 }  // namespace pw::win32

@@ -24,14 +24,25 @@ struct ScreenMap {
     Rect toDevice(const Rect& r) const {
         return Rect{r.left * k + origin.x, r.top * k + origin.y, r.right * k + origin.x, r.bottom * k + origin.y};
     }
-    // Offset rounded down, size rounded down: never more than the device rectangle,
-    // so what rests on a monitor's program edge stays on that monitor.
+    // Columns: offset rounded down, size rounded down. Rows: those wholly within the
+    // device rectangle, so that what rests on a work area's program edge rests on its
+    // device edge where the origin was chosen for it (GridOrigin), and stays on it.
     Rect toDesign(const Rect& d) const {
-        return DesignRect(Rect{d.left - origin.x, d.top - origin.y, d.right - origin.x, d.bottom - origin.y}, k);
+        const int left = FloorDiv(d.left - origin.x, k);
+        const int top = -FloorDiv(origin.y - d.top, k), bottom = FloorDiv(d.bottom - origin.y, k);
+        return Rect{left, top, left + d.width() / k, bottom > top ? bottom : top};
     }
     // The program's screen: the virtual screen's size, device pixels in whole program ones.
     int designLength(int deviceLength) const { return FloorDiv(deviceLength, k); }
 };
+
+// The device point of the program's (0,0): the virtual screen's top-left, moved down
+// by the rows k leaves over below the primary work area, so that the scene's resting
+// line is that work area's device edge exactly at every k (not up to k - 1 rows above).
+inline Point GridOrigin(const Rect& virtualScreen, int workBottom, int k) {
+    const int rest = workBottom - virtualScreen.top - FloorDiv(workBottom - virtualScreen.top, k) * k;
+    return Point{virtualScreen.left, virtualScreen.top + rest};
+}
 
 // Window-relative rectangles and points: never shifted.
 inline Rect ClientToDevice(const Rect& r, int k) { return Rect{r.left * k, r.top * k, r.right * k, r.bottom * k}; }

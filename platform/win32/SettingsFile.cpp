@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include "platform/win32/SettingsFile.h"
 
@@ -132,26 +133,62 @@ bool WriteAll(HANDLE h, std::string_view s) {
     return true;
 }
 
-// "<pid>-<n>" after a temporary file's prefix: the pid, or 0 when it is not that form.
-unsigned long TempFilePid(std::wstring_view name, std::wstring_view prefix) {
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+// What follows a temporary file's prefix: "<pid>-<start>-<n>", or "<pid>-<n>" as
+// earlier versions wrote it (start 0 then); pid 0 when it is neither.
+struct TempName {
+    unsigned long pid = 0;
+    std::uint64_t start = 0;
+};
+
+TempName ParseTempName(std::wstring_view name, std::wstring_view prefix) {
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return {};
     name.remove_prefix(prefix.size());
-    const std::size_t dash = name.find(L'-');
-    if (dash == 0 || dash == std::wstring_view::npos || dash + 1 == name.size() || dash > 10) return 0;
-    unsigned long long pid = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (i == dash) continue;
-        if (name[i] < L'0' || name[i] > L'9') return 0;
-        if (i < dash) pid = pid * 10 + static_cast<unsigned>(name[i] - L'0');
+    std::vector<std::uint64_t> fields;
+    while (fields.size() < 4) {
+        const std::size_t dash = name.find(L'-');
+        const std::wstring_view digits = name.substr(0, dash);
+        if (digits.empty() || digits.size() > 20) return {};
+        std::uint64_t v = 0;
+        for (const wchar_t c : digits) {
+            if (c < L'0' || c > L'9') return {};
+            const std::uint64_t d = static_cast<unsigned>(c - L'0');
+            if (v > (~std::uint64_t{0} - d) / 10) return {};
+            v = v * 10 + d;
+        }
+        fields.push_back(v);
+        if (dash == std::wstring_view::npos) break;
+        name.remove_prefix(dash + 1);
     }
-    return pid > 0xFFFFFFFFull ? 0 : static_cast<unsigned long>(pid);
+    if ((fields.size() != 2 && fields.size() != 3) || fields[0] == 0 || fields[0] > 0xFFFFFFFFull) return {};
+    return {static_cast<unsigned long>(fields[0]), fields.size() == 3 ? fields[1] : 0};
 }
 
-bool ProcessRuns(unsigned long pid) {
-    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+// A process's creation time (100 ns since 1601): 0 when it cannot be asked.
+std::uint64_t StartOf(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+std::uint64_t OwnStart() {
+    static const std::uint64_t start = StartOf(GetCurrentProcess());
+    return start;
+}
+
+// Whether the save that made a temporary file may still be running. A pid alone
+// cannot tell: Windows reuses them, and Wine gives a fresh server's first program
+// the same one every time. So the start time in the name must be the running
+// process's too.
+bool SaveMayRun(const TempName& t) {
+    // Ours only with our start: this process never writes the earlier form.
+    if (t.pid == GetCurrentProcessId()) return t.start == OwnStart();
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, t.pid));
     if (!process.ok()) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to look at
     DWORD code = 0;
-    return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
+    if (!GetExitCodeProcess(process.get(), &code) || code != STILL_ACTIVE) return false;
+    if (t.start == 0) return true;  // an earlier version's name: the pid is all there is
+    const std::uint64_t start = StartOf(process.get());
+    return start == 0 || start == t.start;
 }
 
 }  // namespace
@@ -232,7 +269,7 @@ SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, 
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return {false, targetText + " is read-only"};
 
     const std::wstring folder = FolderOf(target);
-    const std::wstring prefix = L"." + NameOf(target) + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    const std::wstring prefix = L"." + NameOf(target) + L".tmp-" + TempFileOwner(GetCurrentProcessId()) + L"-";
     static unsigned counter = 0;
     std::wstring temp;
     Handle out;
@@ -310,8 +347,8 @@ int RemoveStaleTempFiles(const std::string& path) {
         if (search == INVALID_HANDLE_VALUE) continue;
         do {
             if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-            const unsigned long pid = TempFilePid(found.cFileName, prefix);
-            if (pid == 0 || pid == GetCurrentProcessId() || ProcessRuns(pid)) continue;
+            const TempName owner = ParseTempName(found.cFileName, prefix);
+            if (owner.pid == 0 || SaveMayRun(owner)) continue;
             const std::wstring file = Join(folder, found.cFileName);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) continue;
             if (DeleteFileW(file.c_str())) ++removed;
@@ -321,21 +358,42 @@ int RemoveStaleTempFiles(const std::string& path) {
     return removed;
 }
 
+std::wstring TempFileOwner(unsigned long pid) {
+    std::uint64_t start = 0;
+    if (pid == GetCurrentProcessId()) {
+        start = OwnStart();
+    } else {
+        Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        if (process.ok()) start = StartOf(process.get());
+    }
+    return std::to_wstring(pid) + L"-" + std::to_wstring(start);
+}
+
 std::optional<std::string> UserSettingsFolderIn(const std::string& appData, std::string* reason) {
-    const auto failed = [&](const std::string& why) -> std::optional<std::string> {
-        if (reason != nullptr) *reason = why;
+    if (appData.empty()) {
+        if (reason != nullptr) *reason = "APPDATA names no folder";
         return std::nullopt;
-    };
-    if (appData.empty()) return failed("APPDATA names no folder");
-    const std::wstring folder = Join(Widen(appData), L"Pinewick");
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        return failed(Because("cannot make the folder " + Narrow(folder), GetLastError()));
     }
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return Narrow(Join(Widen(appData), L"Pinewick"));
+}
+
+bool MakeUserSettingsFolder(const std::string& folder, std::string* reason) {
+    const std::wstring wide = Widen(folder);
+    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (reason != nullptr) *reason = Because("cannot make the folder " + folder, GetLastError());
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return failed(Narrow(folder) + " is not a folder");
+        if (reason != nullptr) *reason = folder + " is not a folder";
+        return false;
     }
-    return Narrow(folder);
+    return true;
+}
+
+bool InstalledIn(const std::string& exeFolder) {
+    const DWORD attributes = GetFileAttributesW(Join(Widen(exeFolder), Widen(kInstalledMarker)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::optional<std::string> UserSettingsFolder(std::string* reason) {
@@ -357,50 +415,63 @@ bool FolderTakesFiles(const std::string& folder) {
 
 // --- the one-writer lock -------------------------------------------------------------
 
-SettingsLock::SettingsLock(SettingsLock&& other) noexcept { *this = std::move(other); }
+namespace {
 
-SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = other.handle_;
-        busy_ = other.busy_;
-        reason_ = std::move(other.reason_);
-        other.handle_ = nullptr;
-    }
-    return *this;
+// The user's SID as text: one user's copies never meet another user's in a session.
+std::wstring UserSid() {
+    static const std::wstring sid = [] {
+        HANDLE raw = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::wstring();
+        Handle token(raw);
+        DWORD size = 0;
+        GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+        std::vector<unsigned char> info(size);
+        if (size == 0 || !GetTokenInformation(token.get(), TokenUser, info.data(), size, &size)) return std::wstring();
+        wchar_t* text = nullptr;
+        if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid, &text)) return std::wstring();
+        std::wstring out(text);
+        LocalFree(text);
+        return out;
+    }();
+    return sid;
 }
 
-SettingsLock::~SettingsLock() { release(); }
-
-void SettingsLock::release() {
-    if (handle_ != nullptr) {
-        ReleaseMutex(handle_);
-        CloseHandle(handle_);
-    }
-    handle_ = nullptr;
-}
-
-std::wstring SettingsLock::mutexName(const std::string& settingsPath) {
-    // One file, one name: its final path when it exists (a link and its target), its
-    // full path otherwise, in upper case as the file system compares names.
-    std::wstring path = Resolve(Widen(settingsPath)).path;
+std::wstring FullPath(const std::wstring& path) {
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0) {
-            full = path;
-            break;
-        }
+        if (n == 0) return path;
         if (n < full.size()) {
             full.resize(n);
-            break;
+            return full;
         }
         full.resize(n + 1);
     }
-    if (!full.empty()) CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-    // FNV-1a: a mutex name is short and may not hold every character of a path.
+}
+
+std::wstring Upper(std::wstring s) {
+    if (!s.empty()) CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
+    return s;
+}
+
+// The file ID of what `path` names (a folder too), without following a last link.
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+    Handle h(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.ok() || !GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::wstring IdentityText(const FileIdentity& id) {
+    return std::to_wstring(id.volume) + L":" + std::to_wstring(id.index);
+}
+
+// FNV-1a: a mutex name is short and may not hold every character of a path.
+std::wstring NameFor(const std::wstring& key) {
     std::uint64_t hash = 14695981039346656037ull;
-    for (const wchar_t c : full) {
+    for (const wchar_t c : key) {
         hash ^= static_cast<std::uint16_t>(c);
         hash *= 1099511628211ull;
     }
@@ -413,21 +484,86 @@ std::wstring SettingsLock::mutexName(const std::string& settingsPath) {
     return L"Local\\Pinewick-settings-" + std::wstring(hex);
 }
 
-SettingsLock SettingsLock::acquire(const std::string& settingsPath) {
-    SettingsLock lock;
-    const HANDLE mutex = CreateMutexW(nullptr, TRUE, mutexName(settingsPath).c_str());
+}  // namespace
+
+SettingsLock::SettingsLock(SettingsLock&& other) noexcept { *this = std::move(other); }
+
+SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handles_ = std::move(other.handles_);
+        names_ = std::move(other.names_);
+        busy_ = other.busy_;
+        busyName_ = std::move(other.busyName_);
+        reason_ = std::move(other.reason_);
+        other.handles_.clear();
+        other.names_.clear();
+    }
+    return *this;
+}
+
+SettingsLock::~SettingsLock() { release(); }
+
+void SettingsLock::release() {
+    for (void* h : handles_) {
+        ReleaseMutex(h);
+        CloseHandle(h);
+    }
+    handles_.clear();
+    names_.clear();
+}
+
+std::vector<std::wstring> SettingsLock::mutexNames(const std::string& settingsPath) {
+    // The file a link of the user's leads to, named from its folder: every way to it
+    // (another drive letter, a relative path, "..", letter case) gives the same names.
+    const std::wstring path = FullPath(Resolve(Widen(settingsPath)).path);
+    const std::wstring user = UserSid() + L"|";
+    std::vector<std::wstring> names;
+    if (const auto folder = IdentityOf(FolderOf(path))) {
+        names.push_back(NameFor(user + L"folder|" + IdentityText(*folder) + L"|" + Upper(NameOf(path))));
+    } else {
+        names.push_back(NameFor(user + L"path|" + Upper(path)));
+    }
+    if (const auto file = IdentityOf(path)) names.push_back(NameFor(user + L"file|" + IdentityText(*file)));
+    return names;
+}
+
+bool SettingsLock::take(const std::wstring& name, const std::string& settingsPath) {
+    for (const std::wstring& n : names_)
+        if (n == name) return true;
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
     const DWORD error = GetLastError();
     if (mutex != nullptr && error != ERROR_ALREADY_EXISTS) {
-        lock.handle_ = mutex;
-        return lock;
+        handles_.push_back(mutex);
+        names_.push_back(name);
+        return true;
     }
     if (mutex != nullptr) CloseHandle(mutex);
-    lock.busy_ = mutex != nullptr || error == ERROR_ACCESS_DENIED;
     // ERROR_ACCESS_DENIED: the name is taken by a mutex this user may not open.
-    lock.reason_ = mutex != nullptr || error == ERROR_ACCESS_DENIED
-                       ? settingsPath + " is in use by another copy of the program"
-                       : Because("cannot lock " + settingsPath, error);
+    busy_ = mutex != nullptr || error == ERROR_ACCESS_DENIED;
+    busyName_ = name;
+    reason_ = busy_ ? settingsPath + " is in use by another copy of the program"
+                    : Because("cannot lock " + settingsPath, error);
+    return false;
+}
+
+SettingsLock SettingsLock::acquire(const std::string& settingsPath) {
+    SettingsLock lock;
+    for (const std::wstring& name : mutexNames(settingsPath)) {
+        if (!lock.take(name, settingsPath)) {
+            lock.release();
+            return lock;
+        }
+    }
     return lock;
+}
+
+bool SettingsLock::addFileLock(const std::string& settingsPath) {
+    if (!held()) return false;
+    const std::vector<std::wstring> names = mutexNames(settingsPath);
+    for (const std::wstring& name : names)
+        if (!take(name, settingsPath)) return false;
+    return true;
 }
 
 }  // namespace pw::win32

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/IniDocument.h"
 
@@ -46,7 +47,9 @@ struct SaveResult {
 };
 
 // Replaces the file with `bytes`: a temporary file in the same folder
-// (".<name>.tmp-<pid>-<n>") is written and flushed, then moved over the file with
+// (".<name>.tmp-<pid>-<start>-<n>", start: the process's creation time, so that a
+// later process given the same pid does not take a dead save's file for its own)
+// is written and flushed, then moved over the file with
 // MoveFileExW (replace, write-through). A kill at any moment leaves the old file or
 // the new one. When `read` is the incomplete read the bytes came from, the rest of the
 // old file past read->bytes is appended unchanged.
@@ -57,10 +60,21 @@ SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes,
 // died; returns how many.
 int RemoveStaleTempFiles(const std::string& path);
 
-// "<appData>\Pinewick", made when missing; nullopt with a reason when it cannot be.
+// The name part a process puts in its temporary files: "<pid>-<creation time>".
+std::wstring TempFileOwner(unsigned long pid);
+
+// "<appData>\Pinewick"; nullopt with a reason when APPDATA names no folder. Nothing
+// is made here: MakeUserSettingsFolder makes it when a file is written there.
 std::optional<std::string> UserSettingsFolderIn(const std::string& appData, std::string* reason = nullptr);
 // The same under %APPDATA%.
 std::optional<std::string> UserSettingsFolder(std::string* reason = nullptr);
+// Makes `folder` (the per-user folder; its parent must be there) when missing.
+bool MakeUserSettingsFolder(const std::string& folder, std::string* reason = nullptr);
+
+// The marker an installer leaves beside the program: that copy keeps its settings
+// in the per-user folder only.
+constexpr const char* kInstalledMarker = "pinewick.installed";
+bool InstalledIn(const std::string& exeFolder);
 
 // Whether this process can create files in `folder` (tried, not guessed from ACLs).
 bool FolderTakesFiles(const std::string& folder);
@@ -68,8 +82,11 @@ bool FolderTakesFiles(const std::string& folder);
 // The system's text for an error code, e.g. "Access denied."
 std::string ErrorText(unsigned long error);
 
-// One writer per settings file: a named mutex of this session, named after the file's
-// full path (letter case ignored, as the file system does).
+// One writer per settings file: named mutexes of this session, named after the user
+// and the file itself, not its path, so that two drive letters, a --settings path and
+// a hard link to one file meet: its file ID (volume serial and file index) when it
+// exists, and always its folder's file ID with its name (for a file not yet made),
+// or the full path when the folder is not there either.
 class SettingsLock {
 public:
     SettingsLock() = default;
@@ -80,18 +97,30 @@ public:
     ~SettingsLock();
 
     static SettingsLock acquire(const std::string& settingsPath);
-    // The mutex's name for a settings file: "Local\Pinewick-settings-<hash of the path>".
-    static std::wstring mutexName(const std::string& settingsPath);
+    // The mutexes' names for a settings file, "Local\Pinewick-settings-<hash>": the
+    // folder's (or path's) first, then the file's when it exists.
+    static std::vector<std::wstring> mutexNames(const std::string& settingsPath);
+    // The first of them: the one every copy of the file takes.
+    static std::wstring mutexName(const std::string& settingsPath) { return mutexNames(settingsPath).front(); }
+    // Takes the file's own name too once a save has made the file (a hard link made
+    // later then meets it); false when another copy holds it.
+    bool addFileLock(const std::string& settingsPath);
 
-    bool held() const { return handle_ != nullptr; }
-    // Another copy holds it (as against a lock that could not be taken at all).
+    bool held() const { return !handles_.empty(); }
+    // Another process holds it (as against a lock that could not be taken at all).
     bool busy() const { return busy_; }
+    // The name found taken, when busy.
+    const std::wstring& busyName() const { return busyName_; }
+    const std::vector<std::wstring>& names() const { return names_; }
     const std::string& reason() const { return reason_; }
     void release();
 
 private:
-    void* handle_ = nullptr;
+    bool take(const std::wstring& name, const std::string& settingsPath);
+    std::vector<void*> handles_;
+    std::vector<std::wstring> names_;  // of the mutexes held
     bool busy_ = false;
+    std::wstring busyName_;
     std::string reason_;
 };
 

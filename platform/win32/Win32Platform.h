@@ -26,10 +26,20 @@ struct ModulePath {
 };
 ModulePath SplitModulePath(const std::wstring& path);
 
+// A GUI program has no console of its own, so the text goes where its reader is:
+// into a redirection (a script's pipe or file) as UTF-8, else into the console of
+// the command prompt that started us, else (Explorer, a shortcut) a message box.
+// False when it could not be told at all (a redirection that refused it).
+bool Tell(const std::string& text, bool error);
+
 // Asks every running copy of the program in this session to save as the exit command
 // does and end (a registered message to each copy's hidden "frmMenu" window), and
-// waits up to `waitMs` for them to go. Returns how many copies were asked.
-int QuitRunningCopies(int waitMs = 10000);
+// waits up to `waitMs` for them to go.
+struct QuitResult {
+    int asked = 0;  // copies asked to quit
+    int left = 0;   // of them, still running when the wait ended
+};
+QuitResult QuitRunningCopies(int waitMs = 10000);
 
 // The text of the command line after the program's name, as the user typed it: the
 // name is skipped as CommandLineToArgvW skips it, then the blanks after it. When

@@ -14,6 +14,10 @@
   screen      in a Wine virtual desktop, a change of resolution (ChangeDisplaySettings)
               moves the scene onto the new resting line, inside the smaller screen,
               and back.
+  rest        at 288 dpi (k = 3) on a screen of 740 rows, which k does not divide,
+              the tree's picture rests on the screen's last row, not above it.
+  sizes       at 192 dpi, choosing 1x keeps the tree's middle on its device column
+              and on the bottom edge; choosing 自動 again gives its very place back.
   monitors    a primary monitor with another left of and above it (negative
               coordinates on Windows): a first start rests on the primary monitor,
               the canvas covering both; a place saved on the other monitor is kept
@@ -43,7 +47,7 @@ def scaled(rects, k):
 class Pinewick:
     """The program in a session: started in a folder of its own, looked at through the probe."""
 
-    def __init__(self, session, exe, picture, aside=False, folder="app", ini=None):
+    def __init__(self, session, exe, picture, aside=False, folder="app", ini=None, installed=False):
         self.s = session
         self.picture = picture
         folder = os.path.join(session.work, folder)
@@ -54,6 +58,9 @@ class Pinewick:
         if ini is not None:
             with open(self.ini, "wb") as f:
                 f.write(ini)
+        if installed:
+            # As an installer marks the copy it puts in place.
+            open(os.path.join(folder, "pinewick.installed"), "wb").close()
         self.process = session.start(self.exe, "1224")
         # Start-up makes the tree and ends with the toolbox composed, made topmost and
         # hidden again.
@@ -307,6 +314,61 @@ def screen_case(a, picture):
         s.close()
 
 
+def tree_place(tree, picture, k):
+    """The device rectangle of the tree's picture (its see-through rows too): from the
+    window's place, and its shape's offset from the picture's own region."""
+    tw, th, _px, rects = picture(SNOWY_TREE)
+    dx = tree["region"][0][0] - rects[0][0] * k
+    dy = tree["region"][0][1] - rects[0][1] * k
+    check(tree["region"] == offset(scaled(rects, k), dx, dy), f"the tree's shape is its picture's at {k}x")
+    left, top = tree["rect"][0] + dx, tree["rect"][1] + dy
+    return (left, top, left + tw * k, top + th * k)
+
+
+def rest_case(a, picture):
+    size = (1024, 740)
+    s = WineSession(a.wine_run, a.prefix, a.probe, a.work, dpi=288, desktop=size)
+    try:
+        monitors = s.probe("monitors")
+        check(monitors and monitors[0]["dpi"] == 288 and monitors[0]["work"][3] == size[1],
+              f"Wine gives the monitor 288 dpi and {size[1]} rows: {monitors}")
+        p = Pinewick(s, a.exe, picture)
+        tree = s.wait_for("the tree", p.visible_tree)[0]
+        place = tree_place(tree, picture, 3)
+        s.screenshot("rest_k3")
+        print(f"the tree's picture at 3x on {size[1]} rows: {place}")
+        check(place[3] == size[1], f"the tree's picture rests on the screen's edge, row {size[1]}: {place}")
+        p.exit()
+    finally:
+        s.close()
+
+
+def sizes_case(a, picture):
+    s = WineSession(a.wine_run, a.prefix, a.probe, a.work, dpi=192)
+    try:
+        p = Pinewick(s, a.exe, picture)
+        start = s.wait_for("the tree", p.visible_tree)[0]
+        first = tree_place(start, picture, 2)
+        middle = (first[0] + first[2]) / 2
+        p.choose("オプション", "大きさ", "1倍", shot="size_1")
+        one = tree_place(s.wait_for("the tree at 1x", lambda: [t for t in p.visible_tree()
+                                                             if t["region"] != start["region"]])[0], picture, 1)
+        print(f"the tree's picture at 2x: {first}, at 1x: {one}")
+        check(abs((one[0] + one[2]) / 2 - middle) <= 1, f"1x keeps the tree's middle on column {middle}: {one}")
+        check(one[3] == SCREEN[1], f"and on the bottom edge: {one}")
+        p.choose("オプション", "大きさ", "自動", shot="size_auto")
+        s.wait_for("the tree back at 2x, where it was", lambda: [t for t in p.visible_tree()
+                                                                 if t["region"] == start["region"]], timeout=30)
+        p.exit()
+        # And that place is what was saved.
+        p.process = s.start(p.exe, "1224")
+        s.wait_for("the saved place", lambda: [t for t in p.visible_tree() if t["region"] == start["region"]],
+                   timeout=60)
+        p.exit()
+    finally:
+        s.close()
+
+
 # X's coordinates, the primary first: Windows puts its top-left at (0,0) and the
 # other monitor at -1280,-200; the program's (0,0) is the virtual screen's top-left,
 # which is X's (0,0) too, so the canvas's window-relative pixels are X's screen pixels.
@@ -373,7 +435,7 @@ def monitors_case(a, picture):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("case", choices=["scale", "fullscreen", "screen", "monitors"])
+    ap.add_argument("case", choices=["scale", "fullscreen", "screen", "monitors", "rest", "sizes"])
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--prefix", required=True)
     ap.add_argument("--probe", required=True)
@@ -384,7 +446,7 @@ def main():
     a = ap.parse_args()
     picture = load_pictures(a.source)
     {"scale": scale_case, "fullscreen": fullscreen_case, "screen": screen_case,
-     "monitors": monitors_case}[a.case](a, picture)
+     "monitors": monitors_case, "rest": rest_case, "sizes": sizes_case}[a.case](a, picture)
 
 
 if __name__ == "__main__":

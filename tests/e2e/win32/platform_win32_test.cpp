@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/JapaneseFace.h"
 #include "platform/win32/ScreenMap.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/SettingsStore.h"
@@ -284,9 +285,10 @@ TEST(Win32Screen, RectanglesBothWays) {
         {{-1920, 0}, 2, {0, 0, 2560, 1440}, {960, 0, 2240, 720}},
         {{0, -1080}, 3, {0, -1080, 1920, 0}, {0, 0, 640, 360}},
         {{0, -1080}, 3, {0, 0, 1920, 1040}, {0, 360, 640, 706}},
-        // Offsets and sizes rounded down: never more than the device rectangle.
+        // Never more than the device rectangle: columns rounded down, rows those wholly
+        // inside (row 66 starts at device row -2, above this monitor's top).
         {{-1280, -200}, 3, {-1280, -200, 0, 824}, {0, 0, 426, 341}},
-        {{-1280, -200}, 3, {0, 0, 1920, 1080}, {426, 66, 1066, 426}},
+        {{-1280, -200}, 3, {0, 0, 1920, 1080}, {426, 67, 1066, 426}},
         {{-1280, -200}, 2, {-1281, -200, -1, 824}, {-1, 0, 639, 512}},
     };
     for (const Case& c : cases) {
@@ -307,6 +309,33 @@ TEST(Win32Screen, RectanglesBothWays) {
                     << Where(map);
                 EXPECT_EQ(map.toDesign(d), r) << Where(map);
             }
+        }
+}
+
+// The resting line is the primary work area's device edge at every k: the rows k
+// leaves over go above the program's row 0 (an 800-row screen at k = 3 rested 2 rows
+// above its edge, 1 row on 1600).
+TEST(Win32Screen, TheWorkAreasBottomIsAGridLineAtEveryScale) {
+    struct Case {
+        Rect virtualScreen;
+        int workBottom;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 800}, 800}, {{0, 0, 2560, 1600}, 1600}, {{0, 0, 1024, 768}, 738},
+        {{-1280, -200, 1920, 1080}, 1080}, {{-1280, -200, 1920, 1080}, 1039}, {{0, -1081, 1920, 1080}, 1040},
+    };
+    for (const Case& c : cases)
+        for (const int k : {1, 2, 3, 4}) {
+            const ScreenMap map{GridOrigin(c.virtualScreen, c.workBottom, k), k};
+            const std::string where = std::to_string(c.workBottom) + " k = " + std::to_string(k);
+            const Rect work = map.toDesign(Rect{c.virtualScreen.left, c.virtualScreen.top, c.virtualScreen.right,
+                                                c.workBottom});
+            EXPECT_EQ(map.toDevice(Point{0, work.bottom}).y, c.workBottom) << where;
+            // Less than one program row is left above row 0, none of it inside the screen's rows.
+            EXPECT_GE(map.origin.y, c.virtualScreen.top) << where;
+            EXPECT_LT(map.origin.y, c.virtualScreen.top + k) << where;
+            EXPECT_EQ(map.origin.x, c.virtualScreen.left) << where;
+            EXPECT_EQ(work.top, 0) << where;
         }
 }
 
@@ -397,6 +426,34 @@ TEST(Win32Screen, TheScreenIsTheVirtualScreensSizeInWholePixels) {
     for (const Case& c : cases) {
         const ScreenMap map{{-1920, 0}, c.k};
         EXPECT_EQ(map.designLength(c.device), c.design) << c.device << " at " << c.k;
+    }
+}
+
+// The menus' face is chosen for what their captions need: an English menu stays in
+// the system's face ("1×" included: every Western face has U+00D7), a Japanese one
+// gets a face with its glyphs.
+TEST(Win32Faces, TheMenuFaceIsChosenForWhatTheCaptionsNeed) {
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof(m);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0));
+    const std::wstring system = m.lfMenuFont.lfFaceName;
+    ASSERT_FALSE(HasJapanese(system)) << "this prefix's menu face has Japanese glyphs: nothing to choose";
+    struct Case {
+        const wchar_t* captions;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {L"DecorateOptionsSizeAutomatic1×2×3×4×Exit", false},
+        {L"Café déjà vu ©", false},
+        {L"飾り付けオプション大きさ1倍", true},
+        {L"Options飾り", true},
+    };
+    for (const Case& c : cases) {
+        bool replaced = !c.replaced;
+        const LOGFONTW font = MenuLogFont(c.captions, &replaced);
+        EXPECT_EQ(replaced, c.replaced) << Narrow(c.captions) << ": " << Narrow(font.lfFaceName);
+        EXPECT_EQ(font.lfFaceName == system, !c.replaced) << Narrow(c.captions);
+        if (c.replaced) EXPECT_TRUE(HasJapanese(font.lfFaceName)) << Narrow(font.lfFaceName);
     }
 }
 

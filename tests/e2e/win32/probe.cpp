@@ -314,6 +314,7 @@ int MenuText(const char* shot, int count, char** captions) {
         for (std::size_t k = 0; k < text.size(); ++k) {
             const wchar_t ch = text[k];
             if (text.find(ch) != k) continue;  // the same character again
+            if (ch == L' ') continue;           // a blank has no ink in any face
             Ink g = InkOf(Render(std::wstring(1, ch), font), background);
             if (g.points.empty()) distinct = false;
             for (const Ink& other : glyphs)

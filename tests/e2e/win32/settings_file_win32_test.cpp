@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <random>
 #include <string>
 #include <vector>
@@ -173,10 +174,11 @@ TEST_F(SettingsFileWin32, StaleTemporaryFilesAreRemoved) {
     const std::string own = std::to_string(GetCurrentProcessId());
     Spit(folder_ + "\\.ユーザー.ini.tmp-" + dead + "-0", "half");
     Spit(folder_ + "\\ユーザー.ini.tmp-" + dead + "-4", "half");
-    const Names kept = {".ユーザー.ini.tmp-" + own + "-1", ".other.ini.tmp-" + dead + "-0",
-                        ".ユーザー.ini.tmp-x" + dead + "-0", "ユーザー.ini"};
+    // Our pid in the earlier form: a process before us had it, for we write our start.
+    Spit(folder_ + "\\.ユーザー.ini.tmp-" + own + "-1", "half");
+    const Names kept = {".other.ini.tmp-" + dead + "-0", ".ユーザー.ini.tmp-x" + dead + "-0", "ユーザー.ini"};
     for (const std::string& n : kept) Spit(folder_ + "\\" + n, "keep");
-    EXPECT_EQ(RemoveStaleTempFiles(ini_), 2);
+    EXPECT_EQ(RemoveStaleTempFiles(ini_), 3);
     Names expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listing(), expected);
@@ -229,21 +231,105 @@ TEST_F(SettingsFileWin32, TheUsersOwnLinkIsFollowedAndKept) {
     EXPECT_TRUE(GetFileAttributesW(Widen(ini_).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-TEST_F(SettingsFileWin32, UserFolderUnderAppData) {
+TEST_F(SettingsFileWin32, UserFolderUnderAppDataIsMadeOnlyToWriteInto) {
     EXPECT_EQ(UserSettingsFolderIn(folder_), folder_ + "\\Pinewick");
     EXPECT_EQ(UserSettingsFolderIn(folder_ + "\\"), folder_ + "\\Pinewick");
+    EXPECT_EQ(listing(), Names{}) << "naming the folder makes nothing";
+    std::string reason;
+    ASSERT_TRUE(MakeUserSettingsFolder(folder_ + "\\Pinewick", &reason)) << reason;
+    EXPECT_TRUE(MakeUserSettingsFolder(folder_ + "\\Pinewick")) << "already there is fine";
     EXPECT_TRUE(GetFileAttributesW(Widen(folder_ + "\\Pinewick").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_TRUE(FolderTakesFiles(folder_ + "\\Pinewick"));
     EXPECT_EQ(listing(), Names{"Pinewick"}) << "the probe leaves nothing";
-    std::string reason;
     EXPECT_EQ(UserSettingsFolderIn("", &reason), std::nullopt);
     EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(UserSettingsFolderIn(folder_ + "\\no\\such", &reason), std::nullopt);
+    EXPECT_FALSE(MakeUserSettingsFolder(folder_ + "\\no\\such", &reason));
     EXPECT_TRUE(Contains(reason, ErrorText(ERROR_PATH_NOT_FOUND))) << reason;
+    Spit(folder_ + "\\file", "");
+    EXPECT_FALSE(MakeUserSettingsFolder(folder_ + "\\file", &reason));
+    EXPECT_TRUE(Contains(reason, "is not a folder")) << reason;
     EXPECT_FALSE(FolderTakesFiles(folder_ + "\\no\\such"));
     const auto appData = UserSettingsFolder();
     ASSERT_TRUE(appData.has_value());
     EXPECT_TRUE(appData->size() > 9 && appData->substr(appData->size() - 9) == "\\Pinewick") << *appData;
+}
+
+TEST_F(SettingsFileWin32, AnInstalledCopyIsMarkedBesideTheProgram) {
+    EXPECT_FALSE(InstalledIn(folder_));
+    ASSERT_TRUE(CreateDirectoryW(Widen(folder_ + "\\" + kInstalledMarker).c_str(), nullptr));
+    EXPECT_FALSE(InstalledIn(folder_)) << "a folder of that name is no marker";
+    RemoveDirectoryW(Widen(folder_ + "\\" + kInstalledMarker).c_str());
+    Spit(folder_ + "\\" + kInstalledMarker, "");
+    EXPECT_TRUE(InstalledIn(folder_));
+}
+
+// A process of ours that waits, suspended, so that its pid runs while the test looks.
+class Sleeper {
+public:
+    Sleeper() {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        ok_ = CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                             &pi_);
+    }
+    ~Sleeper() {
+        if (!ok_) return;
+        TerminateProcess(pi_.hProcess, 0);
+        WaitForSingleObject(pi_.hProcess, INFINITE);
+        CloseHandle(pi_.hThread);
+        CloseHandle(pi_.hProcess);
+    }
+    bool ok() const { return ok_; }
+    unsigned long pid() const { return pi_.dwProcessId; }
+
+private:
+    bool ok_ = false;
+    PROCESS_INFORMATION pi_{};
+};
+
+TEST_F(SettingsFileWin32, ADeadSavesFileGoesEvenWhenItsPidRunsAgain) {
+    Sleeper other;
+    ASSERT_TRUE(other.ok());
+    const std::string live = Narrow(TempFileOwner(other.pid()));
+    const std::string self = Narrow(TempFileOwner(GetCurrentProcessId()));
+    const std::string otherPid = std::to_string(other.pid()), ownPid = std::to_string(GetCurrentProcessId());
+    ASSERT_EQ(live.rfind(otherPid + "-", 0), 0u) << live;
+    ASSERT_NE(live, otherPid + "-0") << "the start time is known";
+    // Saves of processes that had these pids before, and saves that still run.
+    const Names dead = {".ユーザー.ini.tmp-" + otherPid + "-1-0", ".ユーザー.ini.tmp-" + ownPid + "-1-3"};
+    const Names kept = {".ユーザー.ini.tmp-" + live + "-0", ".ユーザー.ini.tmp-" + self + "-2",
+                        ".ユーザー.ini.tmp-" + otherPid + "-7", "ユーザー.ini"};
+    for (const std::string& n : dead) Spit(folder_ + "\\" + n, "half");
+    for (const std::string& n : kept) Spit(folder_ + "\\" + n, "keep");
+    EXPECT_EQ(RemoveStaleTempFiles(ini_), 2);
+    Names expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(), expected);
+}
+
+TEST_F(SettingsFileWin32, ASaveNamesItsTemporaryFileWithItsStart) {
+    // A save that cannot be moved over a folder shows its temporary file's name.
+    const std::string self = Narrow(TempFileOwner(GetCurrentProcessId()));
+    EXPECT_NE(self.find('-'), std::string::npos);
+    EXPECT_NE(self, std::to_string(GetCurrentProcessId()) + "-0");
+    ASSERT_TRUE(ReplaceSettingsFile(ini_, "x"));
+    EXPECT_EQ(RemoveStaleTempFiles(ini_), 0);
+    EXPECT_EQ(listing(), Names{"ユーザー.ini"});
+}
+
+TEST_F(SettingsFileWin32, AFileHeldWithoutSharingIsUnreadableNotMissing) {
+    Spit(ini_, "[ItemTree]\r\nX=100\r\n");
+    const HANDLE held = CreateFileW(Widen(ini_).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const SettingsRead r = ReadSettingsFile(ini_);
+    EXPECT_EQ(r.state, SettingsRead::State::kFailed);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_TRUE(Contains(r.reason, "cannot open " + ini_ + ": " + ErrorText(ERROR_SHARING_VIOLATION))) << r.reason;
+    CloseHandle(held);
+    EXPECT_EQ(ReadSettingsFile(ini_).bytes, "[ItemTree]\r\nX=100\r\n");
 }
 
 TEST_F(SettingsFileWin32, OneCopyHoldsTheLock) {
@@ -260,7 +346,43 @@ TEST_F(SettingsFileWin32, OneCopyHoldsTheLock) {
     EXPECT_TRUE(SettingsLock::acquire(ini_).held());
 }
 
-TEST(SettingsLockName, OneNamePerFile) {
+TEST_F(SettingsFileWin32, AHardLinkToTheFileMeetsTheSameLock) {
+    Spit(ini_, "[S]\r\n");
+    const std::string sub = folder_ + "\\sub";
+    ASSERT_TRUE(CreateDirectoryW(Widen(sub).c_str(), nullptr));
+    const std::string hardLink = sub + "\\linked.ini";
+    ASSERT_TRUE(CreateHardLinkW(Widen(hardLink).c_str(), Widen(ini_).c_str(), nullptr));
+    SettingsLock first = SettingsLock::acquire(ini_);
+    ASSERT_TRUE(first.held()) << first.reason();
+    EXPECT_FALSE(SettingsLock::acquire(hardLink).held()) << "a hard link to the file";
+    const std::string viaRelative = sub + "\\..\\ユーザー.INI";
+    EXPECT_FALSE(SettingsLock::acquire(viaRelative).held());
+    first.release();
+    SettingsLock again = SettingsLock::acquire(hardLink);
+    EXPECT_TRUE(again.held()) << again.reason();
+    EXPECT_FALSE(SettingsLock::acquire(ini_).held());
+    // Another drive letter for the same folder: the program's end-to-end test, on
+    // a drive of the Wine prefix (Wine's DefineDosDevice makes none).
+}
+
+TEST_F(SettingsFileWin32, AFileNotYetMadeIsLockedByItsFolderAndName) {
+    const std::string sub = folder_ + "\\sub";
+    ASSERT_TRUE(CreateDirectoryW(Widen(sub).c_str(), nullptr));
+    SettingsLock first = SettingsLock::acquire(ini_);
+    ASSERT_TRUE(first.held());
+    EXPECT_EQ(first.names().size(), 1u) << "no file yet";
+    EXPECT_FALSE(SettingsLock::acquire(sub + "\\..\\ユーザー.INI").held());
+    // Made by the first save: the file's own lock is taken too, so a hard link made
+    // afterwards meets it.
+    Spit(ini_, "[S]\r\n");
+    ASSERT_TRUE(first.addFileLock(ini_));
+    EXPECT_EQ(first.names().size(), 2u);
+    ASSERT_TRUE(CreateHardLinkW(Widen(sub + "\\linked.ini").c_str(), Widen(ini_).c_str(), nullptr));
+    EXPECT_FALSE(SettingsLock::acquire(sub + "\\linked.ini").held());
+    EXPECT_TRUE(SettingsLock::acquire(folder_ + "\\missing\\x.ini").held()) << "a folder not there: its path";
+}
+
+TEST(SettingsLockName, OneNamePerFileAndUser) {
     const std::wstring a = SettingsLock::mutexName("C:\\Pinewick\\pinewick.ini");
     EXPECT_EQ(a.rfind(L"Local\\Pinewick-settings-", 0), 0u);
     EXPECT_EQ(a.size(), 24u + 16u);
@@ -268,6 +390,15 @@ TEST(SettingsLockName, OneNamePerFile) {
     EXPECT_EQ(SettingsLock::mutexName("C:\\Pinewick\\sub\\..\\pinewick.ini"), a);
     EXPECT_NE(SettingsLock::mutexName("C:\\Pinewick\\other.ini"), a);
     EXPECT_NE(SettingsLock::mutexName("D:\\Pinewick\\pinewick.ini"), a);
+    // Not the bare path's hash, which any program can work out from the path alone.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const wchar_t c : std::wstring(L"C:\\PINEWICK\\PINEWICK.INI")) {
+        hash ^= static_cast<std::uint16_t>(c);
+        hash *= 1099511628211ull;
+    }
+    wchar_t hex[17];
+    std::swprintf(hex, 17, L"%016llx", static_cast<unsigned long long>(hash));
+    EXPECT_NE(a, L"Local\\Pinewick-settings-" + std::wstring(hex));
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ Point Origin() { return Point{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetr
 
 Rect ToRect(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 
+// The map at scale k: from the virtual screen's top-left, its rows laid so that the
+// primary work area's bottom is a row's edge.
+ScreenMap MapAt(int k) {
+    const Point o = Origin();
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const Rect virtualScreen{o.x, o.y, o.x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                             o.y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    return ScreenMap{GridOrigin(virtualScreen, work.bottom, k), k};
+}
+
 // The device rectangle of the monitor a device point is on.
 Rect MonitorAt(Point p) {
     MONITORINFO mi{};
@@ -91,9 +102,9 @@ TEST_F(Win32VirtualScreen, TheScreenIsTheVirtualScreenAndEveryMonitorIsOnIt) {
     const int cx = GetSystemMetrics(SM_CXVIRTUALSCREEN), cy = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     for (int k : {1, 2, 3}) {
         platform_->setScale(k);
-        const ScreenMap map{origin, k};
+        const ScreenMap map = MapAt(k);
         EXPECT_EQ(platform_->screenWidth(), cx / k) << "k = " << k;
-        EXPECT_EQ(platform_->screenHeight(), cy / k) << "k = " << k;
+        EXPECT_EQ(platform_->screenHeight(), (cy - (map.origin.y - origin.y)) / k) << "k = " << k;
         const std::vector<Monitor> monitors = platform_->monitors();
         ASSERT_EQ(static_cast<int>(monitors.size()), GetSystemMetrics(SM_CMONITORS));
         int primaries = 0, left = 1 << 30, top = 1 << 30;
@@ -123,7 +134,7 @@ TEST_F(Win32VirtualScreen, AWindowIsShownOnTheMonitorItWasPutOn) {
     const Point origin = Origin();
     for (int k : {1, 2, 3}) {
         platform_->setScale(k);
-        const ScreenMap map{origin, k};
+        const ScreenMap map = MapAt(k);
         for (const Monitor& m : platform_->monitors()) {
             const Rect want{m.area.left + 3, m.area.bottom - 43, m.area.left + 33, m.area.bottom - 3};
             platform_->setWindowRect(window_, want.left, want.top, want.width(), want.height());
@@ -139,7 +150,7 @@ TEST_F(Win32VirtualScreen, ThePointerAndAPressInTheProgramsPixels) {
     const Point origin = Origin();
     for (int k : {1, 3}) {
         platform_->setScale(k);
-        const ScreenMap map{origin, k};
+        const ScreenMap map = MapAt(k);
         for (const Monitor& m : platform_->monitors()) {
             const Rect device = map.toDevice(m.area);
             const Point at{device.left + 7, device.top + 11};
@@ -150,7 +161,7 @@ TEST_F(Win32VirtualScreen, ThePointerAndAPressInTheProgramsPixels) {
     }
     // A press on a window on the leftmost monitor, away from the window's top-left.
     platform_->setScale(2);
-    const ScreenMap map{origin, 2};
+    const ScreenMap map = MapAt(2);
     const Rect window{4, 5, 44, 45};
     platform_->setWindowRect(window_, window.left, window.top, window.width(), window.height());
     platform_->makeTopmost(window_);
@@ -182,7 +193,7 @@ TEST_F(Win32VirtualScreen, AMenuOpensAtTheProgramsPoint) {
     platform_->setWindowVisible(window_, true);
     for (int k : {1, 3}) {
         platform_->setScale(k);
-        const ScreenMap map{origin, k};
+        const ScreenMap map = MapAt(k);
         // The leftmost monitor: the one with negative device coordinates, if any.
         Monitor m = platform_->monitors().front();
         for (const Monitor& each : platform_->monitors())
