@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "runtime/Texts.h"
 #include "platform/win32/Win32Platform.h"
 #include "scene/Program.h"
 
@@ -63,6 +64,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const pw::CommandLine command = pw::ParseCommandLine(Arguments());
     switch (command.action) {
         case pw::CommandLine::Action::Help:
+            pw::SetLanguage(pw::win32::UserUiLanguages(), "en");
             Tell(pw::HelpText(kSettingsPlace), false);
             return 0;
         case pw::CommandLine::Action::Version:

@@ -26,6 +26,10 @@ struct ModulePath {
 };
 ModulePath SplitModulePath(const std::wstring& path);
 
+// The user's display languages, best first, as a ':' list ("de-DE:en-US"), from
+// GetUserPreferredUILanguages, else GetUserDefaultUILanguage; "" when neither answers.
+std::string UserUiLanguages();
+
 // Asks every running copy of the program in this session to save as the exit command
 // does and end (a registered message to each copy's hidden "frmMenu" window), and
 // waits up to `waitMs` for them to go. Returns how many copies were asked.

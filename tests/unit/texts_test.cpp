@@ -9,6 +9,19 @@
 
 namespace {
 
+// nullptr unsets; Windows' C library has _putenv_s, where "" unsets.
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+#endif
+}
+
 TEST(Texts, TheFirstNamedLanguageWithATableIsChosen) {
     struct Case {
         const char* languages;
@@ -53,11 +66,7 @@ TEST(Texts, EnvironmentIsReadInTheCLibrarysOrder) {
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 4; ++i) {
-            if (c.values[i]) {
-                setenv(names[i], c.values[i], 1);
-            } else {
-                unsetenv(names[i]);
-            }
+            SetEnvironment(names[i], c.values[i]);
         }
         EXPECT_EQ(pw::EnvironmentLanguages(), c.expected);
     }
