@@ -188,7 +188,7 @@ constexpr Table kFrench{"fr", "Français", {{
     {T::Exit, "Quitter"},
     {T::Tidy, "Tout ranger"},
     {T::CloseToolbox, "Fermer la boîte à outils"},
-    {T::TidyQuestion, "Remettre toutes les décorations du sapin dans la boîte ?"},
+    {T::TidyQuestion, "Remettre toutes les décorations du sapin dans la boîte\u00a0?"},
     {T::AboutTitle, "À propos de Pinewick"},
     {T::AboutNotice, "Un sapin pour les fêtes."},
     {T::SaveFailed, "Impossible d’enregistrer les paramètres de Pinewick."},
@@ -393,7 +393,7 @@ constexpr Table kDutch{"nl", "Nederlands", {{
 
 constexpr Table kPolish{"pl", "Polski", {{
     {T::Decorate, "Udekoruj"},
-    {T::FreePlacement, "Swobodne położenie"},
+    {T::FreePlacement, "Swobodne rozmieszczenie"},
     {T::SceneType, "Motyw"},
     {T::Tree, "Choinka"},
     {T::Wreath, "Wieniec"},
@@ -404,7 +404,7 @@ constexpr Table kPolish{"pl", "Polski", {{
     {T::Size2, "2×"},
     {T::Size3, "3×"},
     {T::Size4, "4×"},
-    {T::HideInFullScreen, "Ukrywaj przy pełnym ekranie"},
+    {T::HideInFullScreen, "Ukrywaj w trybie pełnoekranowym"},
     {T::StartWithDesktop, "Uruchamiaj po zalogowaniu"},
     {T::About, "O programie"},
     {T::Exit, "Zakończ"},
