@@ -1,13 +1,16 @@
 #include "app/CommandLine.h"
 
 #include "pinewick/Version.h"
+#include "runtime/Texts.h"
+
+#include <cstdint>
 
 namespace pw {
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: pinewick [MMDD]\n"
+    "Usage: pinewick [--settings FILE] [MMDD]\n"
     "       pinewick --quit\n"
     "       pinewick --help | --version\n";
 
@@ -59,21 +62,77 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return result;
 }
 
+namespace {
+
+// Columns a text takes in a terminal: East Asian letters take two.
+std::size_t Columns(const std::string& text) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        // Three-byte sequences from U+1100 on, less the punctuation and Cyrillic-free ranges
+        // below U+2E80, are the wide ones we use (Hangul, kana, Han, full-width forms).
+        std::uint32_t cp = 0;
+        if (length == 3 && i + 2 < text.size()) {
+            cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                 (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        }
+        columns += (cp >= 0x1100 && cp < 0x1200) || (cp >= 0x2E80 && cp < 0xD800) || (cp >= 0xFF00 && cp < 0xFF61)
+                       ? 2
+                       : 1;
+        i += length;
+    }
+    return columns;
+}
+
+// `text` with every line after the first indented by `indent`.
+std::string Indented(const std::string& text, const std::string& indent) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += indent;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string HelpText(const std::string& settingsPlace) {
-    return std::string(kUsage) +
-           "\n"
-           "A decorated Christmas tree that stands on your desktop. Right-click the tree\n"
-           "for its menu; \"終了\" (exit) saves the scene and quits. While the toolbox is\n"
-           "open, close it first: \"道具箱を閉じる\" (close the toolbox).\n"
-           "\n"
-           "  MMDD        take this as today's date (month, day): 1224 is Christmas Eve;\n"
-           "              snow falls from 1210 to 1225\n"
-           "  --quit      ask the running copy to save its scene and end, then exit\n"
-           "  -h, --help  show this help and exit\n"
-           "  --version   show the version and exit\n"
-           "\n"
-           "The scene is kept in the settings file pinewick.ini:\n" +
-           settingsPlace;
+    const std::string usage = Text(TextId::HelpUsage);
+    const std::string under(Columns(usage), ' ');
+    const std::string column(14, ' ');
+    std::string help = usage + " pinewick [--settings FILE] [MMDD]\n" +  //
+                       under + " pinewick --quit\n" +                    //
+                       under + " pinewick --help | --version\n\n" +     //
+                       Text(TextId::HelpIntro) + "\n\n" +
+                       "  MMDD        " + Indented(Text(TextId::HelpDate), column) + "\n" +
+                       "  --settings FILE\n" + column + Text(TextId::HelpSettings) + "\n" +
+                       "  --quit      " + Text(TextId::HelpQuit) + "\n" +
+                       "  -h, --help  " + Text(TextId::HelpHelp) + "\n" +
+                       "  --version   " + Text(TextId::HelpVersion) + "\n\n";
+    // The menus, item by item, with their submenus indented.
+    const auto item = [](int depth, TextId id) { return std::string(2 * depth, ' ') + Text(id) + "\n"; };
+    help += std::string(Text(TextId::HelpTreeMenu)) + "\n" + item(1, TextId::Decorate) +
+            item(1, TextId::FreePlacement) + item(1, TextId::SceneType) + item(2, TextId::Tree) +
+            item(2, TextId::Wreath) + item(1, TextId::Options) + item(2, TextId::Size) +
+            item(3, TextId::SizeAuto) + item(3, TextId::Size1) + item(3, TextId::Size2) + item(3, TextId::Size3) +
+            item(3, TextId::Size4) + item(2, TextId::HideInFullScreen) + item(2, TextId::StartWithDesktop) +
+            item(1, TextId::About) + item(1, TextId::Exit) + Text(TextId::HelpBoxMenu) + "\n" +
+            item(1, TextId::Tidy) + item(1, TextId::CloseToolbox) + "\n";
+    // Every language by its own name, filled to 78 columns.
+    help += std::string(Text(TextId::HelpLanguages)) + "\n";
+    std::string line = " ";
+    const std::vector<LanguageInfo> languages = Languages();
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const std::string word = " " + languages[i].name + (i + 1 < languages.size() ? "," : "");
+        if (Columns(line + word) > 78) {
+            help += line + "\n";
+            line = " ";
+        }
+        line += word;
+    }
+    help += line + "\n\n";
+    return help + Text(TextId::HelpKept) + "\n" + settingsPlace;
 }
 
 std::string VersionText() { return std::string("pinewick ") + PW_VERSION_STRING + "\n"; }

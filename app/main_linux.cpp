@@ -4,23 +4,16 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "runtime/Texts.h"
 #include "platform/x11/X11Platform.h"
 #include "scene/Program.h"
-
-namespace {
-
-constexpr const char* kSettingsPlace =
-    "$XDG_CONFIG_HOME/pinewick/ (by default ~/.config/pinewick/) when the file is\n"
-    "there, otherwise beside the program; a save that the program's folder will not\n"
-    "take goes to the per-user folder. With --settings FILE the run uses FILE alone.\n";
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const pw::CommandLine command = pw::ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
     switch (command.action) {
         case pw::CommandLine::Action::Help:
-            std::fputs(pw::HelpText(kSettingsPlace).c_str(), stdout);
+            pw::SetLanguage(pw::EnvironmentLanguages(), "en");
+            std::fputs(pw::HelpText(pw::Text(pw::TextId::HelpSettingsPlace)).c_str(), stdout);
             return 0;
         case pw::CommandLine::Action::Version:
             std::fputs(pw::VersionText().c_str(), stdout);

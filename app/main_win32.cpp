@@ -10,6 +10,7 @@
 
 #include "app/CommandLine.h"
 #include "platform/win32/SettingsFile.h"
+#include "runtime/Texts.h"
 #include "platform/win32/Win32Platform.h"
 #include "scene/Program.h"
 
@@ -42,6 +43,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     switch (command.action) {
         // Output that could not be written is a failure, not a success.
         case pw::CommandLine::Action::Help:
+            pw::SetLanguage(pw::win32::UserUiLanguages(), "en");
             return Tell(pw::HelpText(SettingsPlace()), false) ? 0 : 1;
         case pw::CommandLine::Action::Version:
             return Tell(pw::VersionText(), false) ? 0 : 1;

@@ -98,15 +98,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
               ${PW_PACKAGING}/linux/debian/copyright ${PW_PACKAGING_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The .deb: the libraries' packages found by dpkg-shlibdeps, and a Japanese face
-# for the menus and the question (the X11 backend looks for IPA and Noto faces).
+# The .deb: the libraries' packages found by dpkg-shlibdeps, and faces for the menus
+# and the question that the X11 backend looks for: IPA or Noto for Japanese, DejaVu or
+# Noto for Latin and Cyrillic, WenQuanYi or Noto CJK for Chinese and Korean.
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PW_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic, fonts-dejavu-core | fonts-noto-core")
+# Han (simplified and traditional) and Hangul, for the Chinese and Korean menus.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_STRIP_FILES ON)
 # Below the summary line, which CPack puts first.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small seasonal desktop toy: a decorated Christmas tree, or a wreath,

@@ -2,61 +2,768 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 namespace pw {
 
 namespace {
 
-struct Row {
-    const char* ja;
-    const char* en;
+constexpr std::size_t kCount = std::size_t(TextId::Count);
+
+struct Entry {
+    TextId id;
+    const char* text;
 };
 
-constexpr std::array<Row, std::size_t(TextId::Count)> kTexts{{
-    {"飾り付け", "Decorate"},
-    {"配置Ｆｒｅｅ", "Free placement"},
-    {"種類", "Scene"},
-    {"ツリー", "Tree"},
-    {"リース", "Wreath"},
-    {"オプション", "Options"},
-    {"大きさ", "Size"},
-    {"自動", "Automatic"},
-    {"1倍", "1×"},
-    {"2倍", "2×"},
-    {"3倍", "3×"},
-    {"4倍", "4×"},
-    {"全画面表示中は隠す", "Hide during full-screen programs"},
-    {"ログイン時に起動", "Start at login"},
-    {"バージョン情報", "About Pinewick"},
-    {"終了", "Exit"},
-    {"かたづける", "Tidy up"},
-    {"道具箱を閉じる", "Close the toolbox"},
-    {"ツリーにある飾りを全て箱に戻しますか？", "Put every ornament on the tree back into the box?"},
-    {"バージョン情報", "About Pinewick"},
-    {"A desktop tree for the holidays.", "A desktop tree for the holidays."},
-    {"設定を保存できませんでした。", "Pinewick could not save its settings."},
-    {"はい(Y)", "Yes"},
-    {"いいえ(N)", "No"},
-    {"OK", "OK"},
-}};
+struct Table {
+    const char* code;
+    const char* name;  // the language's name for itself
+    std::array<Entry, kCount> entries;
+};
 
-bool g_english = false;
+// Each entry names its id, so a table that misses one, has one twice or has them out
+// of order does not build (see the static_assert below).
+constexpr bool Complete(const Table& table) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const Entry& e = table.entries[i];
+        if (std::size_t(e.id) != i || e.text == nullptr || e.text[0] == '\0') return false;
+    }
+    return table.code != nullptr && table.name != nullptr;
+}
+
+using T = TextId;
+
+// clang-format off
+constexpr Table kJapanese{"ja", "日本語", {{
+    {T::Decorate, "飾り付け"},
+    {T::FreePlacement, "配置Ｆｒｅｅ"},
+    {T::SceneType, "種類"},
+    {T::Tree, "ツリー"},
+    {T::Wreath, "リース"},
+    {T::Options, "オプション"},
+    {T::Size, "大きさ"},
+    {T::SizeAuto, "自動"},
+    {T::Size1, "1倍"},
+    {T::Size2, "2倍"},
+    {T::Size3, "3倍"},
+    {T::Size4, "4倍"},
+    {T::HideInFullScreen, "全画面表示中は隠す"},
+    {T::StartWithDesktop, "ログイン時に起動"},
+    {T::About, "バージョン情報"},
+    {T::Exit, "終了"},
+    {T::Tidy, "かたづける"},
+    {T::CloseToolbox, "道具箱を閉じる"},
+    {T::TidyQuestion, "ツリーにある飾りを全て箱に戻しますか？"},
+    {T::AboutTitle, "バージョン情報"},
+    {T::AboutNotice, "A desktop tree for the holidays."},
+    {T::SaveFailed, "設定を保存できませんでした。"},
+    {T::Yes, "はい(Y)"},
+    {T::No, "いいえ(N)"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "使い方:"},
+    {T::HelpIntro, "デスクトップに立つ、飾り付けのできるクリスマスツリーです。ツリーを右クリック\n"
+                   "するとメニューが開きます。「終了」で場面を保存して終わります。道具箱が開いて\n"
+                   "いるときは、先に「道具箱を閉じる」で閉じてください。"},
+    {T::HelpDate, "今日の日付をこの月日とする（1224 はクリスマス・イブ）。\n雪が降るのは 1210 から 1225 まで"},
+    {T::HelpSettings, "場面を FILE だけに読み書きする"},
+    {T::HelpQuit, "実行中の Pinewick に場面を保存して終わるよう頼み、終わる"},
+    {T::HelpHelp, "このヘルプを表示して終わる"},
+    {T::HelpVersion, "バージョンを表示して終わる"},
+    {T::HelpTreeMenu, "ツリーのメニュー（ツリーを右クリック）:"},
+    {T::HelpBoxMenu, "道具箱が開いているときのメニュー:"},
+    {T::HelpLanguages, "メニューはユーザーの言語で表示されます（表のない言語では英語）:"},
+    {T::HelpKept, "場面は設定ファイル pinewick.ini に保存されます:"},
+    {T::HelpSettingsPlace, "$XDG_CONFIG_HOME/pinewick/（既定では ~/.config/pinewick/）にファイルがあれば\n"
+                           "そこ、なければプログラムと同じフォルダー。プログラムのフォルダーに保存でき\n"
+                           "ないときはユーザーごとのフォルダーに保存します。--settings FILE を付けると\n"
+                           "FILE だけを使います。\n"},
+}}};
+
+constexpr Table kEnglish{"en", "English", {{
+    {T::Decorate, "Decorate"},
+    {T::FreePlacement, "Free placement"},
+    {T::SceneType, "Scene"},
+    {T::Tree, "Tree"},
+    {T::Wreath, "Wreath"},
+    {T::Options, "Options"},
+    {T::Size, "Size"},
+    {T::SizeAuto, "Automatic"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Hide during full-screen programs"},
+    {T::StartWithDesktop, "Start at login"},
+    {T::About, "About Pinewick"},
+    {T::Exit, "Exit"},
+    {T::Tidy, "Tidy up"},
+    {T::CloseToolbox, "Close the toolbox"},
+    {T::TidyQuestion, "Put every ornament on the tree back into the box?"},
+    {T::AboutTitle, "About Pinewick"},
+    {T::AboutNotice, "A desktop tree for the holidays."},
+    {T::SaveFailed, "Pinewick could not save its settings."},
+    {T::Yes, "Yes"},
+    {T::No, "No"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "Usage:"},
+    {T::HelpIntro, "A decorated Christmas tree that stands on your desktop. Right-click the tree\n"
+                   "for its menu; \"Exit\" saves the scene and quits. While the toolbox is open,\n"
+                   "close it first: \"Close the toolbox\"."},
+    {T::HelpDate, "take this as today's date (month, day): 1224 is Christmas\nEve; snow falls from 1210 to 1225"},
+    {T::HelpSettings, "keep the scene in FILE alone, read and written"},
+    {T::HelpQuit, "ask the running copy to save its scene and end, then exit"},
+    {T::HelpHelp, "show this help and exit"},
+    {T::HelpVersion, "show the version and exit"},
+    {T::HelpTreeMenu, "The tree's menu (right-click the tree):"},
+    {T::HelpBoxMenu, "While the toolbox is open:"},
+    {T::HelpLanguages, "The menus are in the user's language where it has a table, else in English:"},
+    {T::HelpKept, "The scene is kept in the settings file pinewick.ini:"},
+    {T::HelpSettingsPlace, "$XDG_CONFIG_HOME/pinewick/ (by default ~/.config/pinewick/) when the file is\n"
+                           "there, otherwise beside the program; a save that the program's folder will not\n"
+                           "take goes to the per-user folder. With --settings FILE the run uses FILE alone.\n"},
+}}};
+
+constexpr Table kGerman{"de", "Deutsch", {{
+    {T::Decorate, "Schmücken"},
+    {T::FreePlacement, "Frei platzieren"},
+    {T::SceneType, "Motiv"},
+    {T::Tree, "Baum"},
+    {T::Wreath, "Kranz"},
+    {T::Options, "Optionen"},
+    {T::Size, "Größe"},
+    {T::SizeAuto, "Automatisch"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Bei Vollbild ausblenden"},
+    {T::StartWithDesktop, "Bei Anmeldung starten"},
+    {T::About, "Info"},
+    {T::Exit, "Beenden"},
+    {T::Tidy, "Aufräumen"},
+    {T::CloseToolbox, "Werkzeugkasten schließen"},
+    {T::TidyQuestion, "Allen Schmuck vom Baum zurück in den Kasten legen?"},
+    {T::AboutTitle, "Info über Pinewick"},
+    {T::AboutNotice, "Ein Baum für die Festtage."},
+    {T::SaveFailed, "Die Einstellungen konnten nicht gespeichert werden."},
+    {T::Yes, "Ja"},
+    {T::No, "Nein"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "Aufruf:"},
+    {T::HelpIntro, "Ein geschmückter Weihnachtsbaum, der auf dem Desktop steht. Ein Rechtsklick auf\n"
+                   "den Baum öffnet sein Menü; „Beenden“ speichert die Szene und beendet das\n"
+                   "Programm. Ist der Werkzeugkasten offen, schließen Sie ihn zuerst:\n"
+                   "„Werkzeugkasten schließen“."},
+    {T::HelpDate, "dieses Datum als heute nehmen (Monat, Tag): 1224 ist\nHeiligabend; Schnee fällt von 1210 bis 1225"},
+    {T::HelpSettings, "die Szene nur in FILE lesen und schreiben"},
+    {T::HelpQuit, "das laufende Pinewick die Szene speichern und enden lassen"},
+    {T::HelpHelp, "diese Hilfe anzeigen und beenden"},
+    {T::HelpVersion, "die Version anzeigen und beenden"},
+    {T::HelpTreeMenu, "Das Menü des Baums (Rechtsklick auf den Baum):"},
+    {T::HelpBoxMenu, "Bei offenem Werkzeugkasten:"},
+    {T::HelpLanguages, "Die Menüs erscheinen in der Sprache des Benutzers, sonst auf Englisch:"},
+    {T::HelpKept, "Die Szene steht in der Einstellungsdatei pinewick.ini:"},
+    {T::HelpSettingsPlace, "in $XDG_CONFIG_HOME/pinewick/ (standardmäßig ~/.config/pinewick/), wenn die\n"
+                           "Datei dort liegt, sonst neben dem Programm; nimmt der Programmordner nichts\n"
+                           "an, wird im Benutzerordner gespeichert. Mit --settings FILE gilt nur FILE.\n"},
+}}};
+
+constexpr Table kFrench{"fr", "Français", {{
+    {T::Decorate, "Décorer"},
+    {T::FreePlacement, "Placement libre"},
+    {T::SceneType, "Modèle"},
+    {T::Tree, "Sapin"},
+    {T::Wreath, "Couronne"},
+    {T::Options, "Options"},
+    {T::Size, "Taille"},
+    {T::SizeAuto, "Automatique"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Masquer en plein écran"},
+    {T::StartWithDesktop, "Lancer à l’ouverture de session"},
+    {T::About, "À propos de Pinewick"},
+    {T::Exit, "Quitter"},
+    {T::Tidy, "Tout ranger"},
+    {T::CloseToolbox, "Fermer la boîte à outils"},
+    {T::TidyQuestion, "Remettre toutes les décorations du sapin dans la boîte\u00a0?"},
+    {T::AboutTitle, "À propos de Pinewick"},
+    {T::AboutNotice, "Un sapin pour les fêtes."},
+    {T::SaveFailed, "Impossible d’enregistrer les paramètres de Pinewick."},
+    {T::Yes, "Oui"},
+    {T::No, "Non"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "Usage :"},
+    {T::HelpIntro, "Un sapin de Noël décoré qui se tient sur votre bureau. Un clic droit sur le\n"
+                   "sapin ouvre son menu ; « Quitter » enregistre la scène et termine. Quand la\n"
+                   "boîte à outils est ouverte, fermez-la d’abord : « Fermer la boîte à outils »."},
+    {T::HelpDate, "prendre cette date pour aujourd’hui (mois, jour) : 1224\nest la veille de Noël ; il neige de 1210 à 1225"},
+    {T::HelpSettings, "lire et écrire la scène dans FILE uniquement"},
+    {T::HelpQuit, "demander à Pinewick en cours d’enregistrer et de finir"},
+    {T::HelpHelp, "afficher cette aide et quitter"},
+    {T::HelpVersion, "afficher la version et quitter"},
+    {T::HelpTreeMenu, "Le menu du sapin (clic droit sur le sapin) :"},
+    {T::HelpBoxMenu, "Quand la boîte à outils est ouverte :"},
+    {T::HelpLanguages, "Les menus sont dans la langue de l’utilisateur, à défaut en anglais :"},
+    {T::HelpKept, "La scène est conservée dans le fichier de paramètres pinewick.ini :"},
+    {T::HelpSettingsPlace, "dans $XDG_CONFIG_HOME/pinewick/ (par défaut ~/.config/pinewick/) si le fichier\n"
+                           "s’y trouve, sinon à côté du programme ; si le dossier du programme refuse\n"
+                           "l’enregistrement, il va dans le dossier de l’utilisateur. Avec --settings FILE,\n"
+                           "seul FILE sert.\n"},
+}}};
+
+constexpr Table kSpanish{"es", "Español", {{
+    {T::Decorate, "Decorar"},
+    {T::FreePlacement, "Colocación libre"},
+    {T::SceneType, "Motivo"},
+    {T::Tree, "Árbol"},
+    {T::Wreath, "Corona"},
+    {T::Options, "Opciones"},
+    {T::Size, "Tamaño"},
+    {T::SizeAuto, "Automático"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Ocultar en pantalla completa"},
+    {T::StartWithDesktop, "Abrir al iniciar sesión"},
+    {T::About, "Acerca de Pinewick"},
+    {T::Exit, "Salir"},
+    {T::Tidy, "Recoger todo"},
+    {T::CloseToolbox, "Cerrar la caja de herramientas"},
+    {T::TidyQuestion, "¿Devolver a la caja todos los adornos del árbol?"},
+    {T::AboutTitle, "Acerca de Pinewick"},
+    {T::AboutNotice, "Un árbol para las fiestas."},
+    {T::SaveFailed, "Pinewick no pudo guardar la configuración."},
+    {T::Yes, "Sí"},
+    {T::No, "No"},
+    {T::Ok, "Aceptar"},
+    {T::HelpUsage, "Uso:"},
+    {T::HelpIntro, "Un árbol de Navidad decorado que se queda en el escritorio. Haga clic derecho\n"
+                   "en el árbol para abrir su menú; «Salir» guarda la escena y termina. Con la caja\n"
+                   "de herramientas abierta, ciérrela antes: «Cerrar la caja de herramientas»."},
+    {T::HelpDate, "tomar esta fecha como la de hoy (mes, día): 1224 es\nNochebuena; nieva del 1210 al 1225"},
+    {T::HelpSettings, "leer y escribir la escena solo en FILE"},
+    {T::HelpQuit, "pedir al Pinewick en marcha que guarde y termine"},
+    {T::HelpHelp, "mostrar esta ayuda y salir"},
+    {T::HelpVersion, "mostrar la versión y salir"},
+    {T::HelpTreeMenu, "El menú del árbol (clic derecho en el árbol):"},
+    {T::HelpBoxMenu, "Con la caja de herramientas abierta:"},
+    {T::HelpLanguages, "Los menús están en el idioma del usuario o, si no lo hay, en inglés:"},
+    {T::HelpKept, "La escena se guarda en el archivo de configuración pinewick.ini:"},
+    {T::HelpSettingsPlace, "en $XDG_CONFIG_HOME/pinewick/ (por omisión ~/.config/pinewick/) si el archivo\n"
+                           "está allí; si no, junto al programa; si la carpeta del programa no admite el\n"
+                           "guardado, va a la carpeta del usuario. Con --settings FILE se usa solo FILE.\n"},
+}}};
+
+constexpr Table kItalian{"it", "Italiano", {{
+    {T::Decorate, "Decora"},
+    {T::FreePlacement, "Posizionamento libero"},
+    {T::SceneType, "Soggetto"},
+    {T::Tree, "Albero"},
+    {T::Wreath, "Ghirlanda"},
+    {T::Options, "Opzioni"},
+    {T::Size, "Dimensione"},
+    {T::SizeAuto, "Automatica"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Nascondi a schermo intero"},
+    {T::StartWithDesktop, "Avvia all’accesso"},
+    {T::About, "Informazioni su Pinewick"},
+    {T::Exit, "Esci"},
+    {T::Tidy, "Riordina"},
+    {T::CloseToolbox, "Chiudi la cassetta degli attrezzi"},
+    {T::TidyQuestion, "Rimettere nella scatola tutte le decorazioni dell’albero?"},
+    {T::AboutTitle, "Informazioni su Pinewick"},
+    {T::AboutNotice, "Un albero per le feste."},
+    {T::SaveFailed, "Impossibile salvare le impostazioni di Pinewick."},
+    {T::Yes, "Sì"},
+    {T::No, "No"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "Uso:"},
+    {T::HelpIntro, "Un albero di Natale decorato che sta sul desktop. Fare clic destro sull’albero\n"
+                   "per il suo menu; «Esci» salva la scena e termina. Con la cassetta degli attrezzi\n"
+                   "aperta, chiuderla prima: «Chiudi la cassetta degli attrezzi»."},
+    {T::HelpDate, "usare questa data come oggi (mese, giorno): 1224 è la\nvigilia di Natale; nevica dal 1210 al 1225"},
+    {T::HelpSettings, "leggere e scrivere la scena solo in FILE"},
+    {T::HelpQuit, "chiedere al Pinewick in esecuzione di salvare e chiudersi"},
+    {T::HelpHelp, "mostra questo aiuto ed esce"},
+    {T::HelpVersion, "mostra la versione ed esce"},
+    {T::HelpTreeMenu, "Il menu dell’albero (clic destro sull’albero):"},
+    {T::HelpBoxMenu, "Con la cassetta degli attrezzi aperta:"},
+    {T::HelpLanguages, "I menu sono nella lingua dell’utente, altrimenti in inglese:"},
+    {T::HelpKept, "La scena è conservata nel file delle impostazioni pinewick.ini:"},
+    {T::HelpSettingsPlace, "in $XDG_CONFIG_HOME/pinewick/ (di norma ~/.config/pinewick/) se il file è lì,\n"
+                           "altrimenti accanto al programma; se la cartella del programma non accetta il\n"
+                           "salvataggio, si usa quella dell’utente. Con --settings FILE si usa solo FILE.\n"},
+}}};
+
+constexpr Table kPortuguese{"pt-BR", "Português (Brasil)", {{
+    {T::Decorate, "Decorar"},
+    {T::FreePlacement, "Posicionamento livre"},
+    {T::SceneType, "Tipo"},
+    {T::Tree, "Árvore"},
+    {T::Wreath, "Guirlanda"},
+    {T::Options, "Opções"},
+    {T::Size, "Tamanho"},
+    {T::SizeAuto, "Automático"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Ocultar em tela cheia"},
+    {T::StartWithDesktop, "Iniciar ao fazer login"},
+    {T::About, "Sobre o Pinewick"},
+    {T::Exit, "Sair"},
+    {T::Tidy, "Guardar tudo"},
+    {T::CloseToolbox, "Fechar a caixa de ferramentas"},
+    {T::TidyQuestion, "Devolver todos os enfeites da árvore para a caixa?"},
+    {T::AboutTitle, "Sobre o Pinewick"},
+    {T::AboutNotice, "Uma árvore para as festas."},
+    {T::SaveFailed, "O Pinewick não conseguiu salvar as configurações."},
+    {T::Yes, "Sim"},
+    {T::No, "Não"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "Uso:"},
+    {T::HelpIntro, "Uma árvore de Natal enfeitada que fica na sua área de trabalho. Clique com o\n"
+                   "botão direito na árvore para abrir o menu; \"Sair\" salva a cena e encerra. Com a\n"
+                   "caixa de ferramentas aberta, feche-a antes: \"Fechar a caixa de ferramentas\"."},
+    {T::HelpDate, "usar esta data como hoje (mês, dia): 1224 é a véspera\nde Natal; neva de 1210 a 1225"},
+    {T::HelpSettings, "ler e gravar a cena somente em FILE"},
+    {T::HelpQuit, "pedir ao Pinewick em execução que salve e encerre"},
+    {T::HelpHelp, "mostrar esta ajuda e sair"},
+    {T::HelpVersion, "mostrar a versão e sair"},
+    {T::HelpTreeMenu, "O menu da árvore (clique com o botão direito na árvore):"},
+    {T::HelpBoxMenu, "Com a caixa de ferramentas aberta:"},
+    {T::HelpLanguages, "Os menus ficam no idioma do usuário ou, se não houver, em inglês:"},
+    {T::HelpKept, "A cena fica guardada no arquivo de configurações pinewick.ini:"},
+    {T::HelpSettingsPlace, "em $XDG_CONFIG_HOME/pinewick/ (por padrão ~/.config/pinewick/) se o arquivo\n"
+                           "estiver lá; senão, ao lado do programa; se a pasta do programa não aceitar a\n"
+                           "gravação, vai para a pasta do usuário. Com --settings FILE, só FILE é usado.\n"},
+}}};
+
+constexpr Table kDutch{"nl", "Nederlands", {{
+    {T::Decorate, "Versieren"},
+    {T::FreePlacement, "Vrij plaatsen"},
+    {T::SceneType, "Soort"},
+    {T::Tree, "Boom"},
+    {T::Wreath, "Krans"},
+    {T::Options, "Opties"},
+    {T::Size, "Grootte"},
+    {T::SizeAuto, "Automatisch"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Verbergen bij volledig scherm"},
+    {T::StartWithDesktop, "Starten bij aanmelden"},
+    {T::About, "Over Pinewick"},
+    {T::Exit, "Afsluiten"},
+    {T::Tidy, "Opruimen"},
+    {T::CloseToolbox, "Gereedschapskist sluiten"},
+    {T::TidyQuestion, "Alle versiering van de boom terug in de kist leggen?"},
+    {T::AboutTitle, "Over Pinewick"},
+    {T::AboutNotice, "Een boom voor de feestdagen."},
+    {T::SaveFailed, "Pinewick kon de instellingen niet opslaan."},
+    {T::Yes, "Ja"},
+    {T::No, "Nee"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "Gebruik:"},
+    {T::HelpIntro, "Een versierde kerstboom die op je bureaublad staat. Klik met de rechterknop op\n"
+                   "de boom voor zijn menu; ‘Afsluiten’ bewaart de scène en stopt. Is de\n"
+                   "gereedschapskist open, sluit die dan eerst: ‘Gereedschapskist sluiten’."},
+    {T::HelpDate, "deze datum als vandaag nemen (maand, dag): 1224 is\nkerstavond; het sneeuwt van 1210 tot en met 1225"},
+    {T::HelpSettings, "de scène alleen in FILE lezen en schrijven"},
+    {T::HelpQuit, "de lopende Pinewick laten opslaan en stoppen"},
+    {T::HelpHelp, "deze hulp tonen en afsluiten"},
+    {T::HelpVersion, "de versie tonen en afsluiten"},
+    {T::HelpTreeMenu, "Het menu van de boom (rechtsklik op de boom):"},
+    {T::HelpBoxMenu, "Met de gereedschapskist open:"},
+    {T::HelpLanguages, "De menu’s zijn in de taal van de gebruiker, anders in het Engels:"},
+    {T::HelpKept, "De scène staat in het instellingenbestand pinewick.ini:"},
+    {T::HelpSettingsPlace, "in $XDG_CONFIG_HOME/pinewick/ (standaard ~/.config/pinewick/) als het bestand\n"
+                           "daar staat, anders naast het programma; weigert de programmamap het opslaan,\n"
+                           "dan gaat het naar de map van de gebruiker. Met --settings FILE telt alleen\n"
+                           "FILE.\n"},
+}}};
+
+constexpr Table kPolish{"pl", "Polski", {{
+    {T::Decorate, "Udekoruj"},
+    {T::FreePlacement, "Swobodne rozmieszczenie"},
+    {T::SceneType, "Motyw"},
+    {T::Tree, "Choinka"},
+    {T::Wreath, "Wieniec"},
+    {T::Options, "Opcje"},
+    {T::Size, "Rozmiar"},
+    {T::SizeAuto, "Automatyczny"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Ukrywaj w trybie pełnoekranowym"},
+    {T::StartWithDesktop, "Uruchamiaj po zalogowaniu"},
+    {T::About, "O programie"},
+    {T::Exit, "Zakończ"},
+    {T::Tidy, "Posprzątaj"},
+    {T::CloseToolbox, "Zamknij przybornik"},
+    {T::TidyQuestion, "Odłożyć wszystkie ozdoby z choinki z powrotem do pudełka?"},
+    {T::AboutTitle, "O programie Pinewick"},
+    {T::AboutNotice, "Świąteczna choinka na pulpit."},
+    {T::SaveFailed, "Nie udało się zapisać ustawień programu Pinewick."},
+    {T::Yes, "Tak"},
+    {T::No, "Nie"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "Użycie:"},
+    {T::HelpIntro, "Przystrojona choinka, która stoi na pulpicie. Kliknij choinkę prawym\n"
+                   "przyciskiem, aby otworzyć jej menu; „Zakończ” zapisuje scenę i kończy program.\n"
+                   "Gdy przybornik jest otwarty, najpierw go zamknij: „Zamknij przybornik”."},
+    {T::HelpDate, "przyjmij tę datę za dzisiejszą (miesiąc, dzień): 1224\nto Wigilia; śnieg pada od 1210 do 1225"},
+    {T::HelpSettings, "czytaj i zapisuj scenę tylko w FILE"},
+    {T::HelpQuit, "poproś działającego Pinewicka o zapis i zakończenie"},
+    {T::HelpHelp, "pokaż tę pomoc i zakończ"},
+    {T::HelpVersion, "pokaż wersję i zakończ"},
+    {T::HelpTreeMenu, "Menu choinki (prawy przycisk na choince):"},
+    {T::HelpBoxMenu, "Gdy przybornik jest otwarty:"},
+    {T::HelpLanguages, "Menu są w języku użytkownika, a jeśli go brak, po angielsku:"},
+    {T::HelpKept, "Scena jest przechowywana w pliku ustawień pinewick.ini:"},
+    {T::HelpSettingsPlace, "w $XDG_CONFIG_HOME/pinewick/ (domyślnie ~/.config/pinewick/), jeśli tam jest\n"
+                           "plik, w przeciwnym razie obok programu; gdy folder programu nie przyjmuje\n"
+                           "zapisu, trafia on do folderu użytkownika. Z --settings FILE używany jest tylko\n"
+                           "FILE.\n"},
+}}};
+
+constexpr Table kRussian{"ru", "Русский", {{
+    {T::Decorate, "Украсить"},
+    {T::FreePlacement, "Свободное размещение"},
+    {T::SceneType, "Вид"},
+    {T::Tree, "Ёлка"},
+    {T::Wreath, "Венок"},
+    {T::Options, "Параметры"},
+    {T::Size, "Размер"},
+    {T::SizeAuto, "Автоматически"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Скрывать в полноэкранном режиме"},
+    {T::StartWithDesktop, "Запускать при входе в систему"},
+    {T::About, "О программе"},
+    {T::Exit, "Выход"},
+    {T::Tidy, "Убрать всё"},
+    {T::CloseToolbox, "Закрыть коробку с игрушками"},
+    {T::TidyQuestion, "Убрать все игрушки с ёлки обратно в коробку?"},
+    {T::AboutTitle, "О программе Pinewick"},
+    {T::AboutNotice, "Ёлка к праздникам."},
+    {T::SaveFailed, "Не удалось сохранить настройки Pinewick."},
+    {T::Yes, "Да"},
+    {T::No, "Нет"},
+    {T::Ok, "ОК"},
+    {T::HelpUsage, "Использование:"},
+    {T::HelpIntro, "Наряженная ёлка, которая стоит на рабочем столе. Щёлкните по ёлке правой\n"
+                   "кнопкой, чтобы открыть её меню; «Выход» сохраняет сцену и завершает программу.\n"
+                   "Если коробка с игрушками открыта, сначала закройте её:\n"
+                   "«Закрыть коробку с игрушками»."},
+    {T::HelpDate, "считать эту дату сегодняшней (месяц, день): 1224 —\nсочельник; снег идёт с 1210 по 1225"},
+    {T::HelpSettings, "читать и записывать сцену только в FILE"},
+    {T::HelpQuit, "попросить запущенный Pinewick сохраниться и завершиться"},
+    {T::HelpHelp, "показать эту справку и выйти"},
+    {T::HelpVersion, "показать версию и выйти"},
+    {T::HelpTreeMenu, "Меню ёлки (щелчок правой кнопкой по ёлке):"},
+    {T::HelpBoxMenu, "Когда коробка с игрушками открыта:"},
+    {T::HelpLanguages, "Меню показываются на языке пользователя, а если его нет — на английском:"},
+    {T::HelpKept, "Сцена хранится в файле настроек pinewick.ini:"},
+    {T::HelpSettingsPlace, "в $XDG_CONFIG_HOME/pinewick/ (по умолчанию ~/.config/pinewick/), если файл\n"
+                           "там есть, иначе рядом с программой; если папка программы не даёт сохранить,\n"
+                           "он сохраняется в папке пользователя. С --settings FILE используется только\n"
+                           "FILE.\n"},
+}}};
+
+constexpr Table kUkrainian{"uk", "Українська", {{
+    {T::Decorate, "Прикрасити"},
+    {T::FreePlacement, "Вільне розміщення"},
+    {T::SceneType, "Вигляд"},
+    {T::Tree, "Ялинка"},
+    {T::Wreath, "Вінок"},
+    {T::Options, "Параметри"},
+    {T::Size, "Розмір"},
+    {T::SizeAuto, "Автоматично"},
+    {T::Size1, "1×"},
+    {T::Size2, "2×"},
+    {T::Size3, "3×"},
+    {T::Size4, "4×"},
+    {T::HideInFullScreen, "Ховати в повноекранному режимі"},
+    {T::StartWithDesktop, "Запускати під час входу"},
+    {T::About, "Про програму"},
+    {T::Exit, "Вихід"},
+    {T::Tidy, "Прибрати все"},
+    {T::CloseToolbox, "Закрити коробку з іграшками"},
+    {T::TidyQuestion, "Прибрати всі іграшки з ялинки назад у коробку?"},
+    {T::AboutTitle, "Про програму Pinewick"},
+    {T::AboutNotice, "Ялинка до свят."},
+    {T::SaveFailed, "Не вдалося зберегти налаштування Pinewick."},
+    {T::Yes, "Так"},
+    {T::No, "Ні"},
+    {T::Ok, "OK"},
+    {T::HelpUsage, "Використання:"},
+    {T::HelpIntro, "Прикрашена ялинка, що стоїть на робочому столі. Клацніть ялинку правою кнопкою,\n"
+                   "щоб відкрити її меню; «Вихід» зберігає сцену й завершує програму. Якщо коробка\n"
+                   "з іграшками відкрита, спершу закрийте її: «Закрити коробку з іграшками»."},
+    {T::HelpDate, "вважати цю дату сьогоднішньою (місяць, день): 1224 —\nСвят-вечір; сніг іде з 1210 по 1225"},
+    {T::HelpSettings, "читати й записувати сцену лише у FILE"},
+    {T::HelpQuit, "попросити запущений Pinewick зберегтися й завершитися"},
+    {T::HelpHelp, "показати цю довідку й вийти"},
+    {T::HelpVersion, "показати версію й вийти"},
+    {T::HelpTreeMenu, "Меню ялинки (клацання правою кнопкою по ялинці):"},
+    {T::HelpBoxMenu, "Коли коробка з іграшками відкрита:"},
+    {T::HelpLanguages, "Меню показано мовою користувача, а якщо її немає — англійською:"},
+    {T::HelpKept, "Сцена зберігається у файлі налаштувань pinewick.ini:"},
+    {T::HelpSettingsPlace, "у $XDG_CONFIG_HOME/pinewick/ (типово ~/.config/pinewick/), якщо файл там є,\n"
+                           "інакше поруч із програмою; якщо тека програми не дає зберегти, файл\n"
+                           "зберігається в теці користувача. З --settings FILE використовується лише\n"
+                           "FILE.\n"},
+}}};
+
+constexpr Table kChineseSimplified{"zh-CN", "简体中文", {{
+    {T::Decorate, "装饰"},
+    {T::FreePlacement, "自由摆放"},
+    {T::SceneType, "样式"},
+    {T::Tree, "圣诞树"},
+    {T::Wreath, "花环"},
+    {T::Options, "选项"},
+    {T::Size, "大小"},
+    {T::SizeAuto, "自动"},
+    {T::Size1, "1倍"},
+    {T::Size2, "2倍"},
+    {T::Size3, "3倍"},
+    {T::Size4, "4倍"},
+    {T::HideInFullScreen, "全屏时隐藏"},
+    {T::StartWithDesktop, "登录时启动"},
+    {T::About, "关于 Pinewick"},
+    {T::Exit, "退出"},
+    {T::Tidy, "全部收起"},
+    {T::CloseToolbox, "关闭工具箱"},
+    {T::TidyQuestion, "要把树上的所有装饰放回盒子里吗？"},
+    {T::AboutTitle, "关于 Pinewick"},
+    {T::AboutNotice, "节日里的桌面圣诞树。"},
+    {T::SaveFailed, "无法保存设置。"},
+    {T::Yes, "是(Y)"},
+    {T::No, "否(N)"},
+    {T::Ok, "确定"},
+    {T::HelpUsage, "用法："},
+    {T::HelpIntro, "一棵立在桌面上、可以装饰的圣诞树。右键单击圣诞树打开菜单；“退出”保存场景\n"
+                   "并结束程序。工具箱打开时，请先用“关闭工具箱”将其关闭。"},
+    {T::HelpDate, "把这个日期当作今天（月、日）：1224 是平安夜；\n1210 到 1225 之间下雪"},
+    {T::HelpSettings, "只在 FILE 中读写场景"},
+    {T::HelpQuit, "请正在运行的 Pinewick 保存场景并结束，然后退出"},
+    {T::HelpHelp, "显示此帮助并退出"},
+    {T::HelpVersion, "显示版本并退出"},
+    {T::HelpTreeMenu, "圣诞树的菜单（右键单击圣诞树）："},
+    {T::HelpBoxMenu, "工具箱打开时的菜单："},
+    {T::HelpLanguages, "菜单使用用户的语言；没有该语言时使用英语："},
+    {T::HelpKept, "场景保存在设置文件 pinewick.ini 中："},
+    {T::HelpSettingsPlace, "如果 $XDG_CONFIG_HOME/pinewick/（默认为 ~/.config/pinewick/）中有该文件，\n"
+                           "就用那里的，否则用程序旁边的；程序所在的文件夹无法保存时，保存到用户自己的\n"
+                           "文件夹。使用 --settings FILE 时只用 FILE。\n"},
+}}};
+
+constexpr Table kChineseTraditional{"zh-TW", "繁體中文", {{
+    {T::Decorate, "裝飾"},
+    {T::FreePlacement, "自由擺放"},
+    {T::SceneType, "樣式"},
+    {T::Tree, "聖誕樹"},
+    {T::Wreath, "花圈"},
+    {T::Options, "選項"},
+    {T::Size, "大小"},
+    {T::SizeAuto, "自動"},
+    {T::Size1, "1倍"},
+    {T::Size2, "2倍"},
+    {T::Size3, "3倍"},
+    {T::Size4, "4倍"},
+    {T::HideInFullScreen, "全螢幕時隱藏"},
+    {T::StartWithDesktop, "登入時啟動"},
+    {T::About, "關於 Pinewick"},
+    {T::Exit, "結束"},
+    {T::Tidy, "全部收起"},
+    {T::CloseToolbox, "關閉工具箱"},
+    {T::TidyQuestion, "要將樹上的所有飾品放回盒子嗎？"},
+    {T::AboutTitle, "關於 Pinewick"},
+    {T::AboutNotice, "節慶時的桌面聖誕樹。"},
+    {T::SaveFailed, "無法儲存設定。"},
+    {T::Yes, "是(Y)"},
+    {T::No, "否(N)"},
+    {T::Ok, "確定"},
+    {T::HelpUsage, "用法："},
+    {T::HelpIntro, "一棵立在桌面上、可以裝飾的聖誕樹。在聖誕樹上按右鍵開啟選單；「結束」會儲存\n"
+                   "場景並結束程式。工具箱開啟時，請先用「關閉工具箱」將它關閉。"},
+    {T::HelpDate, "將此日期當作今天（月、日）：1224 是平安夜；\n1210 到 1225 之間會下雪"},
+    {T::HelpSettings, "只在 FILE 中讀寫場景"},
+    {T::HelpQuit, "請執行中的 Pinewick 儲存場景並結束，然後離開"},
+    {T::HelpHelp, "顯示此說明並離開"},
+    {T::HelpVersion, "顯示版本並離開"},
+    {T::HelpTreeMenu, "聖誕樹的選單（在聖誕樹上按右鍵）："},
+    {T::HelpBoxMenu, "工具箱開啟時的選單："},
+    {T::HelpLanguages, "選單使用使用者的語言；沒有該語言時使用英文："},
+    {T::HelpKept, "場景儲存在設定檔 pinewick.ini 中："},
+    {T::HelpSettingsPlace, "如果 $XDG_CONFIG_HOME/pinewick/（預設為 ~/.config/pinewick/）中有該檔案，\n"
+                           "就用那裡的，否則用程式旁邊的；程式所在的資料夾無法儲存時，會存到使用者自己\n"
+                           "的資料夾。使用 --settings FILE 時只用 FILE。\n"},
+}}};
+
+constexpr Table kKorean{"ko", "한국어", {{
+    {T::Decorate, "장식하기"},
+    {T::FreePlacement, "자유 배치"},
+    {T::SceneType, "종류"},
+    {T::Tree, "트리"},
+    {T::Wreath, "리스"},
+    {T::Options, "옵션"},
+    {T::Size, "크기"},
+    {T::SizeAuto, "자동"},
+    {T::Size1, "1배"},
+    {T::Size2, "2배"},
+    {T::Size3, "3배"},
+    {T::Size4, "4배"},
+    {T::HideInFullScreen, "전체 화면일 때 숨기기"},
+    {T::StartWithDesktop, "로그인할 때 시작"},
+    {T::About, "Pinewick 정보"},
+    {T::Exit, "끝내기"},
+    {T::Tidy, "정리하기"},
+    {T::CloseToolbox, "도구 상자 닫기"},
+    {T::TidyQuestion, "트리에 있는 장식을 모두 상자에 되돌릴까요?"},
+    {T::AboutTitle, "Pinewick 정보"},
+    {T::AboutNotice, "연말을 위한 바탕 화면 트리."},
+    {T::SaveFailed, "설정을 저장하지 못했습니다."},
+    {T::Yes, "예(Y)"},
+    {T::No, "아니요(N)"},
+    {T::Ok, "확인"},
+    {T::HelpUsage, "사용법:"},
+    {T::HelpIntro, "바탕 화면에 서 있는, 장식할 수 있는 크리스마스트리입니다. 트리를 오른쪽\n"
+                   "클릭하면 메뉴가 열립니다. \"끝내기\"는 장면을 저장하고 끝냅니다. 도구 상자가\n"
+                   "열려 있으면 먼저 \"도구 상자 닫기\"로 닫으세요."},
+    {T::HelpDate, "이 날짜를 오늘로 삼기(월, 일): 1224는 크리스마스\n이브, 눈은 1210부터 1225까지 내림"},
+    {T::HelpSettings, "장면을 FILE에서만 읽고 쓰기"},
+    {T::HelpQuit, "실행 중인 Pinewick에 장면을 저장하고 끝내도록 요청"},
+    {T::HelpHelp, "이 도움말을 보여 주고 끝내기"},
+    {T::HelpVersion, "버전을 보여 주고 끝내기"},
+    {T::HelpTreeMenu, "트리 메뉴(트리를 오른쪽 클릭):"},
+    {T::HelpBoxMenu, "도구 상자가 열려 있을 때:"},
+    {T::HelpLanguages, "메뉴는 사용자의 언어로, 그 언어가 없으면 영어로 표시됩니다:"},
+    {T::HelpKept, "장면은 설정 파일 pinewick.ini에 저장됩니다:"},
+    {T::HelpSettingsPlace, "$XDG_CONFIG_HOME/pinewick/(기본값 ~/.config/pinewick/)에 파일이 있으면\n"
+                           "그곳, 없으면 프로그램 옆입니다. 프로그램 폴더에 저장할 수 없으면 사용자\n"
+                           "폴더에 저장합니다. --settings FILE을 주면 FILE만 씁니다.\n"},
+}}};
+// clang-format on
+
+constexpr std::array<const Table*, 14> kTables{&kJapanese,   &kEnglish,          &kGerman,
+                                               &kFrench,     &kSpanish,          &kItalian,
+                                               &kPortuguese, &kDutch,            &kPolish,
+                                               &kRussian,    &kUkrainian,        &kChineseSimplified,
+                                               &kChineseTraditional, &kKorean};
+
+constexpr bool AllComplete() {
+    for (const Table* table : kTables) {
+        if (!Complete(*table)) return false;
+    }
+    return true;
+}
+static_assert(AllComplete(), "every language's table needs every text, in TextId order");
+
+const Table* g_table = &kJapanese;
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const Table* ByCode(std::string_view code) {
+    for (const Table* table : kTables) {
+        if (code == table->code) return table;
+    }
+    return nullptr;
+}
+
+// One language as a system names it: "de_DE.UTF-8", "pt-BR", "zh-Hant-TW", "sr@latin",
+// "English". Nothing for one without a table; `none` tells that no language was named.
+const Table* TableFor(std::string_view name, bool& none) {
+    const std::string s = Lower(name);
+    none = false;
+    const std::size_t end = s.find_first_of("_-.@");
+    const std::string lang = s.substr(0, end);
+    if (lang.empty() || lang == "c" || lang == "posix") {
+        none = true;
+        return nullptr;
+    }
+    if (lang == "english") return &kEnglish;
+    if (lang == "japanese") return &kJapanese;
+    if (lang == "zh" || lang == "chinese") {
+        // Traditional for Taiwan, Hong Kong and Macau or when the script says so.
+        const std::string rest = end == std::string::npos ? "" : s.substr(end);
+        for (const char* mark : {"hant", "_tw", "-tw", "_hk", "-hk", "_mo", "-mo"}) {
+            if (rest.find(mark) != std::string::npos) return &kChineseTraditional;
+        }
+        return &kChineseSimplified;
+    }
+    // Portuguese users read the Brazilian table before English.
+    if (lang == "pt") return &kPortuguese;
+    return ByCode(lang);
+}
 
 }  // namespace
 
-void SetLanguage(const std::string& language) {
-    g_english = language.size() >= 2 && std::tolower(static_cast<unsigned char>(language[0])) == 'e' &&
-                std::tolower(static_cast<unsigned char>(language[1])) == 'n';
+void SetLanguage(const std::string& languages, const std::string& unnamed) {
+    bool named = false;
+    std::size_t start = 0;
+    while (start <= languages.size()) {
+        std::size_t end = languages.find(':', start);
+        if (end == std::string::npos) end = languages.size();
+        bool none = false;
+        if (const Table* table = TableFor(std::string_view(languages).substr(start, end - start), none)) {
+            g_table = table;
+            return;
+        }
+        named = named || !none;
+        start = end + 1;
+    }
+    const Table* fallback = ByCode(unnamed);
+    g_table = named ? &kEnglish : fallback ? fallback : &kJapanese;
 }
 
 const std::string& Language() {
-    static const std::string ja = "ja", en = "en";
-    return g_english ? en : ja;
+    static const auto codes = [] {
+        std::array<std::string, kTables.size()> out;
+        for (std::size_t i = 0; i < kTables.size(); ++i) out[i] = kTables[i]->code;
+        return out;
+    }();
+    for (std::size_t i = 0; i < kTables.size(); ++i) {
+        if (kTables[i] == g_table) return codes[i];
+    }
+    return codes[0];
 }
 
-const char* Text(TextId id) {
-    const Row& row = kTexts[std::size_t(id)];
-    return g_english ? row.en : row.ja;
+const char* Text(TextId id) { return g_table->entries[std::size_t(id)].text; }
+
+std::vector<LanguageInfo> Languages() {
+    std::vector<LanguageInfo> out;
+    for (const Table* table : kTables) out.push_back({table->code, table->name});
+    return out;
+}
+
+const char* TextIn(const std::string& code, TextId id) {
+    const Table* table = ByCode(code);
+    return table ? table->entries[std::size_t(id)].text : nullptr;
+}
+
+std::string EnvironmentLanguages() {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "";
 }
 
 }  // namespace pw

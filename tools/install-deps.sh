@@ -8,6 +8,8 @@ run=(
   cmake ninja-build g++ make python3 pkg-config
   libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrandr-dev libxinerama-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
+  # Latin and Cyrillic, Han and Hangul for the menus in the other languages
+  fonts-dejavu-core fonts-wqy-microhei
 )
 rest=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -41,6 +43,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-if [ "${1:-all}" = all ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
-  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-fi
+# Japanese, and a German and a Korean user for the Windows display-language tests.
+for l in ja_JP de_DE ko_KR; do
+  if [ "${1:-all}" = all ] && ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
+    $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+  fi
+done

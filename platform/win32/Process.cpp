@@ -30,13 +30,27 @@ std::string Narrow(const std::wstring& utf16) {
     return out;
 }
 
-std::string Win32Platform::userLanguage() {
-    switch (PRIMARYLANGID(GetUserDefaultUILanguage())) {
-        case LANG_ENGLISH: return "en";
-        case LANG_JAPANESE: return "ja";
-        default: return "";
+std::string UserUiLanguages() {
+    ULONG count = 0, size = 0;
+    if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) && size > 1) {
+        std::wstring names(size, L'\0');
+        if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) {
+            // A list of names, each ended by a NUL, the list by another.
+            std::string list;
+            for (const wchar_t* name = names.c_str(); *name; name += wcslen(name) + 1) {
+                list += (list.empty() ? "" : ":") + Narrow(name);
+            }
+            if (!list.empty()) return list;
+        }
     }
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) > 0) {
+        return Narrow(name);
+    }
+    return "";
 }
+
+std::string Win32Platform::userLanguage() { return UserUiLanguages(); }
 
 std::string ArgumentsText(const wchar_t* commandLine) {
     if (!commandLine || !*commandLine) return {};

@@ -32,6 +32,10 @@ ModulePath SplitModulePath(const std::wstring& path);
 // False when it could not be told at all (a redirection that refused it).
 bool Tell(const std::string& text, bool error);
 
+// The user's display languages, best first, as a ':' list ("de-DE:en-US"), from
+// GetUserPreferredUILanguages, else GetUserDefaultUILanguage; "" when neither answers.
+std::string UserUiLanguages();
+
 // Asks every running copy of the program in this session to save as the exit command
 // does and end (a registered message to each copy's hidden "frmMenu" window), and
 // waits up to `waitMs` for them to go.

@@ -328,6 +328,7 @@ public:
                 request.pixelSize = c.fontPoints * x.dpi / 72.0;
                 request.bold = c.bold;
                 request.japanese = c.japaneseCharset;
+                request.needs = CodepointsOf(c.text);
                 labelFont = std::make_unique<Font>(x, request);
             }
             fonts_.push_back(std::move(labelFont));

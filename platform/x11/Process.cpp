@@ -3,6 +3,7 @@
 // and name, ending at once, the settings file.
 #include "platform/x11/Backend.h"
 #include "platform/posix/Autostart.h"
+#include "runtime/Texts.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -236,14 +237,7 @@ bool X11Platform::setStartWithDesktop(bool on) {
     return path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath);
 }
 
-std::string X11Platform::userLanguage() {
-    // The order in which the C library picks the language of messages.
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return value;
-    }
-    return "";
-}
+std::string X11Platform::userLanguage() { return EnvironmentLanguages(); }
 
 // --- screen ---------------------------------------------------------------------
 

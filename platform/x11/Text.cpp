@@ -1,6 +1,10 @@
 #include "platform/x11/Text.h"
 
+#include "runtime/Texts.h"
+
 #include <fontconfig/fontconfig.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +13,7 @@ namespace pw::x11 {
 
 namespace {
 
-XftFont* OpenMatch(const XContext& x, const FontRequest& request, bool langOnly) {
+XftFont* OpenMatch(const XContext& x, const FontRequest& request, bool langOnly, bool withNeeds = false) {
     FcPattern* pattern = FcPatternCreate();
     if (!langOnly) {
         for (const std::string& family : request.families) {
@@ -18,8 +22,16 @@ XftFont* OpenMatch(const XContext& x, const FontRequest& request, bool langOnly)
     }
     FcPatternAddDouble(pattern, FC_PIXEL_SIZE, request.pixelSize);
     FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    if (request.japanese || langOnly) {
+    if (request.japanese || (langOnly && request.lang.empty())) {
         FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    } else if (!request.lang.empty()) {
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(request.lang.c_str()));
+    }
+    if (withNeeds && !request.needs.empty()) {
+        FcCharSet* needs = FcCharSetCreate();
+        for (std::uint32_t cp : request.needs) FcCharSetAddChar(needs, cp);
+        FcPatternAddCharSet(pattern, FC_CHARSET, needs);
+        FcCharSetDestroy(needs);
     }
     FcResult result;
     FcPattern* match = XftFontMatch(x.dpy, x.screen, pattern, &result);
@@ -35,6 +47,53 @@ XftFont* OpenMatch(const XContext& x, const FontRequest& request, bool langOnly)
     return XftFontOpenPattern(x.dpy, match);  // takes the pattern
 }
 
+// The characters beyond ASCII of every text the windows show in the user's language.
+const std::vector<std::uint32_t>& LanguageNeeds() {
+    static std::string code;
+    static std::vector<std::uint32_t> needs;
+    if (code != Language()) {
+        code = Language();
+        std::string all;
+        for (int id = 0; id < static_cast<int>(TextId::HelpUsage); ++id) all += Text(static_cast<TextId>(id));
+        needs = CodepointsOf(all);
+    }
+    return needs;
+}
+
+bool CoversAll(const XContext& x, XftFont* font, const std::vector<std::uint32_t>& needs) {
+    for (std::uint32_t cp : needs) {
+        if (!XftCharExists(x.dpy, font, cp)) return false;
+    }
+    return true;
+}
+
+struct LanguageFaces {
+    std::string lang;  // fontconfig's name of the language
+    std::vector<std::string> families;
+};
+
+// Faces that write the language as its readers expect: Chinese and Korean readers
+// want their own forms of the shared characters, not the Japanese ones.
+LanguageFaces FacesFor(const std::string& code) {
+    if (code == "zh-CN") {
+        return {"zh-cn", {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                          "Droid Sans Fallback", "AR PL UMing CN", "sans-serif"}};
+    }
+    if (code == "zh-TW") {
+        return {"zh-tw", {"Noto Sans CJK TC", "Source Han Sans TC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                          "AR PL UMing TW", "sans-serif"}};
+    }
+    if (code == "ko") {
+        return {"ko", {"Noto Sans CJK KR", "Source Han Sans KR", "NanumGothic", "UnDotum", "Baekmuk Gulim",
+                       "WenQuanYi Micro Hei", "sans-serif"}};
+    }
+    if (code == "ja" || code == "en") {
+        return {"ja", {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic", "VL PGothic", "Takao PGothic", "sans-serif"}};
+    }
+    // Latin and Cyrillic: a sans face of the desktop's own kind.
+    return {code.substr(0, code.find('-')), {"DejaVu Sans", "Noto Sans", "Liberation Sans", "sans-serif"}};
+}
+
 std::string FamilyOf(XftFont* font) {
     FcChar8* family = nullptr;
     if (font && FcPatternGetString(font->pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
@@ -44,6 +103,15 @@ std::string FamilyOf(XftFont* font) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> CodepointsOf(const std::string& utf8) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::uint32_t cp = NextCodepoint(utf8, i);
+        if (cp >= 0x80 && std::find(out.begin(), out.end(), cp) == out.end()) out.push_back(cp);
+    }
+    return out;
+}
 
 std::uint32_t NextCodepoint(const std::string& s, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -66,6 +134,23 @@ std::uint32_t NextCodepoint(const std::string& s, std::size_t& i) {
 
 Font::Font(const XContext& x, const FontRequest& request) : x_(x) {
     font_ = OpenMatch(x, request, false);
+    const std::vector<std::uint32_t>& needs = request.needs;
+    if (font_ && !CoversAll(x, font_, needs)) {
+        // The face asked for cannot write the user's language: one that can, at the same size.
+        FontRequest again = request;
+        const LanguageFaces faces = FacesFor(Language());
+        again.families = faces.families;
+        again.japanese = false;
+        again.lang = faces.lang;
+        again.needs = needs;
+        XftFont* better = OpenMatch(x, again, false, true);
+        if (better && CoversAll(x, better, needs)) {
+            XftFontClose(x.dpy, font_);
+            font_ = better;
+        } else if (better) {
+            XftFontClose(x.dpy, better);
+        }
+    }
     if (!font_) font_ = XftFontOpenName(x.dpy, x.screen, "sans");
     if (!font_) font_ = XftFontOpenName(x.dpy, x.screen, "fixed");
     family_ = FamilyOf(font_);
@@ -109,26 +194,35 @@ void Font::draw(XftDraw* draw, const XftColor* colour, int x, int baseline,
 }
 
 std::unique_ptr<Font> OpenUiFont(const XContext& x, double points) {
+    const LanguageFaces faces = FacesFor(Language());
     FontRequest request;
-    request.families = {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic", "VL PGothic", "Takao PGothic",
-                        "sans-serif"};
+    request.families = faces.families;
     request.pixelSize = points * x.dpi / 72.0;
-    request.japanese = true;
+    request.japanese = faces.lang == "ja";
+    request.lang = faces.lang;
+    request.needs = LanguageNeeds();
     auto font = std::make_unique<Font>(x, request);
     constexpr std::uint32_t kKatakanaTsu = 0x30C4, kKanjiShu = 0x7A2E;
-    if (font->covers(kKatakanaTsu) && font->covers(kKanjiShu)) return font;
-    // NOTE(x11): none of the faces we know is installed; ask fontconfig for any Japanese face.
-    FontRequest anyJapanese = request;
-    anyJapanese.families.clear();
-    auto fallback = std::make_unique<Font>(x, anyJapanese);
-    if (fallback->covers(kKatakanaTsu)) return fallback;
+    if (request.japanese && font->covers(kKatakanaTsu) && font->covers(kKanjiShu)) return font;
+    if (!request.japanese && CoversAll(x, font->xft(), LanguageNeeds())) return font;
+    // NOTE(x11): none of the faces we know is installed; ask fontconfig for any face of the language.
+    FontRequest anyFace = request;
+    anyFace.families.clear();
+    auto fallback = std::make_unique<Font>(x, anyFace);
+    if (request.japanese ? fallback->covers(kKatakanaTsu) : CoversAll(x, fallback->xft(), LanguageNeeds())) {
+        return fallback;
+    }
     static bool warned = false;
     if (!warned) {
         warned = true;
         std::fprintf(stderr,
-                     "pinewick: no font with Japanese glyphs found (using \"%s\"); the menus will show "
-                     "boxes. Install fonts-ipafont-gothic or fonts-noto-cjk.\n",
-                     font->family().c_str());
+                     "pinewick: no font with the glyphs of the menus' language found (using \"%s\"); the menus "
+                     "will show boxes. Install %s.\n",
+                     font->family().c_str(),
+                     request.japanese ? "fonts-ipafont-gothic or fonts-noto-cjk"
+                     : faces.lang == "zh-cn" || faces.lang == "zh-tw" || faces.lang == "ko"
+                         ? "fonts-noto-cjk or fonts-wqy-microhei"
+                         : "fonts-dejavu-core");
     }
     return font;
 }
@@ -156,7 +250,9 @@ std::vector<std::string> FamiliesForFace(const std::string& face, bool japanese)
     };
     std::vector<std::string> families;
     if (face.empty()) {
-        // No face named: the dialog font of a Japanese desktop, whose Latin letters are narrow.
+        // No face named: the dialog font of a Japanese desktop, whose Latin letters are
+        // narrow; on another language's desktop, that language's own face.
+        if (Language() != "ja" && Language() != "en") return FacesFor(Language()).families;
         return {"IPAPGothic", "Noto Sans CJK JP", "sans-serif"};
     }
     families.push_back(face);

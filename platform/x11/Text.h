@@ -17,6 +17,10 @@ struct FontRequest {
     double pixelSize = 13.0;
     bool bold = false;
     bool japanese = false;  // prefer faces that cover Japanese
+    std::string lang;       // else prefer faces for this fontconfig language ("ko", "zh-tw")
+    // Characters the font must have: when the faces asked for lack one, a face of the
+    // user's language that has them all is taken instead.
+    std::vector<std::uint32_t> needs;
 };
 
 class Font {
@@ -44,9 +48,11 @@ private:
     std::string family_;
 };
 
-// The face of the menus, buttons and message boxes: one that has Japanese glyphs
-// (Noto Sans CJK JP or IPA Gothic), else whatever fontconfig knows for Japanese,
-// else its default sans face with a warning on stderr.
+// The face of the menus, buttons and message boxes: for Japanese and English one that
+// has Japanese glyphs (Noto Sans CJK JP or IPA Gothic), for the other languages one
+// made for their script (Hangul, simplified or traditional Han, Latin and Cyrillic);
+// else whatever fontconfig knows for the language, else its default sans face with a
+// warning on stderr.
 std::unique_ptr<Font> OpenUiFont(const XContext& x, double points);
 
 // fontconfig families to ask for a face named as on Windows, the name itself first:
@@ -70,6 +76,9 @@ private:
 // Lines of `text` no wider than maxWidth: breaks at '\n', after spaces and between
 // Japanese characters; a word wider than the line is broken anywhere.
 std::vector<std::string> WrapText(const Font& font, const std::string& text, int maxWidth);
+
+// The distinct characters beyond ASCII of a UTF-8 text.
+std::vector<std::uint32_t> CodepointsOf(const std::string& utf8);
 
 // Next code point of a UTF-8 text at byte i (advanced); malformed bytes read as U+FFFD.
 std::uint32_t NextCodepoint(const std::string& s, std::size_t& i);

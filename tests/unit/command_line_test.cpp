@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/Texts.h"
+
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -77,6 +79,7 @@ TEST(CommandLine, OptionsDateAndMistakes) {
 }
 
 TEST(CommandLine, HelpNamesOnlyOptionsThatWork) {
+    pw::SetLanguage("en");
     const std::string place = "somewhere only this test knows.\n";
     const std::string help = pw::HelpText(place);
     EXPECT_EQ(help.rfind("Usage: pinewick", 0), 0u) << help;
@@ -89,15 +92,75 @@ TEST(CommandLine, HelpNamesOnlyOptionsThatWork) {
     }
     ASSERT_FALSE(shown.empty());
     for (const std::string& name : shown) {
-        const pw::CommandLine got = pw::ParseCommandLine({name});
+        // An option shown with an argument is given one.
+        const bool takesFile = help.find(name + " FILE") != std::string::npos;
+        const pw::CommandLine got =
+            pw::ParseCommandLine(takesFile ? std::vector<std::string>{name, "x.ini"} : std::vector<std::string>{name});
         EXPECT_NE(got.action, Action::Error) << name << " is in the help but refused: " << got.error;
         if (help.find(name + "  show this help") != std::string::npos) {
             EXPECT_EQ(got.action, Action::Help) << name;
         }
     }
-    for (const char* name : {"--help", "--version"}) {
+    for (const char* name : {"--help", "--version", "--quit", "--settings"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }
+}
+
+// Columns in a terminal: the Han, kana, Hangul and full-width letters take two.
+std::size_t Columns(const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        std::uint32_t cp = c;
+        std::size_t len = 1;
+        if (c >= 0xF0) { len = 4; cp = 0x10000; }
+        else if (c >= 0xE0) {
+            len = 3;
+            cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(line[i + 1]) & 0x3Fu) << 6 |
+                 (static_cast<unsigned char>(line[i + 2]) & 0x3Fu);
+        } else if (c >= 0xC0) { len = 2; cp = 0x80; }
+        n += (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+                     (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFF60)
+                 ? 2 : 1;
+        i += len;
+    }
+    return n;
+}
+
+TEST(CommandLine, HelpInEveryLanguageListsEveryOptionAndMenuItemAndFitsATerminal) {
+    const std::string place = "somewhere only this test knows.\n";
+    for (const pw::LanguageInfo& language : pw::Languages()) {
+        SCOPED_TRACE(language.code);
+        pw::SetLanguage(language.code == "zh-TW" ? "zh_TW" : language.code);
+        ASSERT_EQ(pw::Language(), language.code);
+        const std::string help = pw::HelpText(place);
+        const std::string usage = pw::Text(pw::TextId::HelpUsage);
+        EXPECT_EQ(help.rfind(usage + " pinewick [--settings FILE] [MMDD]\n", 0), 0u) << help;
+        for (const char* option : {"  MMDD  ", "  --settings FILE\n", "  --quit  ", "  -h, --help  ", "  --version  "}) {
+            EXPECT_NE(help.find(option), std::string::npos) << option;
+        }
+        // The intro names the exit and close items by their captions in this language.
+        const std::string intro = pw::Text(pw::TextId::HelpIntro);
+        EXPECT_NE(intro.find(pw::Text(pw::TextId::Exit)), std::string::npos) << intro;
+        EXPECT_NE(intro.find(pw::Text(pw::TextId::CloseToolbox)), std::string::npos) << intro;
+        using T = pw::TextId;
+        for (T id : {T::Decorate, T::FreePlacement, T::SceneType, T::Tree, T::Wreath, T::Options, T::Size,
+                     T::SizeAuto, T::Size1, T::Size2, T::Size3, T::Size4, T::HideInFullScreen, T::StartWithDesktop,
+                     T::About, T::Exit, T::Tidy, T::CloseToolbox}) {
+            EXPECT_NE(help.find(std::string(" ") + pw::Text(id) + "\n"), std::string::npos) << pw::Text(id);
+        }
+        for (const pw::LanguageInfo& other : pw::Languages()) {
+            EXPECT_NE(help.find(other.name), std::string::npos) << other.name;
+        }
+        const std::string kept = std::string(pw::Text(pw::TextId::HelpKept)) + "\n" + place;
+        EXPECT_EQ(help.substr(help.size() - std::min(help.size(), kept.size())), kept);
+        const std::string linuxPlace = pw::Text(pw::TextId::HelpSettingsPlace);
+        EXPECT_NE(linuxPlace.find("--settings FILE"), std::string::npos) << linuxPlace;
+        EXPECT_NE(linuxPlace.find("~/.config/pinewick/"), std::string::npos) << linuxPlace;
+        std::istringstream lines(help + linuxPlace);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(Columns(line), 80u) << line;
+    }
+    pw::SetLanguage("");
 }
 
 TEST(CommandLine, VersionAndErrorTexts) {

@@ -14,9 +14,30 @@
 #include "platform/win32/ScreenMap.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/SettingsStore.h"
+#include "runtime/Texts.h"
 
 namespace pw::win32 {
 namespace {
+
+// The user's display languages pick the same table as the locale Wine was started in
+// (Wine takes the user's UI language from it): a German user reads German.
+TEST(Win32Text, TheUsersDisplayLanguagesPickTheirTable) {
+    const std::string languages = UserUiLanguages();
+    ASSERT_FALSE(languages.empty());
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
+    }
+    SetLanguage(locale, "en");
+    const std::string expected = Language();
+    SetLanguage(languages, "en");
+    EXPECT_EQ(Language(), expected) << "display languages \"" << languages << "\", locale \"" << locale << '"';
+    SetLanguage("");
+}
 
 TEST(Win32Text, Utf8RoundTripsThroughUtf16) {
     const std::string texts[] = {"", "Pinewick", "飾り付け", "配置Ｆｒｅｅ", "ツリーにある飾りを全て箱に戻しますか？",
