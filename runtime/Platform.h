@@ -198,6 +198,8 @@ public:
     // The user's own folder for settings ($XDG_CONFIG_HOME/pinewick, %APPDATA%\Pinewick),
     // made when missing; "" when the system gives none.
     virtual std::string userSettingsFolder() = 0;
+    // False for an installed copy: its settings are kept in the per-user folder only.
+    virtual bool settingsBesideProgram() { return true; }
     virtual char pathSeparator() = 0;
     // The file's bytes, up to the INI document's cap (complete false: it goes on).
     virtual SettingsFileRead readSettingsFile(const std::string& path) = 0;
