@@ -42,8 +42,15 @@ std::string SettingsSeam::replace(const std::string& path, const std::string& by
     const SettingsRead* read = keepRest && it != lastReads_.end() && !it->second.complete ? &it->second : nullptr;
     if (inProgramFolder(path)) return "an installed copy keeps its settings in the per-user folder only";
     makeFolderOf(path);
+    // A file is written only by the copy that holds it: one not locked before (the
+    // per-user file whose folder was not there yet) is locked now.
+    auto held = locks_.find(path);
+    if (held == locks_.end()) {
+        SettingsLock lock = SettingsLock::acquire(path);
+        if (lock.busy()) return lock.reason();
+        if (lock.held()) held = locks_.emplace(path, std::move(lock)).first;
+    }
     // The new file is this copy's before it takes the old one's place.
-    const auto held = locks_.find(path);
     const auto follow = [&](const FileIdentity& now) {
         if (held != locks_.end()) held->second.follow(now);
     };
@@ -53,7 +60,9 @@ std::string SettingsSeam::replace(const std::string& path, const std::string& by
 
 bool SettingsSeam::lock(const std::string& path) {
     if (locks_.count(path) || inProgramFolder(path)) return true;
-    makeFolderOf(path);
+    // The per-user folder is made by the first save that goes there, not by a start:
+    // that save takes the lock.
+    if (!userFolder_.empty() && FolderOf(path) == userFolder_ && !FolderTakesFiles(userFolder_)) return true;
     SettingsLock lock = SettingsLock::acquire(path);
     if (lock.busy()) {
         lastBusy_ = {lock.filePath(), lock.holder()};

@@ -27,8 +27,8 @@ public:
     }
     // The per-user folder from the environment ($XDG_CONFIG_HOME, $HOME); "" when there
     // is none, or when its "<exeName>.ini" cannot be the user's file (a folder, another
-    // user's link): the file beside the program is then the only one. Not made here:
-    // the first lock or save of a file in it makes it.
+    // user's link): the file beside the program is then the only one. Not made here,
+    // nor by a lock: the first save of a file in it makes it (and locks the file).
     // An installed copy's own folder is noted: nothing is read, locked or written there
     // from then on (the file there reads as missing, a save there is refused).
     std::string userFolder(const std::string& exeFolder, const std::string& exeName);

@@ -1,6 +1,7 @@
 // The settings file on a POSIX disk: reading, the atomic replace and what it refuses,
 // clean-up after killed saves, the per-user folder and the one-writer lock.
 #include "platform/posix/SettingsFile.h"
+#include "platform/posix/SettingsSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -746,6 +747,135 @@ TEST_F(Lock, AnotherUsersLockFileIsNotTrusted) {
     if (::write(done[1], "x", 1) != 1) ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+// --- the seam the backend uses --------------------------------------------------------
+
+class Seam : public SettingsFile {
+protected:
+    void SetUp() override {
+        SettingsFile::SetUp();
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        hadXdg_ = old != nullptr;
+        if (old) oldXdg_ = old;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = runtime != nullptr;
+        if (runtime) oldRuntime_ = runtime;
+        ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+        ASSERT_EQ(::mkdir((dir_ + "/run").c_str(), 0700), 0);
+        ::setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+        ASSERT_EQ(::mkdir((dir_ + "/bin").c_str(), 0755), 0);
+        user_ = dir_ + "/config/pinewick";
+    }
+    void TearDown() override {
+        if (hadXdg_) ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        if (hadRuntime_) ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+        SettingsFile::TearDown();
+    }
+    void install() {
+        ASSERT_EQ(::mkdir((dir_ + "/share").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((dir_ + "/share/pinewick").c_str(), 0755), 0);
+        Spit(dir_ + "/share/pinewick/installed", "");
+    }
+    bool exists(const std::string& path) const {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+    std::vector<std::string> names(const std::string& folder) const {
+        std::vector<std::string> out;
+        if (DIR* d = ::opendir(folder.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string n = e->d_name;
+                if (n != "." && n != "..") out.push_back(n);
+            }
+            ::closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    bool hadXdg_ = false, hadRuntime_ = false;
+    std::string oldXdg_, oldRuntime_, user_;
+};
+
+TEST_F(Seam, ThePerUserFolderIsMadeByTheFirstSaveThere) {
+    pw::posix::SettingsSeam seam;
+    ASSERT_EQ(seam.userFolder(dir_ + "/bin", "PWK"), user_);
+    const std::string file = user_ + "/PWK.ini";
+    EXPECT_EQ(seam.read(file).state, pw::SettingsFileRead::State::kMissing);
+    EXPECT_TRUE(seam.lock(file));
+    EXPECT_FALSE(exists(dir_ + "/config")) << "a start made the per-user folder";
+
+    ::umask(0);
+    EXPECT_EQ(seam.replace(file, "[S]\n", false), "");
+    EXPECT_EQ(ModeOf(dir_ + "/config"), 0700u);
+    EXPECT_EQ(ModeOf(user_), 0700u);
+    EXPECT_EQ(Slurp(file), "[S]\n");
+    // That save took the file's lock.
+    pw::posix::SettingsSeam second;
+    second.userFolder(dir_ + "/bin", "PWK");
+    EXPECT_FALSE(second.lock(file));
+    EXPECT_EQ(second.lastBusy().path, file);
+    EXPECT_EQ(second.lastBusy().holder, ::getpid());
+}
+
+TEST_F(Seam, WhatCannotBeTheUsersFileLeavesNoPerUserFolder) {
+    pw::posix::SettingsSeam seam;
+    ASSERT_EQ(::mkdir((dir_ + "/config").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(user_.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((user_ + "/PWK.ini").c_str(), 0700), 0);
+    EXPECT_EQ(seam.userFolder(dir_ + "/bin", "PWK"), "") << "a folder in the file's place";
+    EXPECT_EQ(seam.userFolder(dir_ + "/bin", "Other"), user_);
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::symlink((dir_ + "/bin/x.ini").c_str(), (user_ + "/Planted.ini").c_str()), 0);
+    ASSERT_EQ(::lchown((user_ + "/Planted.ini").c_str(), kOtherUid, kOtherUid), 0);
+    EXPECT_EQ(seam.userFolder(dir_ + "/bin", "Planted"), "") << "another user's link in the file's place";
+    ASSERT_EQ(::rename(user_.c_str(), (dir_ + "/elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink((dir_ + "/elsewhere").c_str(), user_.c_str()), 0);
+    EXPECT_EQ(seam.userFolder(dir_ + "/bin", "Other"), user_) << "the user's own link";
+    ASSERT_EQ(::lchown(user_.c_str(), kOtherUid, kOtherUid), 0);
+    EXPECT_NE(seam.userFolder(dir_ + "/bin", "Other"), user_) << "another user's link as the folder";
+}
+
+TEST_F(Seam, AnInstalledCopyTouchesNothingInItsOwnFolder) {
+    install();
+    const std::string beside = dir_ + "/bin/PWK.ini";
+    Spit(beside, "[Root]\nK=1\n");
+    Spit(dir_ + "/bin/.PWK.ini.tmp-" + std::to_string(DeadPid()) + "-0", "old");
+    const Names before = names(dir_ + "/bin");
+    pw::posix::SettingsSeam seam;
+    EXPECT_FALSE(pw::posix::SettingsSeam::besideProgram(dir_ + "/bin"));
+    EXPECT_EQ(seam.userFolder(dir_ + "/bin", "PWK"), user_);
+    EXPECT_EQ(seam.read(beside).state, pw::SettingsFileRead::State::kMissing) << "root's old file is not read";
+    EXPECT_TRUE(seam.lock(beside));
+    seam.removeStaleTempFiles(beside);
+    EXPECT_FALSE(seam.replace(beside, "[S]\n", false).empty());
+    EXPECT_EQ(names(dir_ + "/bin"), before);
+    EXPECT_EQ(Slurp(beside), "[Root]\nK=1\n");
+    // A portable copy (no marker) keeps its file beside itself.
+    ASSERT_EQ(::unlink((dir_ + "/share/pinewick/installed").c_str()), 0);
+    pw::posix::SettingsSeam portable;
+    EXPECT_TRUE(pw::posix::SettingsSeam::besideProgram(dir_ + "/bin"));
+    portable.userFolder(dir_ + "/bin", "PWK");
+    EXPECT_EQ(portable.read(beside).bytes, "[Root]\nK=1\n");
+    EXPECT_TRUE(portable.lock(beside));
+    EXPECT_EQ(portable.replace(beside, "[S]\n", false), "");
+    EXPECT_EQ(Slurp(beside), "[S]\n");
+}
+
+TEST_F(Seam, TheBusyFileIsNamedAsThisCopyKnowsIt) {
+    Spit(dir_ + "/bin/PWK.ini", "[S]\n");
+    ASSERT_EQ(::mkdir((dir_ + "/other").c_str(), 0755), 0);
+    ASSERT_EQ(::link((dir_ + "/bin/PWK.ini").c_str(), (dir_ + "/other/PWK.ini").c_str()), 0);
+    pw::posix::SettingsSeam first, second;
+    ASSERT_TRUE(first.lock(dir_ + "/bin/PWK.ini"));
+    EXPECT_EQ(first.replace(dir_ + "/bin/PWK.ini", "[S]\nK=1\n", false), "");
+    ASSERT_EQ(::unlink((dir_ + "/other/PWK.ini").c_str()), 0);
+    ASSERT_EQ(::link((dir_ + "/bin/PWK.ini").c_str(), (dir_ + "/other/PWK.ini").c_str()), 0);
+    EXPECT_FALSE(second.lock(dir_ + "/other/PWK.ini")) << "the saved file, by another name";
+    EXPECT_EQ(second.lastBusy().path, dir_ + "/other/PWK.ini");
+    EXPECT_EQ(second.lastBusy().holder, ::getpid());
 }
 
 }  // namespace
