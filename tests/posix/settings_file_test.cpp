@@ -739,6 +739,10 @@ TEST_F(Lock, AnotherUsersLockFileIsNotTrusted) {
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
+    // Root, who may open anyone's file, and a user who may not.
+    const SettingsLock root = SettingsLock::acquire(file);
+    EXPECT_TRUE(root.held()) << root.reason();
+    EXPECT_EQ(root.holder(), 0);
     EXPECT_EQ(AsUser(kNobody, [&] {
                   const SettingsLock lock = SettingsLock::acquire(file);
                   return lock.held() ? 0 : lock.busy() ? 1 : 2;
