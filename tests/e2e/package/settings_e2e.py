@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Linux program's settings file among other copies and other users, on a private
-Xvfb: one copy per settings file however it is named (a hard link), a lock file that
+Xvfb: one copy per settings file however it is named (a hard link) and one for each
+file, a start held by a copy on another display fails and says so, a lock file that
 another user put beside the file is no copy of ours, a shared install keeps no second
 user out, the user's folder is not another user's link and a folder in the file's
 place does not hide the file beside the program, --quit says when a copy did not end,
@@ -123,6 +124,54 @@ def one_copy_per_file_by_any_name(c, program, work):
     third = c.start(program, ["--settings", os.path.join(b, "own.ini"), "1224"], home, log="third")
     c.wait_running(third, 2, "a copy on a file of its own")
     print("one copy per file: a hard link of the file is the same file; a file of its own runs beside it")
+    c.end_all()
+
+
+def two_portable_copies_each_on_its_own_file(c, program, work):
+    home = c.home("home-two")
+    copies = []
+    for name in ("one", "two"):
+        place = folder(os.path.join(work, name))
+        shutil.copy(program, os.path.join(place, "pinewick"))
+        spit(os.path.join(place, "pinewick.ini"), "[ItemTree]\nTYPE=Tree\n")
+        copies.append(c.start(os.path.join(place, "pinewick"), ["1224"], home, log=f"portable-{name}"))
+        c.wait_running(copies[-1], len(copies), f"the portable copy in {name}/")
+    c.end_all()
+    for name in ("one", "two"):
+        with open(os.path.join(work, name, "pinewick.ini")) as f:
+            check("\nX=" in f.read(), f"{name}/pinewick.ini was not saved at the end")
+    check(not os.path.exists(os.path.join(home, ".config")), f"a per-user folder was made: {os.listdir(home)}")
+    print("two portable copies, each on its own file, run side by side; no per-user folder is made")
+
+
+def a_start_held_elsewhere_fails_and_says_so(c, program, work):
+    q = folder(os.path.join(work, "elsewhere"))
+    spit(os.path.join(q, "p.ini"), "[ItemTree]\nTYPE=Tree\n")
+    home = c.home("home-elsewhere")
+    first = c.start(program, ["--settings", os.path.join(q, "p.ini"), "1224"], home, log="here")
+    c.wait_running(first, 1, "the copy on this display")
+    with Display() as other:
+        there = Desktop(other, c.desktop.probe_exe)
+        env = {k: v for k, v in there.env.items() if k not in ("XDG_CONFIG_HOME", "XDG_RUNTIME_DIR")}
+        env.update(HOME=home, LANG="C.UTF-8")
+        log_path = os.path.join(work, "there.log")
+        with open(log_path, "w") as f:
+            second = subprocess.Popen([program, "--settings", os.path.join(q, "p.ini"), "1224"], env=env,
+                                      stdout=f, stderr=subprocess.STDOUT)
+        try:
+            def message():
+                check(second.poll() is None, f"the copy on the other display ended at once, status {second.returncode}")
+                return [line for line in there.probe() if line.split()[1] == "MsgBox" and " mapped " in line]
+            wait_for("the message on the other display", message)
+            there.probe("close", "MsgBox")
+            wait_for("the end of the copy on the other display", lambda: second.poll() is not None)
+        finally:
+            end(second)
+        with open(log_path) as f:
+            said = f.read()
+        check(second.returncode == 4 and f"another copy (process {first.pid})" in said and "not on this display" in said,
+              f"a start held by a copy on another display: status {second.returncode}, said {said!r}")
+    print(f"a start held by a copy on another display: a message, status {second.returncode}, {said.strip()!r}")
     c.end_all()
 
 
@@ -259,7 +308,8 @@ def main():
     with Display() as display:
         desktop = Desktop(display, a.probe)
         c = Copies(desktop, a.work)
-        cases = [(one_copy_per_file_by_any_name, False), (quit_says_when_a_copy_does_not_end, False),
+        cases = [(one_copy_per_file_by_any_name, False), (two_portable_copies_each_on_its_own_file, False),
+                 (a_start_held_elsewhere_fails_and_says_so, False), (quit_says_when_a_copy_does_not_end, False),
                  (start_at_login_says_when_it_fails, False), (another_users_lock_file_is_no_copy, True),
                  (a_shared_install_keeps_no_user_out, True), (the_users_folder_and_file_are_the_users, True)]
         try:
