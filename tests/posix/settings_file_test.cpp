@@ -675,12 +675,12 @@ TEST_F(Lock, TheLockFolderIsTheUsersAlone) {
 
     if (::geteuid() != 0) return;
     // Someone made the user's /tmp folder first: it is not trusted, and stops nothing.
-    const std::string planted = "/tmp/pinewick-" + std::to_string(kNobody);
-    struct stat st {};
-    if (::lstat(planted.c_str(), &st) == 0) GTEST_SKIP() << planted << " is there already";
+    constexpr uid_t kVictim = 54323;  // a user of this test alone
+    const std::string planted = "/tmp/pinewick-" + std::to_string(kVictim);
+    ::rmdir(planted.c_str());  // left by a run that was killed
     ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
-    const int status = AsUser(kNobody, [] {
+    const int status = AsUser(kVictim, [] {
         std::string why;
         if (!pw::posix::DefaultLockFolder(&why).empty()) return 1;
         return Contains(why, "not a folder of this user's alone") ? 0 : 2;
