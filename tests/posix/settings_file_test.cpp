@@ -1,6 +1,7 @@
 // The settings file on a POSIX disk: reading, the atomic replace and what it refuses,
 // clean-up after killed saves, the per-user folder and the one-writer lock.
 #include "platform/posix/SettingsFile.h"
+#include "platform/posix/Autostart.h"
 #include "platform/posix/SettingsSeam.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -880,6 +882,70 @@ TEST_F(Seam, TheBusyFileIsNamedAsThisCopyKnowsIt) {
     EXPECT_FALSE(second.lock(dir_ + "/other/PWK.ini")) << "the saved file, by another name";
     EXPECT_EQ(second.lastBusy().path, dir_ + "/other/PWK.ini");
     EXPECT_EQ(second.lastBusy().holder, ::getpid());
+}
+
+// --- starting at login --------------------------------------------------------------------
+
+// What is in the entry's place, or in its folder's, and whether "start at login" may
+// write there: each refusal comes with its reason.
+TEST_F(SettingsFile, StartAtLoginWritesOnlyWhereTheUserOwnsTheWayAndSaysWhyNot) {
+    const std::string program = "/usr/games/pinewick";
+    const std::string elsewhere = dir_ + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0777), 0);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& config)> make;
+        bool rootOnly;
+        bool works;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"nothing there yet", [](const std::string&) {}, false, true, ""},
+        {"a folder in the entry's place",
+         [](const std::string& c) {
+             ASSERT_EQ(::mkdir((c + "/autostart").c_str(), 0700), 0);
+             ASSERT_EQ(::mkdir((c + "/autostart/pinewick.desktop").c_str(), 0700), 0);
+         },
+         false, false, "not a regular file"},
+        {"the user's own link as the folder",
+         [&](const std::string& c) { ASSERT_EQ(::symlink(elsewhere.c_str(), (c + "/autostart").c_str()), 0); },
+         false, true, ""},
+        {"another user's link as the folder",
+         [&](const std::string& c) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), (c + "/autostart").c_str()), 0);
+             ASSERT_EQ(::lchown((c + "/autostart").c_str(), kOtherUid, kOtherUid), 0);
+         },
+         true, false, "owned by another user"},
+        {"another user's link as the entry",
+         [&](const std::string& c) {
+             ASSERT_EQ(::mkdir((c + "/autostart").c_str(), 0700), 0);
+             const std::string entry = c + "/autostart/pinewick.desktop";
+             ASSERT_EQ(::symlink((elsewhere + "/x.desktop").c_str(), entry.c_str()), 0);
+             ASSERT_EQ(::lchown(entry.c_str(), kOtherUid, kOtherUid), 0);
+         },
+         true, false, "owned by another user"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (c.rootOnly && ::geteuid() != 0) continue;
+        const std::string config = dir_ + "/config" + std::to_string(n++);
+        ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
+        c.make(config);
+        const std::string entry = config + "/autostart/pinewick.desktop";
+        for (const bool on : {true, false}) {
+            std::string reason;
+            EXPECT_EQ(pw::posix::SetAutostart(entry, on, program, &reason), c.works) << c.name << " on=" << on;
+            EXPECT_TRUE(Contains(reason, c.reason)) << c.name << ": " << reason;
+            if (c.works && on) EXPECT_TRUE(pw::posix::AutostartIsOn(entry)) << c.name;
+        }
+    }
+    if (::geteuid() == 0) {
+        DIR* d = ::opendir(elsewhere.c_str());
+        int files = 0;
+        while (const dirent* e = ::readdir(d)) files += e->d_name[0] != '.';
+        ::closedir(d);
+        EXPECT_EQ(files, 0) << "written through another user's link";
+    }
 }
 
 }  // namespace
