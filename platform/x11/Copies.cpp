@@ -96,7 +96,8 @@ void X11Platform::wakeRunningCopy() {
                  process.c_str(), file.c_str());
     const bool ja = Language() == "ja";
     const std::string text =
-        (ja ? "別の Pinewick" + process + " が同じ設定ファイルを使っています（この画面にはありません）。\n\n" + file
+        (ja ? "別の Pinewick" + process + " が同じ設定ファイルを使っています（この画面にはありません）。\n\n" + file +
+                  "\n\nこちらは起動しません。"
             : "Another copy of Pinewick" + process + " runs on the same settings, but not on this display:\n\n" +
                   file + "\n\nThis one does not start.");
     messageBox(text, "PWK", MessageButtons::Ok);
