@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,8 @@ void X11Platform::wakeRunningCopy() {
                   "\n\nこちらは起動しません。"
             : "Another copy of Pinewick" + process + " runs on the same settings, but not on this display:\n\n" +
                   file + "\n\nThis one does not start.");
+    // Nothing to save here: a logout or kill while the message is up ends it at once.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
     messageBox(text, "PWK", MessageButtons::Ok);
     XSync(m.x.dpy, False);
     std::_Exit(kExitHeldElsewhere);

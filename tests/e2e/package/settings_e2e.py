@@ -171,6 +171,18 @@ def a_start_held_elsewhere_fails_and_says_so(c, program, work):
             said = f.read()
         check(second.returncode == 4 and f"another copy (process {first.pid})" in said and "not on this display" in said,
               f"a start held by a copy on another display: status {second.returncode}, said {said!r}")
+        # A logout while that message is up ends it.
+        with open(log_path, "w") as f:
+            third = subprocess.Popen([program, "--settings", os.path.join(q, "p.ini"), "1224"], env=env,
+                                     stdout=f, stderr=subprocess.STDOUT)
+        try:
+            wait_for("the message again", lambda: any(line.split()[1] == "MsgBox" and " mapped " in line
+                                                      for line in there.probe()))
+            third.terminate()
+            wait_for("the end of the copy told to end while its message was up", lambda: third.poll() is not None,
+                     timeout=10)
+        finally:
+            end(third)
     print(f"a start held by a copy on another display: a message, status {second.returncode}, {said.strip()!r}")
     c.end_all()
 
