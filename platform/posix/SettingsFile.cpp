@@ -456,6 +456,7 @@ SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
         release();
         name_ = std::exchange(other.name_, {});
         file_ = std::exchange(other.file_, {});
+        previous_ = std::exchange(other.previous_, {});
         folder_ = std::move(other.folder_);
         holder_ = other.holder_;
         busy_ = other.busy_;
@@ -477,6 +478,7 @@ void SettingsLock::drop(Taken& taken) {
 }
 
 void SettingsLock::release() {
+    drop(previous_);
     drop(file_);
     drop(name_);
 }
@@ -571,8 +573,17 @@ void SettingsLock::follow(const FileIdentity& now) {
         busy_ = false;  // a new file nobody else knows yet: not another copy's
         return;
     }
-    drop(file_);
-    file_ = next;
+    drop(previous_);
+    previous_ = std::exchange(file_, next);
+}
+
+void SettingsLock::settle(bool replaced) {
+    if (replaced) {
+        drop(previous_);
+    } else if (previous_.fd >= 0) {
+        drop(file_);
+        file_ = std::exchange(previous_, {});
+    }
 }
 
 }  // namespace pw::posix

@@ -124,9 +124,12 @@ public:
     const std::string& reason() const { return reason_; }
     // The settings file the lock is for (the target of the user's link).
     const std::string& filePath() const { return filePath_; }
-    // A save replaced the file with a new one (`now`): the lock moves to it. Called
-    // before the new file is in place, so that no other copy takes it first.
+    // A save is putting a new file (`now`) in the file's place: its lock is taken too,
+    // before the new file is there, so that no other copy takes it first.
     void follow(const FileIdentity& now);
+    // After that save: the lock of the file that is no longer there goes (the old one
+    // when it was replaced, else the new one).
+    void settle(bool replaced);
     void release();
 
 private:
@@ -138,7 +141,7 @@ private:
     Take take(const std::string& lockPath, Taken& into);
     static void drop(Taken& taken);
 
-    Taken name_, file_;
+    Taken name_, file_, previous_;
     std::string folder_;
     bool busy_ = false;
     long holder_ = 0;

@@ -55,6 +55,7 @@ std::string SettingsSeam::replace(const std::string& path, const std::string& by
         if (held != locks_.end()) held->second.follow(now);
     };
     const SaveResult result = ReplaceSettingsFile(path, bytes, read, follow);
+    if (held != locks_.end()) held->second.settle(result.ok);
     return result.ok ? std::string() : result.reason;
 }
 

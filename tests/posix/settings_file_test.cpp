@@ -613,8 +613,15 @@ TEST_F(Lock, TheLockFollowsTheFileThroughItsSaves) {
     for (int save = 1; save <= 3; ++save) {
         ASSERT_TRUE(ReplaceSettingsFile(ini_, "[S]\nK=" + std::to_string(save) + "\n", nullptr,
                                         [&](const pw::posix::FileIdentity& now) { held.follow(now); }));
+        held.settle(true);
         EXPECT_TRUE(SettingsLock::acquire(ini_, locks_).busy()) << "after save " << save;
     }
+    // A save that did not take the file's place leaves the lock on the file that is there.
+    ASSERT_EQ(::link(ini_.c_str(), (dir_ + "/now.ini").c_str()), 0);
+    held.follow({1, 12345});
+    held.settle(false);
+    EXPECT_TRUE(SettingsLock::acquire(dir_ + "/now.ini", locks_).busy()) << "after a failed save";
+    ASSERT_EQ(::unlink((dir_ + "/now.ini").c_str()), 0);
     // The save made a new file: the old name is now another file, free to be used.
     EXPECT_EQ(Slurp(dir_ + "/hard.ini"), "[S]\nK=0\n");
     EXPECT_TRUE(SettingsLock::acquire(dir_ + "/hard.ini", locks_).held());
