@@ -3,8 +3,14 @@
 PRESET ?= linux
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
+# What is built carries the time of the last commit, not of the build (the packages,
+# the .exe's time stamp), so that the same commit always gives the same bytes.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 
-.PHONY: deps deps-run build build-windows build-sanitize test fuzz run package bench clean
+.PHONY: deps deps-run build build-windows build-sanitize test fuzz run install uninstall package dist reproducible bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -36,6 +42,7 @@ test: build build-windows build-sanitize
 	ctest --preset sanitize -j $(JOBS)
 	ctest --preset $(PRESET) -L e2e -j $(E2E_JOBS)
 	ctest --preset windows -L e2e -j $(E2E_JOBS)
+	@$(MAKE) --no-print-directory reproducible
 
 # Each fuzzer for longer: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 120
@@ -51,10 +58,32 @@ run: deps-run
 	cmake --build build/run --target pinewick -j $(JOBS)
 	@bash tools/run.sh build/run $(ARGS)
 
+# From source: `sudo make install` (PREFIX=/usr/local by default; DESTDIR for a staging
+# folder), and `sudo make uninstall` removes exactly what it put in place.
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build/install
+install: deps-run
+	@test -f $(INSTALL_BUILD)/build.ninja || cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPW_BUILD_TESTS=OFF -DPW_BUILD_BENCH=OFF
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	@bash tools/install.sh install $(INSTALL_BUILD) $(PREFIX)
+
+uninstall:
+	@bash tools/install.sh uninstall $(INSTALL_BUILD)
+
 # What `make test` tests, packaged: build/linux/pinewick_*.deb, build/windows/pinewick-*.zip.
 package: build build-windows
 	cmake --build --preset linux --target package
 	cmake --build --preset windows --target package
+
+# The .deb, the zip and the source release built from two clones of HEAD in two
+# folders, one after the other, must be the same to the byte.
+reproducible: deps
+	bash tools/reproducible.sh
+
+# The source release, build/pinewick-VERSION.tar.gz: exactly the files git tracks at HEAD.
+dist:
+	@bash tools/dist.sh build
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done

@@ -7,15 +7,27 @@ if(NOT DEFINED CACHE{CMAKE_INSTALL_DOCDIR})
 endif()
 include(GNUInstallDirs)
 
-# The release the version of project() belongs to; the manual page, the AppStream
-# release and the Debian changelog carry it.
-set(PW_RELEASE_DATE 2026-12-20)
-set(PW_RELEASE_DATE_DEBIAN "Sun, 20 Dec 2026 12:00:00 +0000")
 set(PW_PACKAGE_MAINTAINER "Pinewick developers <dev@pinewick.invalid>" CACHE STRING
     "Maintainer of the Debian package, \"Name <address>\"")
 
-set(PW_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+# NEWS holds each release's date and notes: the Debian changelog and the AppStream
+# releases are made from it, the manual page takes the date, and a version of
+# project() that NEWS does not describe stops the build here.
 set(PW_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${PW_PACKAGING_OUT})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/NEWS ${CMAKE_SOURCE_DIR}/tools/news.py)
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_SOURCE_DIR}/tools/news.py ${CMAKE_SOURCE_DIR}/NEWS
+          --version ${PROJECT_VERSION} --maintainer ${PW_PACKAGE_MAINTAINER}
+          --debian ${PW_PACKAGING_OUT}/changelog --metainfo ${PW_PACKAGING_OUT}/releases.xml
+  OUTPUT_VARIABLE PW_RELEASE_DATE ERROR_VARIABLE pw_news_error
+  RESULT_VARIABLE pw_news_result OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT pw_news_result EQUAL 0)
+  message(FATAL_ERROR "${pw_news_error}")
+endif()
+file(READ ${PW_PACKAGING_OUT}/releases.xml PW_RELEASES_XML)
+
+set(PW_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -23,6 +35,15 @@ set(CPACK_PACKAGE_NAME pinewick)
 set(CPACK_PACKAGE_VENDOR "Pinewick developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Christmas tree to decorate on the desktop")
+
+# The source package holds what `make dist` holds: the files git tracks, one tarball.
+set(PW_DIST_TREE ${CMAKE_BINARY_DIR}/dist-tree)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME pinewick-${PROJECT_VERSION})
+set(CPACK_SOURCE_INSTALLED_DIRECTORIES "${PW_DIST_TREE};/")
+set(CPACK_SOURCE_IGNORE_FILES "")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/CPackSource.cmake.in ${CMAKE_BINARY_DIR}/CPackSource.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSource.cmake)
 
 if(WIN32)
   # The zip: one folder with the program and its two texts, named so that
@@ -67,7 +88,6 @@ add_custom_command(OUTPUT ${PW_ICON_FILES}
 set(PW_METAINFO ${PW_PACKAGING_OUT}/org.pinewick.pinewick.metainfo.xml)
 configure_file(${PW_PACKAGING}/linux/org.pinewick.pinewick.metainfo.xml.in ${PW_METAINFO} @ONLY)
 configure_file(${PW_PACKAGING}/linux/pinewick.6.in ${PW_PACKAGING_OUT}/pinewick.6 @ONLY)
-configure_file(${PW_PACKAGING}/linux/debian/changelog.in ${PW_PACKAGING_OUT}/changelog @ONLY)
 foreach(file pinewick.6 changelog)
   add_custom_command(OUTPUT ${PW_PACKAGING_OUT}/${file}.gz
     COMMAND gzip -9nkf ${PW_PACKAGING_OUT}/${file}

@@ -447,8 +447,10 @@ std::string TodayMMDD() { return Runtime::get().platform().todayMMDD(); }
 void DoEvents() { Runtime::get().platform().doEvents(); }
 void SleepMs(int ms) { Runtime::get().platform().sleep(ms); }
 void End() {
-    Runtime::get().settings().commit();  // what the last command wrote
-    Runtime::get().platform().endProgram();
+    // What the last command wrote; a run whose settings could not be saved anywhere
+    // does not end as a success.
+    const bool saved = Runtime::get().settings().commit();
+    Runtime::get().platform().endProgram(saved ? 0 : 1);
     std::abort();  // endProgram never returns; this keeps End's promise if a backend's did
 }
 

@@ -221,6 +221,25 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
     d.tail_ = d.raw_.substr(end);
     d.raw_.resize(end);
 
+    // The lines that are not blank, counted first: the table is made once, to size.
+    {
+        std::size_t count = 0;
+        bool blank = true;
+        for (std::size_t p = d.bomLen_; p < end; p += unit) {
+            const std::uint32_t c = at(p);
+            if (IsBreak(c)) {
+                count += blank ? 0 : 1;
+                blank = true;
+            } else if (c > 0xFF || !IsBlank(static_cast<unsigned char>(c))) {
+                blank = false;
+            }
+        }
+        // With room for what a save of the program adds, so that it moves no line.
+        count += blank ? 0 : 1;
+        d.lines_.reserve(count + count / 64 + 512);
+        if (d.encoding_ != TextEncoding::kAnsi) d.spans_.reserve(d.lines_.capacity());
+    }
+
     bool sawBreak = false;
     d.leadAt_ = d.bomLen_;
     std::u16string units;
@@ -241,15 +260,13 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
         Line line;
         line.raw = static_cast<std::uint32_t>(p);
         line.rawLen = static_cast<std::uint32_t>(contentEnd - p);
-        line.breakLen = static_cast<std::uint32_t>(next - contentEnd);
-        line.blankAt = static_cast<std::uint32_t>(next);
+        line.breakLen = static_cast<std::uint8_t>(next - contentEnd);
         std::string_view text;
+        Span span;
         if (d.encoding_ == TextEncoding::kAnsi) {
-            line.text = line.raw;
-            line.textLen = line.rawLen;
             text = std::string_view(d.raw_).substr(p, contentEnd - p);
         } else {
-            line.text = static_cast<std::uint32_t>(d.text_.size());
+            span.at = static_cast<std::uint32_t>(d.text_.size());
             if (wide) {
                 units.clear();
                 for (std::size_t i = p; i < contentEnd; i += 2) units += static_cast<char16_t>(at(i));
@@ -258,8 +275,8 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
                 // Bytes that are not UTF-8 read as U+FFFD, as the profile functions decode them.
                 AppendUnits(d.text_, ToUnits(std::string_view(d.raw_).substr(p, contentEnd - p)));
             }
-            line.textLen = static_cast<std::uint32_t>(d.text_.size() - line.text);
-            text = std::string_view(d.text_).substr(line.text, line.textLen);
+            span.len = static_cast<std::uint32_t>(d.text_.size() - span.at);
+            text = std::string_view(d.text_).substr(span.at, span.len);
         }
 
         if (Trim(text).empty()) {
@@ -268,10 +285,17 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
             } else {
                 d.lines_.back().blankLen += static_cast<std::uint32_t>(next - p);
             }
-            if (d.encoding_ != TextEncoding::kAnsi) d.text_.resize(line.text);
+            if (d.encoding_ != TextEncoding::kAnsi) d.text_.resize(span.at);
         } else {
             line.kind = Interpret(text).section ? Kind::kSection : Kind::kEntry;
+            const auto index = static_cast<std::uint32_t>(d.lines_.size());
+            if (d.lines_.empty())
+                d.head_ = index;
+            else
+                d.lines_.back().next = index;
+            d.last_ = index;
             d.lines_.push_back(line);
+            if (d.encoding_ != TextEncoding::kAnsi) d.spans_.push_back(span);
         }
         p = next;
     }
@@ -285,34 +309,88 @@ std::string IniDocument::normalized(std::string_view text) const {
     return FromUnits(ToUnits(text));
 }
 
-std::string_view IniDocument::textOf(const Line& line) const {
-    const std::string& store = encoding_ == TextEncoding::kAnsi ? raw_ : text_;
-    return std::string_view(store).substr(line.text, line.textLen);
+std::string_view IniDocument::textOf(std::uint32_t line) const {
+    if (encoding_ == TextEncoding::kAnsi) return bytesAt(lines_[line].raw, lines_[line].rawLen);
+    return std::string_view(text_).substr(spans_[line].at, spans_[line].len);
+}
+
+// --- the index of sections ----------------------------------------------------------
+
+namespace {
+
+// Of the name up to a NUL, without regard to ASCII case, as names compare.
+std::size_t NameHash(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : UntilNul(name)) {
+        h ^= static_cast<unsigned char>(AsciiLower(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+std::string_view IniDocument::headerName(std::uint32_t line) const { return Interpret(textOf(line)).name; }
+
+void IniDocument::indexSection(std::uint32_t header) const {
+    if (2 * (indexed_ + 1) > index_.size()) {
+        // Grown to twice its size, every name placed anew.
+        std::vector<std::uint32_t> old(std::max<std::size_t>(16, 2 * index_.size()), kNone);
+        old.swap(index_);
+        indexed_ = 0;
+        for (const std::uint32_t h : old)
+            if (h != kNone) indexSection(h);
+    }
+    const std::string_view name = headerName(header);
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = NameHash(name) & mask;; at = (at + 1) & mask) {
+        if (index_[at] == kNone) {
+            index_[at] = header;
+            ++indexed_;
+            return;
+        }
+        if (SameName(headerName(index_[at]), UntilNul(name))) return;  // the first of a name wins
+    }
+}
+
+void IniDocument::buildIndex() const {
+    indexBuilt_ = true;
+    // Headers are never inserted between lines, so the order they were made in is the
+    // file's order.
+    for (std::uint32_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Kind::kSection) indexSection(i);
 }
 
 // --- looking up --------------------------------------------------------------------
 
-std::optional<std::pair<std::size_t, std::size_t>> IniDocument::findSection(std::string_view name) const {
+std::optional<std::uint32_t> IniDocument::findSection(std::string_view name) const {
     const std::string query = normalized(QueryName(name));
-    std::size_t i = 0;
-    if (!query.empty()) {
-        // The nameless section (lines before the first header) comes first and is the
-        // one an empty name finds.
-        for (; i < lines_.size(); ++i) {
-            if (lines_[i].kind == Kind::kSection && SameName(Interpret(textOf(lines_[i])).name, query)) break;
-        }
-        if (i == lines_.size()) return std::nullopt;
-        ++i;
+    // The nameless section (lines before the first header) comes first and is the one
+    // an empty name finds.
+    if (query.empty()) return kNone;
+    if (!indexBuilt_) buildIndex();
+    if (index_.empty()) return std::nullopt;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = NameHash(query) & mask; index_[at] != kNone; at = (at + 1) & mask) {
+        if (SameName(headerName(index_[at]), query)) return index_[at];
     }
-    std::size_t end = i;
-    while (end < lines_.size() && lines_[end].kind != Kind::kSection) ++end;
-    return std::pair{i, end};
+    return std::nullopt;
 }
 
-std::optional<std::size_t> IniDocument::findKey(std::size_t first, std::size_t end, std::string_view name) const {
+std::uint32_t IniDocument::firstIn(std::uint32_t header) const {
+    const std::uint32_t first = header == kNone ? head_ : lines_[header].next;
+    return first != kNone && lines_[first].kind == Kind::kEntry ? first : kNone;
+}
+
+std::uint32_t IniDocument::nextIn(std::uint32_t line) const {
+    const std::uint32_t next = lines_[line].next;
+    return next != kNone && lines_[next].kind == Kind::kEntry ? next : kNone;
+}
+
+std::optional<std::uint32_t> IniDocument::findKey(std::uint32_t header, std::string_view name) const {
     const std::string query = normalized(QueryName(name));
-    for (std::size_t i = first; i < end; ++i) {
-        if (SameName(Interpret(textOf(lines_[i])).name, query)) return i;
+    for (std::uint32_t i = firstIn(header); i != kNone; i = nextIn(i)) {
+        if (SameName(Interpret(textOf(i)).name, query)) return i;
     }
     return std::nullopt;
 }
@@ -320,11 +398,11 @@ std::optional<std::size_t> IniDocument::findKey(std::size_t first, std::size_t e
 bool IniDocument::hasSection(std::string_view section) const { return findSection(section).has_value(); }
 
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
-    const auto range = findSection(section);
-    if (!range) return std::nullopt;
-    const auto at = findKey(range->first, range->second, key);
+    const auto header = findSection(section);
+    if (!header) return std::nullopt;
+    const auto at = findKey(*header, key);
     if (!at) return std::nullopt;
-    const Meaning m = Interpret(textOf(lines_[*at]));
+    const Meaning m = Interpret(textOf(*at));
     if (!m.hasValue) return std::nullopt;
     const std::string_view v = UntilNul(m.value);
     // ANSI text is one character per byte (the single-byte code pages); other files
@@ -335,10 +413,10 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
 
 std::vector<IniDocument::Entry> IniDocument::entries(std::string_view section) const {
     std::vector<Entry> out;
-    const auto range = findSection(section);
-    if (!range) return out;
-    for (std::size_t i = range->first; i < range->second; ++i) {
-        const Meaning m = Interpret(textOf(lines_[i]));
+    const auto header = findSection(section);
+    if (!header) return out;
+    for (std::uint32_t i = firstIn(*header); i != kNone; i = nextIn(i)) {
+        const Meaning m = Interpret(textOf(i));
         out.push_back({std::string(m.name), m.hasValue, std::string(m.value)});
     }
     return out;
@@ -387,126 +465,158 @@ std::string IniDocument::breakBytes() const {
     return encode("\n");
 }
 
-IniDocument::Line IniDocument::makeLine(std::string_view text, Kind kind, std::string_view lineBreak) {
-    const std::string bytes = encode(text);
-    const std::string br(lineBreak);  // may point into raw_, which grows below
-    Line line;
-    line.kind = kind;
-    line.raw = static_cast<std::uint32_t>(raw_.size());
-    line.rawLen = static_cast<std::uint32_t>(bytes.size());
-    line.breakLen = static_cast<std::uint32_t>(br.size());
-    raw_ += bytes;
-    raw_ += br;
-    line.blankAt = static_cast<std::uint32_t>(raw_.size());
-    if (encoding_ == TextEncoding::kAnsi) {
-        line.text = line.raw;
-        line.textLen = line.rawLen;
-    } else {
-        line.text = static_cast<std::uint32_t>(text_.size());
-        AppendUnits(text_, ToUnits(text));
-        line.textLen = static_cast<std::uint32_t>(text_.size() - line.text);
-    }
-    return line;
+std::uint32_t IniDocument::addLine(std::string_view text, Kind kind, std::string_view lineBreak) {
+    const auto index = static_cast<std::uint32_t>(lines_.size());
+    lines_.emplace_back();
+    if (encoding_ != TextEncoding::kAnsi) spans_.emplace_back();
+    lines_[index].kind = kind;
+    setContent(index, text, lineBreak);
+    return index;
 }
 
-void IniDocument::ensureBreak(std::size_t at) {
+void IniDocument::setBlankAt(std::uint32_t line, std::uint32_t at) {
+    Line& l = lines_[line];
+    l.blankApart = at != l.raw + l.rawLen + l.breakLen;
+    if (l.blankApart)
+        blankAt_[line] = at;
+    else
+        blankAt_.erase(line);
+}
+
+void IniDocument::setContent(std::uint32_t index, std::string_view text, std::string_view lineBreak) {
+    const std::string bytes = encode(text);
+    const std::string br(lineBreak);  // may point into added_, which grows below
+    Line& line = lines_[index];
+    line.raw = append(bytes);
+    line.rawLen = static_cast<std::uint32_t>(bytes.size());
+    line.breakLen = static_cast<std::uint8_t>(br.size());
+    append(br);
+    if (encoding_ != TextEncoding::kAnsi) {
+        Span& span = spans_[index];
+        span.at = static_cast<std::uint32_t>(text_.size());
+        AppendUnits(text_, ToUnits(text));
+        span.len = static_cast<std::uint32_t>(text_.size() - span.at);
+    }
+}
+
+void IniDocument::chainAfter(std::uint32_t at, std::uint32_t line) {
+    std::uint32_t& link = at == kNone ? head_ : lines_[at].next;
+    lines_[line].next = link;
+    link = line;
+    if (last_ == at) last_ = line;
+}
+
+void IniDocument::ensureBreak(std::uint32_t at) {
     Line& line = lines_[at];
     if (line.breakLen != 0) return;
-    const std::string content = raw_.substr(line.raw, line.rawLen);
+    const std::string content(bytesAt(line.raw, line.rawLen));
     const std::string br = breakBytes();
-    line.raw = static_cast<std::uint32_t>(raw_.size());
-    raw_ += content;
-    raw_ += br;
-    line.breakLen = static_cast<std::uint32_t>(br.size());
-    line.blankAt = static_cast<std::uint32_t>(raw_.size());
+    line.raw = append(content);
+    append(br);
+    line.breakLen = static_cast<std::uint8_t>(br.size());
+    setBlankAt(at, endOfBytes());
 }
 
 void IniDocument::ensureEndsWithBreak() {
-    std::uint32_t* at = &leadAt_;
-    std::uint32_t* len = &leadLen_;
-    if (!lines_.empty()) {
-        Line& last = lines_.back();
-        if (last.blankLen == 0) {
-            ensureBreak(lines_.size() - 1);
+    std::uint32_t at = leadAt_, len = leadLen_;
+    if (last_ != kNone) {
+        if (lines_[last_].blankLen == 0) {
+            ensureBreak(last_);
             return;
         }
-        at = &last.blankAt;
-        len = &last.blankLen;
+        at = blankAtOf(last_);
+        len = lines_[last_].blankLen;
     }
-    if (*len == 0) return;
+    if (len == 0) return;
     const std::size_t unit = sixteenBit() ? 2 : 1;
-    const std::string_view blank = std::string_view(raw_).substr(*at, *len);
+    const std::string_view blank = bytesAt(at, len);
     const std::string_view lastUnit = blank.substr(blank.size() - unit);
     if (lastUnit == encode("\n") || lastUnit == encode("\r")) return;
     const std::string copy = std::string(blank) + breakBytes();
-    *at = static_cast<std::uint32_t>(raw_.size());
-    *len = static_cast<std::uint32_t>(copy.size());
-    raw_ += copy;
+    const std::uint32_t copied = append(copy);
+    if (last_ == kNone) {
+        leadAt_ = copied;
+        leadLen_ = static_cast<std::uint32_t>(copy.size());
+    } else {
+        lines_[last_].blankLen = static_cast<std::uint32_t>(copy.size());
+        setBlankAt(last_, copied);
+    }
 }
 
-void IniDocument::insertAfter(std::size_t at, Line line) {
+void IniDocument::insertAfter(std::uint32_t at, std::uint32_t line) {
     ensureBreak(at);
     // The new line goes right after the line, before the blank lines that followed it.
-    line.blankAt = lines_[at].blankAt;
-    line.blankLen = lines_[at].blankLen;
+    setBlankAt(line, blankAtOf(at));
+    lines_[line].blankLen = lines_[at].blankLen;
     lines_[at].blankLen = 0;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at) + 1, line);
+    setBlankAt(at, lines_[at].raw + lines_[at].rawLen + lines_[at].breakLen);
+    chainAfter(at, line);
 }
 
 IniDocument::SetResult IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
     if (!canStore(section, key, value)) return SetResult::kRefused;
     // Offsets are 32 bits; a settings file never comes near.
     const std::size_t growth = 8 * (section.size() + key.size() + value.size() + 16);
-    if (raw_.size() + text_.size() + growth > std::numeric_limits<std::uint32_t>::max()) return SetResult::kRefused;
+    if (raw_.size() + added_.size() + text_.size() + growth > std::numeric_limits<std::uint32_t>::max() ||
+        lines_.size() + 2 >= kNone)
+        return SetResult::kRefused;
     const std::string sectionName = normalized(Trim(section));
     const std::string keyName = normalized(Trim(key));
     const std::string newValue = normalized(TrimLeft(value));
     const std::string newLine = keyName + "=" + newValue;
 
-    const auto range = findSection(sectionName);
-    if (!range) {
+    const auto header = findSection(sectionName);
+    if (!header) {
         ensureEndsWithBreak();
         const std::string br = breakBytes();
-        lines_.push_back(makeLine("[" + sectionName + "]", Kind::kSection, br));
-        lines_.push_back(makeLine(newLine, Kind::kEntry, br));
+        const std::uint32_t h = addLine("[" + sectionName + "]", Kind::kSection, br);
+        chainAfter(last_, h);
+        chainAfter(h, addLine(newLine, Kind::kEntry, br));
+        if (indexBuilt_) indexSection(h);
         changed_ = true;
         return SetResult::kChanged;
     }
-    const auto [first, end] = *range;
-    if (const auto at = findKey(first, end, keyName)) {
-        const Meaning m = Interpret(textOf(lines_[*at]));
+    if (const auto at = findKey(*header, keyName)) {
+        const Meaning m = Interpret(textOf(*at));
         if (m.hasValue) {
             if (UntilNul(m.value) == newValue) {
                 return SetResult::kUnchanged;
             }
             // In place, with the file's spelling of the name and the line's own break.
-            Line& old = lines_[*at];
-            const std::string br = raw_.substr(old.raw + old.rawLen, old.breakLen);
-            const Line replaced = makeLine(std::string(m.name) + "=" + newValue, Kind::kEntry, br);
-            old.raw = replaced.raw;
-            old.rawLen = replaced.rawLen;
-            old.text = replaced.text;
-            old.textLen = replaced.textLen;
+            const Line& old = lines_[*at];
+            const std::string br(bytesAt(old.raw + old.rawLen, old.breakLen));
+            const std::uint32_t blank = blankAtOf(*at);  // the blank lines stay where they are
+            setContent(*at, std::string(m.name) + "=" + newValue, br);
+            setBlankAt(*at, blank);
         } else {
-            // A key line without '=' hides later lines of its name: the value goes before it.
-            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*at), makeLine(newLine, Kind::kEntry, breakBytes()));
+            // A key line without '=' hides later lines of its name: the value goes before
+            // it. Chained in after it, the new line and the old swap places.
+            const std::uint32_t added = addLine(newLine, Kind::kEntry, breakBytes());
+            chainAfter(*at, added);
+            const std::uint32_t blankA = blankAtOf(*at), blankB = blankAtOf(added);
+            Line& a = lines_[*at];
+            Line& b = lines_[added];
+            std::swap(a.raw, b.raw), std::swap(a.rawLen, b.rawLen), std::swap(a.breakLen, b.breakLen);
+            std::swap(a.blankLen, b.blankLen);
+            setBlankAt(*at, blankB);
+            setBlankAt(added, blankA);
+            if (encoding_ != TextEncoding::kAnsi) std::swap(spans_[*at], spans_[added]);
         }
         changed_ = true;
         return SetResult::kChanged;
     }
 
     // After the section's last line with a value, else right after its header.
-    std::optional<std::size_t> anchor;
-    for (std::size_t i = first; i < end; ++i) {
-        if (Interpret(textOf(lines_[i])).hasValue) anchor = i;
+    std::uint32_t anchor = *header;
+    for (std::uint32_t i = firstIn(*header); i != kNone; i = nextIn(i)) {
+        if (Interpret(textOf(i)).hasValue) anchor = i;
     }
-    if (!anchor && first > 0) anchor = first - 1;
-    Line line = makeLine(newLine, Kind::kEntry, breakBytes());
-    if (anchor) {
-        insertAfter(*anchor, line);
+    const std::uint32_t line = addLine(newLine, Kind::kEntry, breakBytes());
+    if (anchor != kNone) {
+        insertAfter(anchor, line);
     } else {
         // The nameless section without lines of its own: at the top, after blank lines.
-        lines_.insert(lines_.begin(), line);
+        chainAfter(kNone, line);
     }
     changed_ = true;
     return SetResult::kChanged;
@@ -514,15 +624,16 @@ IniDocument::SetResult IniDocument::set(std::string_view section, std::string_vi
 
 std::string IniDocument::serialize() const {
     std::size_t size = bomLen_ + leadLen_ + tail_.size();
-    for (const Line& line : lines_) size += line.rawLen + line.breakLen + line.blankLen;
+    for (std::uint32_t i = head_; i != kNone; i = lines_[i].next)
+        size += lines_[i].rawLen + lines_[i].breakLen + lines_[i].blankLen;
     std::string out;
     out.reserve(size);
-    const std::string_view raw = raw_;
-    out += raw.substr(0, bomLen_);
-    out += raw.substr(leadAt_, leadLen_);
-    for (const Line& line : lines_) {
-        out += raw.substr(line.raw, line.rawLen + line.breakLen);
-        out += raw.substr(line.blankAt, line.blankLen);
+    out += bytesAt(0, bomLen_);
+    out += bytesAt(leadAt_, leadLen_);
+    for (std::uint32_t i = head_; i != kNone; i = lines_[i].next) {
+        const Line& line = lines_[i];
+        out += bytesAt(line.raw, line.rawLen + line.breakLen);
+        out += bytesAt(blankAtOf(i), line.blankLen);
     }
     out += tail_;
     return out;

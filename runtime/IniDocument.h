@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,41 +86,82 @@ public:
 
 private:
     enum class Kind : std::uint8_t { kSection, kEntry };
-    // One non-blank line of the readable part. Offsets are into raw_ (the line's bytes
-    // in the file's encoding) and into text() (its text as UTF-8).
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // One non-blank line. Lines stay where they were made (the file's in order, then
+    // new ones) and are chained in the document's order, so an insertion moves none.
     struct Line {
-        std::uint32_t raw = 0, rawLen = 0;   // content, without its line break
-        std::uint32_t breakLen = 0;          // the line break right after it (0: none)
-        std::uint32_t blankAt = 0, blankLen = 0;  // blank lines that follow it
-        std::uint32_t text = 0, textLen = 0;
+        std::uint32_t raw = 0, rawLen = 0;  // content, without its line break
+        std::uint32_t blankLen = 0;         // blank lines that follow it
+        std::uint32_t next = kNone;         // the next line of the document
+        std::uint8_t breakLen = 0;          // the line break right after it (0: none)
         Kind kind = Kind::kEntry;
+        // Its blank lines lie elsewhere than right after its break (see blankAt_).
+        bool blankApart = false;
+    };
+    struct Span {
+        std::uint32_t at = 0, len = 0;  // a line's text as UTF-8, in text_
     };
 
-    std::string_view textOf(const Line& line) const;
+    std::string_view textOf(std::uint32_t line) const;
+    // Bytes by offset, in raw_ or in added_; and new bytes, at the offset returned.
+    std::string_view bytesAt(std::uint32_t at, std::size_t len) const {
+        return at >= raw_.size() ? std::string_view(added_).substr(at - raw_.size(), len)
+                                 : std::string_view(raw_).substr(at, len);
+    }
+    std::uint32_t append(std::string_view bytes) {
+        const auto at = static_cast<std::uint32_t>(raw_.size() + added_.size());
+        added_ += bytes;
+        return at;
+    }
+    std::uint32_t endOfBytes() const { return static_cast<std::uint32_t>(raw_.size() + added_.size()); }
+    // Where the blank lines after a line are; as a rule right after it.
+    std::uint32_t blankAtOf(std::uint32_t line) const {
+        const Line& l = lines_[line];
+        return l.blankApart ? blankAt_.at(line) : l.raw + l.rawLen + l.breakLen;
+    }
+    void setBlankAt(std::uint32_t line, std::uint32_t at);
     std::string normalized(std::string_view text) const;
     bool sixteenBit() const { return encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be; }
-    // [first, end) of the lines of the first section of that name (first is the
-    // header line, or 0 for the nameless section); nullopt when there is none.
-    std::optional<std::pair<std::size_t, std::size_t>> findSection(std::string_view name) const;
-    std::optional<std::size_t> findKey(std::size_t first, std::size_t end, std::string_view name) const;
-    // A new line in the file's encoding, its bytes added to raw_.
-    Line makeLine(std::string_view text, Kind kind, std::string_view lineBreak);
+    // The header line of the first section of that name, kNone for the nameless section
+    // (lines before the first header, found by an empty name); nullopt when there is none.
+    std::optional<std::uint32_t> findSection(std::string_view name) const;
+    // The section's first line, and the line after `line` in its section (kNone: no more).
+    std::uint32_t firstIn(std::uint32_t header) const;
+    std::uint32_t nextIn(std::uint32_t line) const;
+    std::optional<std::uint32_t> findKey(std::uint32_t header, std::string_view name) const;
+    // A new line in the file's encoding, its bytes added to raw_; not yet in the chain.
+    std::uint32_t addLine(std::string_view text, Kind kind, std::string_view lineBreak);
+    void setContent(std::uint32_t line, std::string_view text, std::string_view lineBreak);
+    // Chains `line` in after `at` (kNone: at the top).
+    void chainAfter(std::uint32_t at, std::uint32_t line);
     // Gives line `at` a line break when it has none (it is copied to the new bytes).
-    void ensureBreak(std::size_t at);
+    void ensureBreak(std::uint32_t at);
     // Makes the readable part end with a line break, so a new line can follow.
     void ensureEndsWithBreak();
-    void insertAfter(std::size_t at, Line line);
+    void insertAfter(std::uint32_t at, std::uint32_t line);
     std::string encode(std::string_view text) const;
     std::string breakBytes() const;
+    // The sections by name: an open-addressed table of header lines, the first of each
+    // name, made at the first look-up, so that finding one costs the same in any file.
+    std::string_view headerName(std::uint32_t line) const;
+    void indexSection(std::uint32_t header) const;
+    void buildIndex() const;
 
     TextEncoding encoding_ = TextEncoding::kAnsi;
     LineBreak break_ = LineBreak::kLf;
-    std::string raw_;    // the readable part as given, then the bytes of new lines
-    std::string text_;   // 16-bit files: the lines' text as UTF-8 (8-bit files use raw_)
+    std::string raw_;    // the readable part as given
+    std::string added_;  // the bytes of new lines; their offsets follow raw_'s
+    std::string text_;   // files with a mark: the lines' text as UTF-8 (8-bit files use raw_)
     std::string tail_;
     std::uint32_t bomLen_ = 0;
     std::uint32_t leadAt_ = 0, leadLen_ = 0;  // blank lines before the first line
     std::vector<Line> lines_;
+    std::vector<Span> spans_;  // files with a mark: one a line
+    std::unordered_map<std::uint32_t, std::uint32_t> blankAt_;  // of lines with blankApart
+    std::uint32_t head_ = kNone, last_ = kNone;
+    mutable std::vector<std::uint32_t> index_;  // kNone: a free place
+    mutable std::size_t indexed_ = 0;
+    mutable bool indexBuilt_ = false;
     bool changed_ = false;
 };
 

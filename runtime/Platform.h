@@ -82,6 +82,7 @@ struct SettingsFileRead {
     std::string bytes;
     bool complete = true;  // false: the file goes on past the bytes read
     std::string reason;    // kFailed: why, in words for a message box
+    bool notAFile = false; // kFailed: what is there is no file (a folder): it holds no settings
 };
 
 // One monitor of the desktop, in the program's pixels and screen coordinates.
@@ -192,13 +193,15 @@ public:
     // --- process ---
     virtual std::string exeFolder() = 0;  // without a trailing separator unless it is a root
     virtual std::string exeName() = 0;    // file name without extension
-    [[noreturn]] virtual void endProgram() = 0;
+    // Ends the process with that exit status (0: all went well).
+    [[noreturn]] virtual void endProgram(int status = 0) = 0;
 
     // --- the settings file ---
     // The user's own folder for settings ($XDG_CONFIG_HOME/pinewick, %APPDATA%\Pinewick),
     // made when missing; "" when the system gives none.
     virtual std::string userSettingsFolder() = 0;
-    // False for an installed copy: its settings are kept in the per-user folder only.
+    // False for an installed copy: its settings are kept in the per-user folder only,
+    // never beside the program.
     virtual bool settingsBesideProgram() { return true; }
     virtual char pathSeparator() = 0;
     // The file's bytes, up to the INI document's cap (complete false: it goes on).

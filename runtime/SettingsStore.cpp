@@ -5,6 +5,17 @@
 
 namespace pw {
 
+namespace {
+
+constexpr const char* kNotReadWhole =
+    "The file is longer than the program reads, so it is left as it is. Make it smaller to save the settings.";
+constexpr const char* kCouldNotRead = "The file could not be read, so it is left as it is.";
+constexpr const char* kUnreadAtStart =
+    "It could not be read when the program started, so this run does not replace it. Start the program again "
+    "to use it.";
+
+}  // namespace
+
 std::string SettingsStore::fileIn(const std::string& folder) const {
     if (folder.empty()) return "";
     std::string path = folder;
@@ -16,33 +27,50 @@ std::string SettingsStore::fileIn(const std::string& folder) const {
 SettingsStore::Opened SettingsStore::open(Platform& platform, const std::string& chosen) {
     close();
     platform_ = &platform;
-    chosenByUser_ = !chosen.empty();
-    const std::string beside = fileIn(platform.exeFolder());
-    userPath_ = chosenByUser_ ? "" : fileIn(platform.userSettingsFolder());
-    path_ = chosenByUser_ ? chosen : beside;
-    if (!userPath_.empty() && userPath_ != beside &&
-        platform.readSettingsFile(userPath_).state != SettingsFileRead::State::kMissing)
-        path_ = userPath_;  // saved there once because the program's folder would not take it
+    if (!chosen.empty()) {
+        path_ = chosen;
+    } else {
+        userPath_ = fileIn(platform.userSettingsFolder());
+        path_ = userPath_;  // an installed copy keeps its settings there alone
+        if (platform.settingsBesideProgram()) {
+            const std::string beside = fileIn(platform.exeFolder());
+            path_ = beside;
+            // Saved there once because the program's folder would not take it.
+            if (!userPath_.empty() && userPath_ != beside) {
+                const SettingsFileRead user = platform.readSettingsFile(userPath_);
+                if (user.state != SettingsFileRead::State::kMissing && !user.notAFile) path_ = userPath_;
+            }
+        }
+    }
+    if (path_ == userPath_) userPath_.clear();  // no other file to fall back to
 
-    // Every file this copy may write is its alone while it runs.
-    for (const std::string& p : {path_, userPath_})
-        if (!p.empty() && !platform.lockSettingsFile(p)) return Opened::kHeldByAnother;
-    for (const std::string& p : {path_, userPath_})
-        if (!p.empty()) platform.removeStaleTempFiles(p);
+    // The file in use is this copy's alone while it runs; the per-user one becomes
+    // so only if a save ever falls back to it.
+    if (!path_.empty()) {
+        if (!platform.lockSettingsFile(path_)) {
+            heldPath_ = path_;
+            return Opened::kHeldByAnother;
+        }
+        platform.removeStaleTempFiles(path_);
+    }
 
-    bool complete = true;
-    std::string reason;
-    std::optional<ini::IniDocument> doc = load(path_, complete, reason);
-    // A file that cannot be read reads as empty; it is not replaced by the first save.
-    doc_ = doc ? std::move(*doc) : ini::IniDocument();
+    // A file that cannot be read now reads as empty here, but it is not replaced.
+    Loaded loaded = load(path_);
+    if (loaded.doc) doc_ = std::move(*loaded.doc);
+    if (!loaded.whole || (loaded.failed && !loaded.notAFile)) {
+        keepAsIs_ = true;
+        keepReason_ = loaded.failed ? loaded.reason + "\n" + kUnreadAtStart : loaded.reason;
+    }
     return Opened::kReady;
 }
 
 void SettingsStore::close() {
     platform_ = nullptr;
-    path_.clear(), userPath_.clear();
+    path_.clear(), userPath_.clear(), heldPath_.clear();
     doc_ = ini::IniDocument();
     edits_.clear();
+    keepAsIs_ = false;
+    keepReason_.clear();
     told_ = false;
 }
 
@@ -56,20 +84,35 @@ void SettingsStore::write(const std::string& section, const std::string& key, co
     edits_.push_back({section, key, value});
 }
 
-std::optional<ini::IniDocument> SettingsStore::load(const std::string& path, bool& complete, std::string& reason) {
-    const SettingsFileRead read = platform_->readSettingsFile(path);
-    complete = read.complete;
+SettingsStore::Loaded SettingsStore::load(const std::string& path, ini::IniDocument* release) {
+    Loaded out;
+    if (path.empty()) {
+        out.doc.emplace();
+        return out;
+    }
+    SettingsFileRead read = platform_->readSettingsFile(path);
     switch (read.state) {
-        case SettingsFileRead::State::kRead: return ini::IniDocument::parse(read.bytes);
-        case SettingsFileRead::State::kMissing: return ini::IniDocument();
+        case SettingsFileRead::State::kMissing:
+            out.missing = true;
+            out.doc.emplace();
+            return out;
+        case SettingsFileRead::State::kRead:
+            // Written back, the part past the cap would be lost or cut mid-line.
+            out.whole = read.complete;
+            if (!out.whole) out.reason = kNotReadWhole;
+            if (release && out.whole) *release = ini::IniDocument();
+            out.doc = ini::IniDocument::parse(std::move(read.bytes));
+            return out;
         case SettingsFileRead::State::kFailed: break;
     }
-    reason = read.reason;
-    return std::nullopt;
+    out.failed = true;
+    out.notAFile = read.notAFile;
+    out.reason = read.reason.empty() ? std::string(kCouldNotRead) : read.reason + "\n" + kCouldNotRead;
+    return out;
 }
 
-std::string SettingsStore::replace(const std::string& path, const ini::IniDocument& doc, bool keepRest) {
-    return platform_->replaceSettingsFile(path, doc.serialize(), keepRest);
+std::string SettingsStore::replace(const std::string& path, const ini::IniDocument& doc) {
+    return platform_->replaceSettingsFile(path, doc.serialize(), false);
 }
 
 bool SettingsStore::commit() {
@@ -81,33 +124,55 @@ bool SettingsStore::commit() {
 }
 
 bool SettingsStore::save() {
-    // The file as it is now, with this command's edits on top.
-    bool complete = true;
-    std::string reason;
-    std::optional<ini::IniDocument> now = load(path_, complete, reason);
-    if (now) {
-        for (const Edit& e : edits_) now->set(e.section, e.key, e.value);
-        reason = replace(path_, *now, !complete);
+    if (path_.empty()) {
+        tellOnce("", "The system gives no folder for settings.");
+        return false;
+    }
+    // The file as it is now, with this run's unsaved edits on top.
+    Loaded now = load(path_, keepAsIs_ ? nullptr : &doc_);
+    if (keepAsIs_ && !now.missing) {
+        tellOnce(path_, keepReason_);
+        return false;
+    }
+    keepAsIs_ = false;  // gone meanwhile: nothing of the user's is left to keep
+    std::string reason = now.reason;
+    if (now.doc && now.whole) {
+        for (const Edit& e : edits_) now.doc->set(e.section, e.key, e.value);
+        doc_ = std::move(*now.doc);  // the file as it is now, with the edits
+        reason = replace(path_, doc_);
         if (reason.empty()) {
-            doc_ = std::move(*now);
             edits_.clear();
             return true;
         }
+        // The program's folder would not take it: the file just read, with the edits,
+        // goes to the per-user file, which holds the settings from now on.
+        if (!userPath_.empty()) return saveToUserFile();
+    } else if (now.notAFile && !userPath_.empty()) {
+        return saveToUserFile();  // nothing of the user's is there to keep
     }
-    // The program's folder would not take it: the whole document goes to the per-user
-    // file, which holds the settings from now on.
-    if (!userPath_.empty() && path_ != userPath_) {
-        const std::string userReason = replace(userPath_, doc_, false);
-        if (userReason.empty()) {
-            path_ = userPath_;
-            edits_.clear();
-            return true;
-        }
-        tellOnce(userPath_, userReason);
-    } else {
-        tellOnce(path_, reason);
-    }
+    tellOnce(path_, reason);
     return false;  // the edits stay: the next command's save tries them again
+}
+
+bool SettingsStore::saveToUserFile() {
+    if (!platform_->lockSettingsFile(userPath_)) {
+        tellOnce(userPath_, "Another copy of the program uses this file.");
+        return false;
+    }
+    platform_->removeStaleTempFiles(userPath_);
+    const Loaded there = load(userPath_);
+    std::string reason = there.reason;
+    if (there.doc && there.whole) {
+        reason = replace(userPath_, doc_);
+        if (reason.empty()) {
+            path_ = userPath_;
+            userPath_.clear();
+            edits_.clear();
+            return true;
+        }
+    }
+    tellOnce(userPath_, reason);
+    return false;
 }
 
 void SettingsStore::tellOnce(const std::string& path, const std::string& reason) {

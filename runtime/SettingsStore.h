@@ -4,6 +4,11 @@
 // read-modify-write, so that edits made to the file meanwhile are kept). A file the
 // program's folder cannot take goes to the per-user folder instead, which wins from
 // then on; a save that fails even there is told to the user once a run.
+//
+// A file is written only from a whole read of it: one that is there but could not be
+// read, or that is longer than a read takes, is never replaced (its content would be
+// lost), nor copied into the per-user folder; nor is one that was so at start-up, as
+// this run's scene then holds defaults in place of what the file says.
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +23,9 @@ public:
     enum class Opened { kReady, kHeldByAnother };
 
     // Chooses the file: `chosen` when given (the user named it), else the per-user
-    // file when there is one, else "<exeName>.ini" beside the program. Takes the lock
-    // that keeps a second copy off the same file, removes what killed saves left, and
+    // file when there is one or when the platform keeps no settings beside the
+    // program, else "<exeName>.ini" beside the program. Takes the lock of that file
+    // alone, which keeps a second copy off it, removes what killed saves left, and
     // reads the file.
     Opened open(Platform& platform, const std::string& chosen = "");
     void close();  // forgets the file (a new run)
@@ -32,23 +38,38 @@ public:
     bool commit();
 
     const std::string& path() const { return path_; }
+    // The file another running copy holds, when open() said so.
+    const std::string& heldPath() const { return heldPath_; }
 
 private:
     struct Edit {
         std::string section, key, value;
     };
+    struct Loaded {
+        std::optional<ini::IniDocument> doc;  // none: it could not be read
+        bool whole = true;                    // false: only its first part was read
+        bool missing = false;                 // there is no file
+        bool failed = false;                  // it is there but could not be read
+        bool notAFile = false;                // what is there is no file
+        std::string reason;
+    };
     std::string fileIn(const std::string& folder) const;
-    // The document of the file at `path` as it is on disk now ("" reason: fine).
-    std::optional<ini::IniDocument> load(const std::string& path, bool& complete, std::string& reason);
-    std::string replace(const std::string& path, const ini::IniDocument& doc, bool keepRest);
+    // The document of the file at `path` as it is on disk now; a read one takes the
+    // place of `release` (only one large document at a time).
+    Loaded load(const std::string& path, ini::IniDocument* release = nullptr);
+    std::string replace(const std::string& path, const ini::IniDocument& doc);
     void tellOnce(const std::string& path, const std::string& reason);
     bool save();
+    bool saveToUserFile();
 
     Platform* platform_ = nullptr;
-    std::string path_, userPath_;
-    bool chosenByUser_ = false;
+    std::string path_, userPath_, heldPath_;
     ini::IniDocument doc_;
-    std::vector<Edit> edits_;
+    std::vector<Edit> edits_;  // this run's edits not yet saved
+    // The file was there at start-up but not read whole: this run's scene does not
+    // come from it, so no save of this run replaces it (unless it goes away).
+    bool keepAsIs_ = false;
+    std::string keepReason_;
     bool told_ = false;
     bool committing_ = false;  // the message box of a failure runs events meanwhile
 };

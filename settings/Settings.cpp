@@ -2,6 +2,7 @@
 // 32 ornament slots of each scene side by side.
 #include "settings/Settings.h"
 
+#include <array>
 #include <string>
 
 #include "engine/mod_RGN_UserFunction.h"
@@ -20,6 +21,11 @@ constexpr const char* kMain = "ItemTree";
 constexpr const char* kOptions = "Options";
 
 std::string SlotSection(int slot) { return "Item" + std::to_string(slot + 1); }
+
+// The tree's ornaments of an older file as loaded, turned into offsets: the save that
+// gives the file its tree place must write them too, or the next start would read
+// the screen positions still in the file as offsets.
+std::array<DecorationSlot, kSlotCount> g_convertedTree;
 
 // One scene type's keys; the wreath's carry a 2.
 struct SceneKeys {
@@ -76,6 +82,16 @@ void LoadScene(SceneKeys k) {
             }
         }
     }
+    if (!k.wreath && s.LegacyPositions)
+        std::copy(DecorationTable().begin(), DecorationTable().end(), g_convertedTree.begin());
+}
+
+void WriteSlot(SceneKeys k, int i, const DecorationSlot& slot) {
+    const std::string section = SlotSection(i);
+    WriteSetting(section, k.key("INBOX"), slot.InBox ? "True" : "False");
+    WriteSetting(section, k.wreath ? "Type2" : "Type", std::to_string(slot.Picture));
+    WriteSetting(section, k.key("X"), std::to_string(slot.OffsetX));
+    WriteSetting(section, k.key("Y"), std::to_string(slot.OffsetY));
 }
 
 void SaveScene(SceneKeys k) {
@@ -86,14 +102,7 @@ void SaveScene(SceneKeys k) {
     WriteSetting(kMain, "TYPE", k.wreath ? "Lease" : "Tree");
     WriteSetting(kMain, k.key("X"), std::to_string(s.SceneX));
     WriteSetting(kMain, k.key("Y"), std::to_string(s.SceneY));
-    for (int i = 0; i < kSlotCount; ++i) {
-        const DecorationSlot& slot = DecorationTable()[i];
-        const std::string section = SlotSection(i);
-        WriteSetting(section, k.key("INBOX"), slot.InBox ? "True" : "False");
-        WriteSetting(section, k.wreath ? "Type2" : "Type", std::to_string(slot.Picture));
-        WriteSetting(section, k.key("X"), std::to_string(slot.OffsetX));
-        WriteSetting(section, k.key("Y"), std::to_string(slot.OffsetY));
-    }
+    for (int i = 0; i < kSlotCount; ++i) WriteSlot(k, i, DecorationTable()[i]);
 }
 
 }  // namespace
@@ -118,6 +127,13 @@ void LoadSettings() {
 
 void SaveScenePlace(bool wreath) {
     const SceneKeys k{wreath};
+    SceneStateRecord& s = SceneState();
+    if (!wreath && s.LegacyPositions) {
+        // This save makes the file one of offsets: its tree ornaments become offsets
+        // in the same save (as loaded; moves made with the toolbox open are not kept).
+        s.LegacyPositions = false;
+        for (int i = 0; i < kSlotCount; ++i) WriteSlot(k, i, g_convertedTree[std::size_t(i)]);
+    }
     WriteSetting(kMain, k.key("X"), std::to_string(SceneState().SceneX));
     WriteSetting(kMain, k.key("Y"), std::to_string(SceneState().SceneY));
 }

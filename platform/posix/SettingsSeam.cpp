@@ -1,5 +1,7 @@
 #include "platform/posix/SettingsSeam.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 namespace pw::posix {
@@ -27,6 +29,9 @@ SettingsFileRead SettingsSeam::read(const std::string& path) {
     out.bytes = r.bytes;
     out.complete = r.complete;
     out.reason = r.reason;
+    struct stat st {};
+    out.notAFile = out.state == SettingsFileRead::State::kFailed && !r.path.empty() &&
+                   ::stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (r.complete) r.bytes.clear();  // only an incomplete read is needed again
     lastReads_[path] = std::move(r);
     return out;

@@ -55,8 +55,9 @@ void SimPlatform::setFullScreenAreas(std::vector<Rect> areas) {
     if (client_) client_->fullScreenChanged();
 }
 
-void SimPlatform::endProgram() {
+void SimPlatform::endProgram(int status) {
     ended_ = true;
+    exitStatus_ = status;
     throw ProgramEnded{};
 }
 
@@ -87,6 +88,12 @@ SettingsFileRead SimPlatform::readSettingsFile(const std::string& path) {
     if (fs::is_directory(path, ec)) {
         r.state = SettingsFileRead::State::kFailed;
         r.reason = path + " is a folder";
+        r.notAFile = true;
+        return r;
+    }
+    if (failedReads_.count(path)) {
+        r.state = SettingsFileRead::State::kFailed;
+        r.reason = "another program holds " + path;
         return r;
     }
     std::ifstream in(path, std::ios::binary);
@@ -129,6 +136,13 @@ std::string SimPlatform::replaceSettingsFile(const std::string& path, const std:
     }
     savedFiles_.push_back(path);
     return "";
+}
+
+void SimPlatform::failReads(const std::string& path, bool fail) {
+    if (fail)
+        failedReads_.insert(path);
+    else
+        failedReads_.erase(path);
 }
 
 bool SimPlatform::lockSettingsFile(const std::string& path) { return !HeldElsewhere().count(path); }

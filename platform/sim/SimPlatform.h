@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct SimConfig {
     std::vector<Monitor> monitors;
     int autoScale = 1;  // the scale that following the display's DPI gives
     std::string language;  // the user's, as the system names it; "": none said
+    bool installed = false;  // an installed copy: no settings beside the program
 };
 
 struct SimWindow {
@@ -108,8 +110,9 @@ public:
     int twipsPerPixelY() override { return config_.twipsPerPixel; }
     std::string exeFolder() override { return config_.settingsFolder; }
     std::string exeName() override { return config_.exeName; }
-    [[noreturn]] void endProgram() override;
+    [[noreturn]] void endProgram(int status = 0) override;
     std::string userSettingsFolder() override { return config_.userFolder; }
+    bool settingsBesideProgram() override { return !config_.installed; }
     char pathSeparator() override { return '/'; }
     SettingsFileRead readSettingsFile(const std::string& path) override;
     std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
@@ -148,6 +151,8 @@ public:
     // The settings files this simulated system says another copy of the program holds,
     // and how often the program asked that copy to wake.
     static void holdElsewhere(const std::string& path, bool held);
+    // From now on reads of that file fail as if another program held it open unshared.
+    void failReads(const std::string& path, bool fail);
     int wakesSent() const { return wakesSent_; }
     // The saves made, in order: each replaced a whole file.
     const std::vector<std::string>& savedFiles() const { return savedFiles_; }
@@ -183,6 +188,7 @@ public:
     // The rectangles of the images presented as changes, in order.
     const std::vector<Rect>& changedRects() const { return changedRects_; }
     bool ended() const { return ended_; }
+    int exitStatus() const { return exitStatus_; }  // what endProgram was given
     // A menu choice, message answer or drag scripted but never used.
     bool scriptsLeft() const {
         return !menuScript_.empty() || !messageScript_.empty() || !dragScript_.empty();
@@ -220,12 +226,14 @@ private:
     std::vector<DialogModel> dialogsShown_;
     std::uint64_t shapeCalls_ = 0, imageCalls_ = 0, timerEvents_ = 0;
     bool ended_ = false;
+    int exitStatus_ = 0;
     bool refuseShapes_ = false;
     int scale_ = 1, scaleAsked_ = 0;
     std::vector<Rect> changedRects_;
     int wakesSent_ = 0;
     bool autostart_ = false, refuseAutostart_ = false;
     std::vector<std::string> savedFiles_;
+    std::set<std::string> failedReads_;
     std::vector<Rect> fullScreenAreas_;
 };
 

@@ -139,7 +139,7 @@ public:
 
     std::string exeFolder() override { return SplitModulePath(ModuleFileName()).folder; }
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
-    [[noreturn]] void endProgram() override { ExitProcess(0); }
+    [[noreturn]] void endProgram(int status = 0) override { ExitProcess(UINT(status)); }
 
     std::string userSettingsFolder() override { return UserSettingsFolder().value_or(""); }
     char pathSeparator() override { return '\\'; }

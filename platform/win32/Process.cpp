@@ -466,6 +466,10 @@ SettingsFileRead Win32Platform::readSettingsFile(const std::string& path) {
     out.bytes = r.bytes;
     out.complete = r.complete;
     out.reason = r.reason;
+    if (out.state == SettingsFileRead::State::kFailed && !r.path.empty()) {
+        const DWORD attributes = GetFileAttributesW(Widen(r.path).c_str());
+        out.notAFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
     if (r.complete) r.bytes.clear();  // only an incomplete read is needed again
     lastReads_[path] = std::move(r);
     return out;

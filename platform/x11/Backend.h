@@ -71,7 +71,7 @@ public:
 
     std::string exeFolder() override;
     std::string exeName() override;
-    [[noreturn]] void endProgram() override;
+    [[noreturn]] void endProgram(int status = 0) override;
 
     std::string userSettingsFolder() override { return settingsFile_.userFolder(exeFolder(), exeName()); }
     bool settingsBesideProgram() override { return posix::SettingsSeam::besideProgram(exeFolder()); }
@@ -173,6 +173,10 @@ struct X11Platform::Impl final : EventPump {
     // The scale: 0 follows the display's DPI.
     int requestedScale = 0;
     int k = 1;
+    // Device row of the program's row 0: what k leaves over below the primary monitor's
+    // work area goes above the program's screen instead, so that its resting line is the
+    // device edge exactly. Columns start at device column 0.
+    int originY = 0;
     double resourceDpi = 0;  // Xft.dpi, 0 when not set
     // A compositing desktop (a compositing manager, XWayland): windows as small as
     // their shapes, and a 32-bit visual for the canvases where there is one.
@@ -197,6 +201,7 @@ struct X11Platform::Impl final : EventPump {
     Display* watch = nullptr;      // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
     Clock::time_point lastStackCheck{};
+    std::vector<Window> knownChildren;  // the root's children at the last look
     // The flakes' moves of a wake-up, sent together by sendMoves, and the two fences
     // (SYNC) that keep the watch from hearing them; without them moves go out at once.
     std::vector<Win*> pendingMoves;  // Win lives in `windows`, whose nodes do not move
@@ -225,6 +230,10 @@ struct X11Platform::Impl final : EventPump {
     void updateMapping(Win& w);
     bool anyTopmostMapped();
     int scaleOf(const Win& w) const { return w.kind == WindowKind::Hidden ? 1 : k; }
+    int originOf(const Win& w) const { return w.kind == WindowKind::Hidden ? 0 : originY; }
+    // A device point in the program's pixels, and back.
+    Point toDesign(int deviceX, int deviceY) const { return {FloorDiv(deviceX, k), FloorDiv(deviceY - originY, k)}; }
+    Point toDevice(Point p) const { return {p.x * k, p.y * k + originY}; }
     void layout(Win& w, bool newImage);
     void buildImage(Win& w);
     void fillImage(Win& w, const Rect& area);
@@ -237,6 +246,7 @@ struct X11Platform::Impl final : EventPump {
     // Process.cpp (screen, monitors, full-screen windows of others)
     int automaticScale() const;
     bool applyScale();
+    bool applyScale(const std::vector<Monitor>& monitors);
     void refreshScreen();
     void refreshFullScreen();
     std::vector<Window> clientWindows();
@@ -248,7 +258,7 @@ struct X11Platform::Impl final : EventPump {
     void noteForeignChange(const XEvent& e);
     // `at`: the time just read by the caller, if any.
     void checkWatch(bool force, std::optional<Clock::time_point> at = std::nullopt);
-    bool coveredByForeign();
+    bool lookAtChildren();
     void sendMoves();
     void dispatch(XEvent& e);
     bool processEvents(const std::function<bool(XEvent&)>* filter, bool readable);  // true: some came

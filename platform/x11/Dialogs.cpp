@@ -314,8 +314,11 @@ private:
 
 class FixedDialog final : public ModalWindow {
 public:
+    // Twips are the program's pixels (twipsPerPixel each) at 96 dpi; like its fonts, the
+    // dialog follows Xft.dpi, so that what it holds still fits in it.
     FixedDialog(XContext& x, EventPump& pump, const Font& font, const DialogModel& model, int twipsPerPixel)
-        : ModalWindow(x, pump, font), model_(model), tpp_(std::max(1, twipsPerPixel)) {
+        : ModalWindow(x, pump, font), model_(model),
+          pixelsPerTwip_(x.dpi / 96.0 / std::max(1, twipsPerPixel)) {
         int focus = -1;
         for (const DialogControl& c : model.controls) {
             std::unique_ptr<Font> labelFont;
@@ -339,7 +342,11 @@ public:
     }
 
 private:
-    int px(int twips) const { return static_cast<int>(std::lround(static_cast<double>(twips) / tpp_)); }
+    int px(int twips) const { return static_cast<int>(std::lround(twips * pixelsPerTwip_)); }
+    // Whole multiples only, so that the picture stays crisp; as large as its box allows.
+    static int ImageScale(const Rect& box, const Surface& image) {
+        return std::max(1, std::min(box.width() / image.width(), box.height() / image.height()));
+    }
     Rect box(const DialogControl& c) const {
         return {px(c.x), px(c.y), px(c.x) + px(c.width), px(c.y) + px(c.height)};
     }
@@ -361,13 +368,14 @@ private:
     void paintImage(const DialogControl& c) {
         if (!c.image || c.image->width() <= 0 || c.image->height() <= 0) return;
         const Rect r = box(c);
-        const int w = std::min(r.width(), c.image->width()), h = std::min(r.height(), c.image->height());
+        const int k = ImageScale(r, *c.image);
+        const int w = std::min(r.width(), c.image->width() * k), h = std::min(r.height(), c.image->height() * k);
         if (w <= 0 || h <= 0) return;
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         std::vector<const std::uint32_t*> rows;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const std::uint32_t rgb = c.image->pixel(x, y);
+                const std::uint32_t rgb = c.image->pixel(x / k, y / k);
                 pixels[static_cast<std::size_t>(y * w + x)] = rgb == c.image->background() ? kFace : rgb;
             }
             rows.push_back(&pixels[static_cast<std::size_t>(y * w)]);
@@ -412,7 +420,7 @@ private:
 
     void paintLine(const DialogControl& c) {
         const int x1 = px(c.x), y1 = px(c.y), x2 = px(c.x + c.width), y2 = px(c.y + c.height);
-        const int lw = std::max(1, c.lineWidthPixels);
+        const int lw = std::max(1, static_cast<int>(std::lround(c.lineWidthPixels * x_.dpi / 96.0)));
         const std::uint32_t rgb = c.colour == kDefaultColour ? kShadow : c.colour;
         Colour own(x_, rgb);
         if (y1 == y2) {
@@ -429,7 +437,7 @@ private:
     void cancel() override { finish(0); }
 
     const DialogModel& model_;
-    int tpp_;
+    double pixelsPerTwip_;
     std::vector<std::unique_ptr<Font>> fonts_;  // one per control; labels only
 };
 

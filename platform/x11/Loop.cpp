@@ -71,6 +71,14 @@ void X11Platform::setClient(PlatformClient* client) { impl_->client = client; }
 // work areas say: a window mapped, unmapped, moved or gone, its state or struts set.
 void X11Platform::Impl::noteForeignChange(const XEvent& e) {
     switch (e.type) {
+        case CreateNotify:
+            // Heard on the window itself from now on, its mapping does not depend on the
+            // root's selection, which is dropped while our moves are made.
+            if (e.xcreatewindow.parent == x.root && !e.xcreatewindow.override_redirect &&
+                !isOurs(e.xcreatewindow.window)) {
+                watchClient(e.xcreatewindow.window);
+            }
+            return;
         case MapNotify: case UnmapNotify: case DestroyNotify: case ReparentNotify: {
             const Window w = e.type == MapNotify ? e.xmap.window
                              : e.type == UnmapNotify ? e.xunmap.window
@@ -128,38 +136,51 @@ void X11Platform::Impl::sendMoves() {
     XFlush(watch);
 }
 
-// Whether a shown window of another program stands above one of our shown topmost
-// ones, in the server's own stacking order.
-bool X11Platform::Impl::coveredByForeign() {
+// Looks at the root's children in the server's own stacking order: true when a shown
+// window of another program stands above one of our shown topmost ones. A child not
+// there at the last look may have been made and mapped while the watch was deaf: it is
+// watched from now on, and the work areas and full-screen windows are read again.
+bool X11Platform::Impl::lookAtChildren() {
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
     unsigned int n = 0;
     if (!XQueryTree(x.dpy, x.root, &rootReturn, &parent, &children, &n)) return false;
+    std::vector<Window> now(children, children + n);
+    if (children) XFree(children);
+    std::vector<Window> before = std::move(knownChildren);
+    std::sort(before.begin(), before.end());
     bool oursBelow = false, covered = false;
-    for (unsigned int i = 0; i < n && !covered; ++i) {  // bottom to top
-        const auto it = byXid.find(children[i]);
+    for (const Window c : now) {  // bottom to top
+        const auto it = byXid.find(c);
         if (it != byXid.end()) {
             const Win* w = find(it->second);
             oursBelow = oursBelow || (w && w->mapped &&
                                       std::find(topmostOrder.begin(), topmostOrder.end(), it->second) != topmostOrder.end());
             continue;
         }
-        if (!oursBelow || isOurs(children[i])) continue;
+        if (isOurs(c)) continue;
+        const bool fresh = !std::binary_search(before.begin(), before.end(), c);
+        if (!fresh && (covered || !oursBelow)) continue;
         XWindowAttributes a{};
-        covered = XGetWindowAttributes(x.dpy, children[i], &a) && a.map_state == IsViewable && !a.override_redirect;
+        if (!XGetWindowAttributes(x.dpy, c, &a) || a.override_redirect) continue;
+        if (fresh) {
+            watchClient(c);
+            fullScreenDirty = screenDirty = true;
+        }
+        covered = covered || (oursBelow && a.map_state == IsViewable);
     }
-    if (children) XFree(children);
+    knownChildren = std::move(now);
     return covered;
 }
 
 void X11Platform::Impl::checkWatch(bool force, std::optional<Clock::time_point> at) {
     const auto now = at ? *at : Clock::now();
-    // The watch is deaf while the server makes our moves, and another program's window
-    // raised at that moment goes unheard: once a second the stacking order itself is
-    // looked at.
+    // The watch is deaf to the root while the server makes our moves, and another
+    // program's window made, mapped or raised at that moment goes unheard there: once a
+    // second the root's children themselves are looked at.
     if (watchFences && now - lastStackCheck >= kStackCheckPeriod) {
         lastStackCheck = now;
-        if (anyTopmostMapped() && coveredByForeign()) restack();
+        if (lookAtChildren() && anyTopmostMapped()) restack();
     }
     if (!watch) return;
     int pending = 0;
@@ -204,7 +225,7 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             if (it == byXid.end() || modalDepth > 0 || !client) break;
             const int button = MapButton(e.xbutton.button);
             if (button)
-                client->mouseDown(it->second, button, Point{FloorDiv(e.xbutton.x_root, k), FloorDiv(e.xbutton.y_root, k)});
+                client->mouseDown(it->second, button, toDesign(e.xbutton.x_root, e.xbutton.y_root));
             break;
         }
         case ConfigureNotify:
@@ -215,6 +236,7 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             }
             [[fallthrough]];
         case MapNotify: case UnmapNotify: case CirculateNotify: case DestroyNotify: case ReparentNotify:
+        case CreateNotify:
             // Only when the root is watched on this connection (no second one).
             if (foreignWindowRose(e) && anyTopmostMapped()) restack();
             noteForeignChange(e);

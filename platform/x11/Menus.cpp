@@ -35,6 +35,7 @@ struct Level {
     std::vector<Rect> rects;  // window-relative, one per item
     int selected = -1;
     int opener = -1;  // the item of the level below that opened this one
+    bool leftward = false;  // opened to the left of the pointer or of its parent
 };
 
 bool Selectable(const MenuItemModel& item) { return !item.separator; }
@@ -65,9 +66,14 @@ public:
         const bool pointer = GrabPointerRetrying(x_.dpy, grabWindow, kPointer, True);
         const bool keyboard = GrabKeyboardRetrying(x_.dpy, grabWindow);
         const std::function<bool(XEvent&)> filter = [this](XEvent& e) { return handle(e); };
+        const int width = x_.screenWidth(), height = x_.screenHeight();
         while (!done_) {
             // Without a pointer grab (another client holds it) a release outside is all we can see.
             pump_.pumpOnce(filter, pointer ? -1 : 50);
+            // A new screen size leaves the menus where the old screen was, and the scene
+            // waits for the menu to end before it moves onto the new one: the menu goes,
+            // as a press outside it would take it.
+            if (x_.screenWidth() != width || x_.screenHeight() != height) finish(-1);
         }
         if (pointer) XUngrabPointer(x_.dpy, CurrentTime);
         if (keyboard) XUngrabKeyboard(x_.dpy, CurrentTime);
@@ -103,11 +109,15 @@ private:
         const int sl = monitor_.left, st = monitor_.top, sw = monitor_.right, sh = monitor_.bottom;
         if (!parent) {
             // Opens to the right of and below the pointer, or flipped where the monitor ends.
-            level.x = at.x + level.w > sw ? at.x - level.w : at.x;
+            level.leftward = at.x + level.w > sw;
+            level.x = level.leftward ? at.x - level.w : at.x;
             level.y = at.y + level.h > sh ? at.y - level.h : at.y;
         } else {
-            level.x = parent->x + parent->w - m_.overlap;
-            if (level.x + level.w > sw) level.x = parent->x - level.w + m_.overlap;
+            // As native menus do, a submenu goes on the way its parent went while there is
+            // room, and turns only at the monitor's edge: never back over the menus below.
+            const int right = parent->x + parent->w - m_.overlap, left = parent->x - level.w + m_.overlap;
+            level.leftward = parent->leftward ? left >= sl || right + level.w > sw : right + level.w > sw;
+            level.x = level.leftward ? left : right;
             level.y = at.y - m_.border - m_.padY;
             if (level.y + level.h > sh) level.y = sh - level.h;
         }
@@ -417,7 +427,7 @@ int X11Platform::popupMenu(WindowId, const MenuModel& menu, Point at) {
     Impl& m = *impl_;
     ++m.modalDepth;
     // `at` is in the program's pixels; the menus themselves keep the desktop's size.
-    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, Point{at.x * m.k, at.y * m.k});
+    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, m.toDevice(at));
     m.modalEnded();
     return chosen;
 }

@@ -300,19 +300,31 @@ int X11Platform::Impl::automaticScale() const {
     return std::clamp(static_cast<int>(std::floor(dpi / 96.0 + 0.5)), 1, 4);
 }
 
-// Takes the user's or the display's scale; true when k changed (every window is then
-// laid out again at the new size).
-bool X11Platform::Impl::applyScale() {
+// Takes the user's or the display's scale and the origin that goes with it; true when
+// either changed (every window is then laid out again at the new size and place).
+bool X11Platform::Impl::applyScale() { return applyScale(deviceMonitors); }
+
+bool X11Platform::Impl::applyScale(const std::vector<Monitor>& monitors) {
     const int scale = requestedScale > 0 ? requestedScale : automaticScale();
-    if (scale == k) return false;
+    int bottom = x.screenHeight();
+    for (const Monitor& m : monitors) {
+        if (m.primary) bottom = m.workArea.bottom;
+    }
+    const int origin = bottom - FloorDiv(bottom, scale) * scale;
+    if (scale == k && origin == originY) return false;
     k = scale;
+    originY = origin;
     for (auto& [id, w] : windows) layout(w, false);
     return true;
 }
 
+// The program's rows that lie wholly within the device rectangle (so that a scene
+// resting on a work area's program edge rests on its device edge where the origin was
+// chosen for it); columns rounded down, as the pointer is.
 Rect X11Platform::Impl::toDesign(const Rect& d) const {
-    const int left = FloorDiv(d.left, k), top = FloorDiv(d.top, k);
-    return {left, top, left + d.width() / k, top + d.height() / k};
+    const int left = FloorDiv(d.left, k);
+    const int top = -FloorDiv(originY - d.top, k), bottom = FloorDiv(d.bottom - originY, k);
+    return {left, top, left + d.width() / k, std::max(top, bottom)};
 }
 
 // The foreign windows a window manager manages (_NET_CLIENT_LIST), else the root's
@@ -405,11 +417,23 @@ void X11Platform::Impl::refreshScreen() {
         XWindowAttributes a;
         if (!XGetWindowAttributes(x.dpy, c, &a) || a.map_state != IsViewable) continue;
         anyStrut = true;
-        const auto span = [](long from, long to) { return std::pair<int, int>(int(from), int(to) + 1); };
-        if (v[0] > 0) struts.push_back({{0, span(v[4], v[5]).first, int(v[0]), span(v[4], v[5]).second}, 0});
-        if (v[1] > 0) struts.push_back({{sw - int(v[1]), span(v[6], v[7]).first, sw, span(v[6], v[7]).second}, 1});
-        if (v[2] > 0) struts.push_back({{span(v[8], v[9]).first, 0, span(v[8], v[9]).second, int(v[2])}, 2});
-        if (v[3] > 0) struts.push_back({{span(v[10], v[11]).first, sh - int(v[3]), span(v[10], v[11]).second, sh}, 3});
+        // Any client may publish any numbers: each is kept within the screen before it
+        // is added to or taken from, so that no sum can overflow.
+        const auto thickness = [](long v, int limit) { return static_cast<int>(std::clamp<long>(v, 0, limit)); };
+        const auto span = [](long from, long to, int limit) {
+            return std::pair<int, int>(static_cast<int>(std::clamp<long>(from, 0, limit)),
+                                       static_cast<int>(std::clamp<long>(to, -1, limit - 1)) + 1);
+        };
+        const int left = thickness(v[0], sw), right = thickness(v[1], sw), top = thickness(v[2], sh),
+                  bottom = thickness(v[3], sh);
+        const auto [leftFrom, leftTo] = span(v[4], v[5], sh);
+        const auto [rightFrom, rightTo] = span(v[6], v[7], sh);
+        const auto [topFrom, topTo] = span(v[8], v[9], sw);
+        const auto [bottomFrom, bottomTo] = span(v[10], v[11], sw);
+        if (left > 0) struts.push_back({{0, leftFrom, left, leftTo}, 0});
+        if (right > 0) struts.push_back({{sw - right, rightFrom, sw, rightTo}, 1});
+        if (top > 0) struts.push_back({{topFrom, 0, topTo, top}, 2});
+        if (bottom > 0) struts.push_back({{bottomFrom, sh - bottom, bottomTo, sh}, 3});
     }
     Rect desktopArea{};
     if (!anyStrut) {
@@ -418,7 +442,9 @@ void X11Platform::Impl::refreshScreen() {
         std::size_t at = current.empty() ? 0 : static_cast<std::size_t>(std::max(0L, current[0])) * 4;
         if (at + 4 > area.size()) at = 0;
         if (area.size() >= at + 4 && area[at + 2] > 0 && area[at + 3] > 0) {
-            desktopArea = {int(area[at]), int(area[at + 1]), int(area[at] + area[at + 2]), int(area[at + 1] + area[at + 3])};
+            const auto within = [](long v, int limit) { return static_cast<int>(std::clamp<long>(v, 0, limit)); };
+            desktopArea = {within(area[at], sw), within(area[at + 1], sh), within(area[at] + area[at + 2], sw),
+                           within(area[at + 1] + area[at + 3], sh)};
         }
     }
 
@@ -442,7 +468,7 @@ void X11Platform::Impl::refreshScreen() {
         if (work.empty()) work = m;
         monitors.push_back({m, work, static_cast<int>(i) == primary});
     }
-    const bool rescaled = applyScale();
+    const bool rescaled = applyScale(monitors);
     x.monitors.clear();
     for (const Monitor& m : monitors) {
         if (m.primary) x.monitors.insert(x.monitors.begin(), m.area);
@@ -526,7 +552,7 @@ void X11Platform::Impl::deliverChanges() {
 }
 
 int X11Platform::screenWidth() { return impl_->x.screenWidth() / impl_->k; }
-int X11Platform::screenHeight() { return impl_->x.screenHeight() / impl_->k; }
+int X11Platform::screenHeight() { return FloorDiv(impl_->x.screenHeight() - impl_->originY, impl_->k); }
 
 int X11Platform::workAreaHeight() {
     for (const Monitor& m : monitors()) {
@@ -570,9 +596,9 @@ std::vector<Rect> X11Platform::fullScreenAreas() {
 std::string X11Platform::exeFolder() { return impl_->folder; }
 std::string X11Platform::exeName() { return impl_->name; }
 
-void X11Platform::endProgram() {
+void X11Platform::endProgram(int status) {
     if (impl_->x.dpy) XSync(impl_->x.dpy, False);
-    std::_Exit(0);
+    std::_Exit(status);
 }
 
 }  // namespace pw::x11

@@ -222,7 +222,9 @@ bool X11Platform::Impl::anyTopmostMapped() {
 bool X11Platform::Impl::foreignWindowRose(const XEvent& e) {
     switch (e.type) {
         case MapNotify:
-            return e.xmap.event == x.root && !e.xmap.override_redirect && !isOurs(e.xmap.window);
+            // Heard on the root, or on the window itself (see noteForeignChange).
+            return (e.xmap.event == x.root || e.xmap.event == e.xmap.window) && !e.xmap.override_redirect &&
+                   !isOurs(e.xmap.window);
         case ConfigureNotify: {
             if (e.xconfigure.event != x.root || isOurs(e.xconfigure.window)) return false;
             Window& above = foreignAbove[e.xconfigure.window];
@@ -312,7 +314,8 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
         nothing = shape.empty();
         box = nothing ? Rect{0, 0, 1, 1} : Bounds(shape);
     }
-    const Rect frame{w.x * s + box.left, w.y * s + box.top, w.x * s + box.right, w.y * s + box.bottom};
+    const int top = w.y * s + originOf(w);
+    const Rect frame{w.x * s + box.left, top + box.top, w.x * s + box.right, top + box.bottom};
     const Point offset{box.left, box.top};
     for (Rect& r : shape) r = {r.left - offset.x, r.top - offset.y, r.right - offset.x, r.bottom - offset.y};
 
@@ -707,7 +710,7 @@ Point X11Platform::cursorPos() {
     int rx = 0, ry = 0, wx, wy;
     unsigned int mask;
     if (!XQueryPointer(m.x.dpy, m.x.root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) return {};
-    return {FloorDiv(rx, m.k), FloorDiv(ry, m.k)};
+    return m.toDesign(rx, ry);
 }
 
 Point X11Platform::dragWindow(WindowId window) {
@@ -721,9 +724,11 @@ Point X11Platform::dragWindow(WindowId window) {
     if (!(mask & Button1Mask)) return {w->x, w->y};
 
     // In design pixels: the window keeps its place under the pointer to the pixel.
-    const int k = m.scaleOf(*w);
-    const auto design = [k](int device) { return FloorDiv(device, k); };
-    const int dx = design(rx) - w->x, dy = design(ry) - w->y;
+    const int k = m.scaleOf(*w), oy = m.originOf(*w);
+    const auto design = [k, oy](int deviceX, int deviceY) {
+        return Point{FloorDiv(deviceX, k), FloorDiv(deviceY - oy, k)};
+    };
+    const int dx = design(rx, ry).x - w->x, dy = design(rx, ry).y - w->y;
     const Window xid = w->xid;
     // Our own grab replaces the implicit one of the press, so motion reaches us too.
     const bool grabbed = GrabPointerRetrying(m.x.dpy, xid, ButtonReleaseMask | PointerMotionMask, False);
@@ -733,12 +738,14 @@ Point X11Platform::dragWindow(WindowId window) {
     const std::function<bool(XEvent&)> filter = [&](XEvent& e) {
         switch (e.type) {
             case MotionNotify:
-                target = {design(e.xmotion.x_root) - dx, design(e.xmotion.y_root) - dy};
+                target = design(e.xmotion.x_root, e.xmotion.y_root);
+                target = {target.x - dx, target.y - dy};
                 moved = true;
                 return true;
             case ButtonRelease:
                 if (e.xbutton.button == Button1) {
-                    target = {design(e.xbutton.x_root) - dx, design(e.xbutton.y_root) - dy};
+                    target = design(e.xbutton.x_root, e.xbutton.y_root);
+                    target = {target.x - dx, target.y - dy};
                     moved = released = true;
                 }
                 return true;
@@ -754,7 +761,8 @@ Point X11Platform::dragWindow(WindowId window) {
         if (!released && !moved) {
             // No motion came (the grab failed, or the release went astray): ask the pointer.
             XQueryPointer(m.x.dpy, m.x.root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
-            target = {design(rx) - dx, design(ry) - dy};
+            target = design(rx, ry);
+            target = {target.x - dx, target.y - dy};
             moved = true;
             released = !(mask & Button1Mask);
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "runtime/Ini.h"
 #include "tests/support/SceneRun.h"
@@ -102,6 +103,7 @@ TEST(SettingsStore, ASecondCopyOnTheSameFileWakesTheFirstAndEnds) {
     sim::SimPlatform::holdElsewhere(run.iniPath(), false);
     EXPECT_TRUE(run.ended());
     EXPECT_EQ(run.sim().wakesSent(), 1);
+    EXPECT_EQ(Runtime::get().settings().heldPath(), run.iniPath());  // the file really shared
     for (const std::string name : {"frmTree", "frmBOX", "frmSNOW"})  // no second scene
         for (const sim::SimWindow* w : run.sim().windowsNamed(name)) EXPECT_FALSE(w->visible) << name;
     EXPECT_EQ(run.iniText(), "[ItemTree]\nFREE=ON\n");
@@ -146,6 +148,228 @@ TEST(SettingsStore, ALargeFileCostsOneReadModifyWriteAndKeepsItsBytes) {
     const std::string text = r.run().iniText();
     EXPECT_EQ(text.compare(0, big.size(), big), 0);
     EXPECT_EQ(r.run().setting("Item32", "INBOX"), "True");
+}
+
+
+// --- files that must not be written, and where a save goes ----------------------------
+
+bool ChooseOnScene(PinewickRun& run, std::vector<std::string> path) {
+    return run.choose(run.sceneLeftPx() + 22, run.sceneTopPx() + 60, std::move(path));
+}
+
+bool EndByClosing(PinewickRun&) {
+    try {
+        Runtime::get().closeRequested();
+    } catch (const sim::ProgramEnded&) {
+        return true;
+    }
+    return false;
+}
+
+// What was saved by a command or an end cannot be saved by the simulated disk: a folder
+// in the place of its temporary file.
+void RefuseSavesOf(const std::string& file) {
+    std::filesystem::create_directories(file + ".tmp-sim/in-the-way");
+}
+
+TEST(SettingsStore, ALegacyFileKeepsItsOrnamentsOnTheTreeWhicheverWayTheRunEnds) {
+    // An older file: screen positions of the ornaments on the tree, no scene place.
+    const std::string legacy =
+        "[ItemTree]\nY=500\n[Item1]\nINBOX=False\nX=12100\nY=10500\n[Item2]\nINBOX=False\nX=12400\nY=10700\n";
+    const struct {
+        const char* name;
+        std::function<bool(PinewickRun&)> end;
+    } ends[] = {
+        {"exit", [](PinewickRun& run) { return ChooseOnScene(run, {frmMenu().mend.Caption}); }},
+        {"close request", EndByClosing},
+        {"scene type", [](PinewickRun& run) {
+             ChooseOnScene(run, {frmMenu().mtype.Caption, frmMenu().mt1.Caption});
+             return true;  // then killed: what the switch saved is all there is
+         }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        std::string saved;
+        std::int32_t x[2], y[2];
+        {
+            PinewickRun run({}, legacy);
+            for (int i = 0; i < 2; ++i) x[i] = DecorationTable()[i].OffsetX, y[i] = DecorationTable()[i].OffsetY;
+            ASSERT_EQ(x[0], 12100 - SceneState().SceneX);
+            ASSERT_TRUE(e.end(run));
+            saved = run.iniText();
+            ASSERT_NE(ini::ReadProfileString(run.iniPath(), "ItemTree", "X"), "");  // no longer an older file
+        }
+        PinewickRun again({}, saved);
+        for (int i = 0; i < 2; ++i) {
+            const DecorationSlot& slot = DecorationTable()[i];
+            EXPECT_FALSE(slot.InBox);
+            EXPECT_EQ(slot.OffsetX, x[i]);
+            EXPECT_EQ(slot.OffsetY, y[i]);
+            EXPECT_TRUE(ScreenShows(again.sim().screenshot(), slot.Picture, again.sceneLeftPx() + slot.OffsetX / 15,
+                                    again.sceneTopPx() + slot.OffsetY / 15))
+                << "slot " << i << " is not on the tree";
+        }
+    }
+}
+
+TEST(SettingsStore, ThePerUserFallbackKeepsWhatWasWrittenToTheFileMeanwhile) {
+    TempDir user;
+    sim::SimConfig config;
+    config.userFolder = user.path();
+    const std::string userFile = user.path() + "/pinewick.ini";
+    PinewickRun run(config, "[ItemTree]\nFREE=OFF\n", false);
+    RefuseSavesOf(run.iniPath());
+    run.start();
+    WriteFile(run.iniPath(), "[ItemTree]\nFREE=OFF\n[Mine]\nKeep=yes\n");  // by hand, meanwhile
+    ChooseOnScene(run, {frmMenu().mFree.Caption});
+    EXPECT_TRUE(run.sim().messagesShown().empty());
+    EXPECT_EQ(ReadFile(userFile), "[ItemTree]\nFREE=ON\n[Mine]\nKeep=yes\n");
+    EXPECT_EQ(Runtime::get().settings().path(), userFile);
+}
+
+TEST(SettingsStore, OnlyTheFileInUseIsLocked) {
+    TempDir user;
+    sim::SimConfig config;
+    config.userFolder = user.path();
+    const std::string userFile = user.path() + "/pinewick.ini";
+    // Another copy, in another folder, fell back to the per-user file: this copy, with
+    // a file of its own beside it, runs.
+    sim::SimPlatform::holdElsewhere(userFile, true);
+    {
+        PinewickRun run(config, "[ItemTree]\nFREE=ON\n");
+        EXPECT_FALSE(run.ended());
+        EXPECT_TRUE(frmMenu().mFree.Checked);
+        EXPECT_TRUE(run.window("frmTree").visible);
+
+        // Should its own folder refuse a save, the per-user file is not taken from the other copy.
+        RefuseSavesOf(run.iniPath());
+        ChooseOnScene(run, {frmMenu().mFree.Caption});
+        ASSERT_EQ(run.sim().messagesShown().size(), 1u);
+        EXPECT_NE(run.sim().messagesShown().front().text.find(userFile), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(userFile));
+        EXPECT_EQ(Runtime::get().settings().path(), run.iniPath());
+    }
+    sim::SimPlatform::holdElsewhere(userFile, false);
+}
+
+TEST(SettingsStore, AnInstalledCopyKeepsItsSettingsInThePerUserFolderAlone) {
+    TempDir user;
+    sim::SimConfig config;
+    config.userFolder = user.path();
+    config.installed = true;
+    const std::string userFile = user.path() + "/pinewick.ini";
+    const std::string beside = "[ItemTree]\nFREE=ON\nTYPE=Lease\n";
+    {
+        PinewickRun run(config, beside, false);
+        sim::SimPlatform::holdElsewhere(run.iniPath(), true);  // not its file: no matter
+        run.start();
+        sim::SimPlatform::holdElsewhere(run.iniPath(), false);
+        EXPECT_FALSE(run.ended());
+        EXPECT_FALSE(frmMenu().mFree.Checked);  // the file beside it is not read
+        EXPECT_TRUE(IsTreeScene());
+        ChooseOnScene(run, {frmMenu().mFree.Caption});
+        EXPECT_EQ(run.iniText(), beside);  // nor written
+        EXPECT_EQ(ini::ReadProfileString(userFile, "ItemTree", "FREE"), "ON");
+        EXPECT_EQ(Runtime::get().settings().path(), userFile);
+    }
+    // A portable copy with the same folders reads the one beside it.
+    config.installed = false;
+    PinewickRun portable(config, beside);
+    EXPECT_EQ(Runtime::get().settings().path(), userFile);  // it was saved there once: it wins
+    config.userFolder.clear();
+    PinewickRun alone(config, beside);
+    EXPECT_TRUE(frmMenu().mFree.Checked);
+    EXPECT_EQ(Runtime::get().settings().path(), alone.iniPath());
+}
+
+// A user's file with a decorated tree in a place of their own.
+std::string DecoratedFile() {
+    return IniText().main("TYPE", "Tree").main("X", "3000").main("Y", "10050").main("FREE", "OFF")
+        .treeSlot(0, false, 0, 285, 480).treeSlot(1, false, 1, 405, 675).str();
+}
+
+TEST(SettingsStore, AFileThatCouldNotBeReadAtStartUpIsNeverReplaced) {
+    // Another program (backup, sync, antivirus) holds the file as the program starts.
+    for (const bool perUserFolder : {false, true}) {
+        SCOPED_TRACE(perUserFolder ? "with a per-user folder" : "without");
+        TempDir user;
+        sim::SimConfig config;
+        if (perUserFolder) config.userFolder = user.path();
+        const std::string file = DecoratedFile();
+        PinewickRun run(config, file, false);
+        run.sim().failReads(run.iniPath(), true);
+        run.start();
+        EXPECT_TRUE(DecorationTable()[0].InBox);  // what it shows are the defaults
+        ChooseOnScene(run, {frmMenu().mFree.Caption});
+        ASSERT_EQ(run.sim().messagesShown().size(), 1u);  // told at the first save
+        const std::string& told = run.sim().messagesShown().front().text;
+        EXPECT_NE(told.find(run.iniPath()), std::string::npos);
+        EXPECT_NE(told.find("another program holds"), std::string::npos);  // and why
+
+        // It can be read again: still, its content is not this run's scene.
+        run.sim().failReads(run.iniPath(), false);
+        ChooseOnScene(run, {frmMenu().mkazarituke.Caption});
+        ChooseOnScene(run, {frmMenu().mClose.Caption});
+        EXPECT_TRUE(ChooseOnScene(run, {frmMenu().mend.Caption}));
+        EXPECT_EQ(run.iniText(), file);
+        EXPECT_TRUE(run.sim().savedFiles().empty());  // nor copied elsewhere
+        EXPECT_EQ(run.sim().messagesShown().size(), 1u);
+        EXPECT_NE(run.sim().exitStatus(), 0);  // the run's settings were not saved
+    }
+}
+
+TEST(SettingsStore, AFileThatGoesAwayAfterAFailedReadIsSavedAgain) {
+    PinewickRun run({}, DecoratedFile(), false);
+    run.sim().failReads(run.iniPath(), true);
+    run.start();
+    run.sim().failReads(run.iniPath(), false);
+    std::filesystem::remove(run.iniPath());  // nothing of the user's is left to keep
+    ChooseOnScene(run, {frmMenu().mFree.Caption});
+    EXPECT_TRUE(run.sim().messagesShown().empty());
+    EXPECT_EQ(run.setting("ItemTree", "FREE"), "ON");
+}
+
+TEST(SettingsStore, AFileLongerThanAReadTakesIsLeftByteForByte) {
+    // The program's keys first, then someone else's section past the read cap.
+    std::string big = DecoratedFile() + "[Other]\n";
+    while (big.size() < ini::IniDocument::kReadCap + 1024 * 1024) big += "k=some value of theirs, over and over\n";
+    big += "[Last]\nTail=kept\n";
+    for (const bool folderRefuses : {false, true}) {
+        SCOPED_TRACE(folderRefuses ? "the program's folder refuses saves" : "it takes them");
+        TempDir user;
+        sim::SimConfig config;
+        config.userFolder = user.path();
+        PinewickRun run(config, big, false);
+        if (folderRefuses) RefuseSavesOf(run.iniPath());
+        run.start();
+        EXPECT_FALSE(DecorationTable()[0].InBox);  // its head is read as usual
+        EXPECT_EQ(DecorationTable()[0].OffsetX, 285);
+        ChooseOnScene(run, {frmMenu().mkazarituke.Caption});
+        ChooseOnScene(run, {frmMenu().mClose.Caption});
+        ASSERT_EQ(run.sim().messagesShown().size(), 1u);
+        EXPECT_NE(run.sim().messagesShown().front().text.find("longer"), std::string::npos);
+        EXPECT_TRUE(ChooseOnScene(run, {frmMenu().mend.Caption}));
+        EXPECT_TRUE(run.iniText() == big) << "the file changed";
+        EXPECT_TRUE(run.sim().savedFiles().empty());
+        EXPECT_FALSE(std::filesystem::exists(user.path() + "/pinewick.ini"));  // no cut copy
+    }
+}
+
+TEST(SettingsStore, AnEndWhoseSaveCouldNotBeMadeAnywhereIsNoSuccess) {
+    const struct {
+        const char* name;
+        bool refuse;
+        int status;
+    } cases[] = {{"saved", false, 0}, {"not saved", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PinewickRun run({}, "", false);
+        if (c.refuse) RefuseSavesOf(run.iniPath());  // and no per-user folder
+        run.start();
+        EXPECT_TRUE(ChooseOnScene(run, {frmMenu().mend.Caption}));
+        EXPECT_EQ(run.sim().exitStatus(), c.status);
+        EXPECT_EQ(run.sim().messagesShown().size(), c.refuse ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -75,8 +75,9 @@ public:
     std::vector<Rect> fullScreenAreas() override { return sim_.fullScreenAreas(); }
     std::string exeFolder() override { return sim_.exeFolder(); }
     std::string exeName() override { return sim_.exeName(); }
-    [[noreturn]] void endProgram() override { sim_.endProgram(); }
+    [[noreturn]] void endProgram(int status = 0) override { sim_.endProgram(status); }
     std::string userSettingsFolder() override { return sim_.userSettingsFolder(); }
+    bool settingsBesideProgram() override { return sim_.settingsBesideProgram(); }
     char pathSeparator() override { return sim_.pathSeparator(); }
     SettingsFileRead readSettingsFile(const std::string& path) override { return sim_.readSettingsFile(path); }
     std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override {

@@ -285,6 +285,57 @@ TEST(IniDocument, NoLineBreakInsideTheCapReadsNothing) {
 
 // --- damage -------------------------------------------------------------------------------
 
+TEST(IniDocument, ManySectionsFindTheFirstOfANameBeforeAndAfterEdits) {
+    // Enough sections that finding them by name must hold up as the file grows; some
+    // spelled twice, in other letter cases, and the later ones hide nothing.
+    std::string file = "top=1\n";
+    for (int i = 0; i < 3000; ++i) file += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    file += "[s5]\nk=second\n[S2999]\nk=second\n";
+    IniDocument doc = IniDocument::parse(file);
+    EXPECT_EQ(doc.value("S0", "k"), "0");
+    EXPECT_EQ(doc.value("s5", "K"), "5");
+    EXPECT_EQ(doc.value("S2999", "k"), "2999");
+    EXPECT_EQ(doc.value("", "top"), "1");
+    EXPECT_FALSE(doc.value("S3000", "k"));
+
+    const struct {
+        const char *section, *key, *value;
+    } edits[] = {{"s5", "new", "a"}, {"S0", "k", "changed"}, {"T", "k", "b"}, {"t", "j", "c"},
+                 {"S2999", "k", "e"}, {"U", "k", "f"}};
+    for (const auto& e : edits) ASSERT_EQ(doc.set(e.section, e.key, e.value), Set::kChanged) << e.section << e.key;
+    for (const auto& e : edits) EXPECT_EQ(doc.value(e.section, e.key), e.value) << e.section << e.key;
+
+    std::string expected = "top=1\n";
+    for (int i = 0; i < 3000; ++i) {
+        expected += "[S" + std::to_string(i) + "]\nk=" + (i == 0 ? "changed"s : i == 2999 ? "e"s : std::to_string(i)) + "\n";
+        if (i == 5) expected += "new=a\n";
+    }
+    expected += "[s5]\nk=second\n[S2999]\nk=second\n[T]\nk=b\nj=c\n[U]\nk=f\n";
+    EXPECT_TRUE(doc.serialize() == expected);
+    // And the edited text reads the same when parsed anew.
+    const IniDocument again = IniDocument::parse(doc.serialize());
+    for (const auto& e : edits) EXPECT_EQ(again.value(e.section, e.key), e.value) << e.section << e.key;
+}
+
+TEST(IniDocument, AKeyWithoutValueTakesTheNewValueBeforeIt) {
+    const struct {
+        std::string file, withValue, withNewKey;
+    } cases[] = {
+        {"[A]\nk\nz=1\n", "[A]\nk=v\nk\nz=1\n", "[A]\nk=v\nk\nz=1\nn=w\n"},
+        {"[A]\nk\n\n\n[B]\nz=1\n", "[A]\nk=v\nk\n\n\n[B]\nz=1\n", "[A]\nk=v\nn=w\nk\n\n\n[B]\nz=1\n"},
+        {"[A]\nk", "[A]\nk=v\nk", "[A]\nk=v\nn=w\nk"},
+    };
+    for (const auto& c : cases) {
+        IniDocument doc = IniDocument::parse(c.file);
+        ASSERT_EQ(doc.set("A", "k", "v"), Set::kChanged);
+        EXPECT_EQ(doc.value("A", "k"), "v");
+        EXPECT_EQ(doc.serialize(), c.withValue);
+        ASSERT_EQ(doc.set("A", "n", "w"), Set::kChanged);  // after the last line with a value
+        EXPECT_EQ(doc.serialize(), c.withNewKey);
+        EXPECT_EQ(doc.value("A", "n"), "w");
+    }
+}
+
 TEST(IniDocument, RandomBytesKeepTheirTextAndStayWritable) {
     const std::string special = "[]=\n\r\n\0 \t;\x1a\xFF\xFE\xEF\xBB\xBF" "AaKkSs"s;
     const std::vector<std::string> names = {"S", "s", "A", "K", "k", "Item1", "", "[", "=", "\xFF"};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -16,9 +17,11 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/posix/SettingsFile.h"
@@ -427,11 +430,33 @@ TEST_F(IniTest, FailedWriteKeepsTheOldFileWhole) {
   EXPECT_EQ(Read("S", "K"), "1");
 }
 
+// Runs `job` as a user whom permissions bind: root (as CI runs) hands `owned` to
+// nobody and runs it in a child with nobody's ids. The job's result, or nullopt when
+// it could not be run so.
+std::optional<bool> AsUnprivilegedUser(const std::vector<fs::path>& owned, const std::function<bool()>& job) {
+  if (geteuid() != 0) return job();
+  constexpr uid_t kNobody = 65534;
+  for (const fs::path& p : owned)
+    if (chown(p.c_str(), kNobody, kNobody) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+    _exit(job() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
 TEST_F(IniTest, FileThatCannotBeReadIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   Spit(ini_, "[S]\nK=1\n");
   ASSERT_EQ(chmod(ini_.c_str(), 0200), 0);
-  EXPECT_FALSE(Write("S", "J", "2"));
+  const std::optional<bool> refused = AsUnprivilegedUser({dir_, ini_}, [&] {
+    return access(ini_.c_str(), R_OK) != 0 && !Write("S", "J", "2");
+  });
+  ASSERT_TRUE(refused.has_value()) << "could not run as an unprivileged user";
+  EXPECT_TRUE(*refused);
   chmod(ini_.c_str(), 0600);
   EXPECT_EQ(Slurp(ini_), "[S]\nK=1\n");
 }

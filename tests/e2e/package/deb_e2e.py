@@ -60,10 +60,13 @@ def check_lintian(deb):
     if not shutil.which("lintian"):
         print("lintian is not installed: not checked")
         return
-    r = sh(["lintian", "--tag-display-limit", "0", deb])
+    r = sh(["lintian", "--tag-display-limit", "0", "--display-info", deb])
     print("lintian:", r.stdout.strip() or "no tags")
     errors = [line for line in r.stdout.splitlines() if line.startswith("E:")]
     check(not errors, "lintian errors:\n" + "\n".join(errors))
+    # The program is built with Debian's hardening flags.
+    hardening = [line for line in r.stdout.splitlines() if ": hardening-" in line]
+    check(not hardening, "lintian finds hardening missing:\n" + "\n".join(hardening))
     check(r.returncode == 0, f"lintian failed (status {r.returncode}): {r.stderr}")
 
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -162,6 +163,33 @@ Surface ReadImageFile(const std::string& path) {
     s.paint(pixels.data(), w, h, 0, 0, nullptr);
     std::filesystem::remove(ppm);
     return s;
+}
+
+bool WaitForFlakeSteps(const std::string& display, int steps, int timeoutMs) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    std::map<Window, int> moves;
+    for (const TopWindow& f : WindowsNamed(dpy, "frmSNOW", false)) {
+        if (!f.mapped) continue;
+        XSelectInput(dpy, f.id, StructureNotifyMask);
+        moves[f.id] = 0;
+    }
+    XSync(dpy, False);
+    bool done = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done && !moves.empty() && std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+        if (XPending(dpy) == 0) poll(&fd, 1, 50);
+        while (!done && XPending(dpy) > 0) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type == ConfigureNotify && moves.count(e.xconfigure.window)) {
+                done = ++moves[e.xconfigure.window] >= steps;
+            }
+        }
+    }
+    XCloseDisplay(dpy);
+    return done;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

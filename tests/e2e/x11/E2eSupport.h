@@ -69,6 +69,12 @@ Surface ReadImageFile(const std::string& path);
 // Polls `condition` every 20 ms until it holds or timeoutMs passed; the last answer.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
 
+// Waits until one of the program's falling flakes has made `steps` more steps (each
+// after a pass of the program's loop that read what came before it): a round trip
+// through the running program, so that what it should have done by now, it has done.
+// False when no flake moves.
+bool WaitForFlakeSteps(const std::string& display, int steps = 3, int timeoutMs = 15000);
+
 // The region of picture `picture` with its top-left corner at (x, y) pixels, from the
 // program's own region table.
 Region PictureRegion(int picture, int x, int y);

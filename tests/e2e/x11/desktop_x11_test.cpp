@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 namespace pw::e2e {
@@ -232,6 +233,83 @@ TEST_P(ScaledDesktop, TheSceneIsItsPicturesScaledOnTheBottomEdgeAndAGlideEndsOnT
 INSTANTIATE_TEST_SUITE_P(AtEachScale, ScaledDesktop, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& info) { return "k" + std::to_string(info.param); });
 
+// Where k does not divide the screen's height (800 at k = 3 is 266 rows and 2 device
+// pixels), the tree still stands on the device edge itself at every k, also on a dock
+// whose height k does not divide, and a drag that glides back ends on that edge again.
+struct RestingCase {
+    const char* screen;
+    int height, k, dock;  // the dock's height at the bottom, 0: none
+};
+void PrintTo(const RestingCase& c, std::ostream* os) { *os << c.screen << " at k = " << c.k << ", dock " << c.dock; }
+
+class RestingLine : public DesktopOnX11, public ::testing::WithParamInterface<RestingCase> {};
+
+TEST_P(RestingLine, TheTreeStandsOnTheDeviceEdgeAtEveryScale) {
+    const RestingCase c = GetParam();
+    open(c.screen, 96 * c.k);
+    const Window root = DefaultRootWindow(dpy());
+    if (c.dock > 0) {
+        const int width = DisplayWidth(dpy(), DefaultScreen(dpy()));
+        const Window dock = XCreateSimpleWindow(dpy(), root, 0, c.height - c.dock, static_cast<unsigned>(width),
+                                                static_cast<unsigned>(c.dock), 0, 0, 0x404040);
+        const long strut[12] = {0, 0, 0, c.dock, 0, 0, 0, 0, 0, 0, 0, width - 1};
+        XChangeProperty(dpy(), dock, XInternAtom(dpy(), "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+        XMapWindow(dpy(), dock);
+        XSync(dpy(), False);
+    }
+    start("1224");
+    const int line = c.height - c.dock, k = c.k;
+    const Region origin = ScaledRegion(PictureRegion(kSnowyTree, 0, 0), k);
+    // The tree at scale k with its picture's bottom row on the line, wherever its X is.
+    const auto onTheLine = [&] {
+        const Region shape = treeShape();
+        Region expected = origin;
+        expected.offset(shape.bounds().left - origin.bounds().left, line - kTreeH * k);
+        return shape == expected && (shape.bounds().left - origin.bounds().left) % k == 0;
+    };
+    EXPECT_TRUE(WaitUntil(onTheLine)) << "tree " << Describe(treeShape()) << ", the line at " << line;
+    const auto from = PointAwayFromFlakes(dpy(), treeShape());
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(drag(*from, {from->x - 40 * k, from->y - 100 * k}));
+    EXPECT_TRUE(WaitUntil([&] { return onTheLine() && treeShape().bounds().left < from->x - 30 * k; }))
+        << "after a glide: tree " << Describe(treeShape()) << ", the line at " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereKDoesNotDivide, RestingLine,
+                         ::testing::Values(RestingCase{"1280x800x24", 800, 3, 0}, RestingCase{"2560x1600x24", 1600, 3, 0},
+                                           RestingCase{"1280x800x24", 800, 1, 0}, RestingCase{"1280x802x24", 802, 4, 0},
+                                           RestingCase{"1280x800x24", 800, 2, 31}, RestingCase{"1280x800x24", 800, 3, 32}),
+                         [](const ::testing::TestParamInfo<RestingCase>& info) {
+                             return std::to_string(info.param.height) + "k" + std::to_string(info.param.k) + "dock" +
+                                    std::to_string(info.param.dock);
+                         });
+
+// The automatic scale on the real program: Xft.dpi in whole 96ths, halves up.
+class AutomaticScale : public DesktopOnX11, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(AutomaticScale, XftDpiGivesTheNearestWholeScale) {
+    const auto [dpi, k] = GetParam();
+    open("3840x2160x24", dpi);
+    start("1224");
+    const int treeX = 3840 / k - kTreeW - 180, treeY = 2160 / k - kTreeH;
+    const Region tree = ScaledRegion(PictureRegion(kSnowyTree, treeX, treeY), k);
+    EXPECT_TRUE(WaitUntil([&] { return treeShape() == tree; }))
+        << dpi << " dpi: tree " << Describe(treeShape()) << ", expected " << Describe(tree) << " (k = " << k << ")";
+    // Each flake is a k x k block of pixels per pixel of its own, as the tree is.
+    for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
+        EXPECT_EQ(f.width % k, 0) << dpi << " dpi: a flake " << f.width << " wide";
+        EXPECT_EQ(f.height % k, 0) << dpi << " dpi: a flake " << f.height << " high";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachDpi, AutomaticScale,
+                         ::testing::Values(std::pair{120, 1}, std::pair{143, 1}, std::pair{144, 2}, std::pair{192, 2},
+                                           std::pair{239, 2}, std::pair{240, 3}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "dpi";
+                         });
+
 // While running, a new Xft.dpi rescales the scene (automatic size), and the size the
 // user picks in "オプション" → "大きさ" wins over it and is kept in [Options].
 TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) {
@@ -268,11 +346,75 @@ TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) 
     EXPECT_TRUE(WaitUntil([&] { return restsAt(3); })) << "3倍: " << Describe(treeShape());
     EXPECT_EQ(setting("Options", "Scale"), "3");
     setDpi(96);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Passes of the program's loop after the new Xft.dpi came.
+    ASSERT_TRUE(WaitForFlakeSteps(name_));
     EXPECT_TRUE(restsAt(3)) << "the user's size gave way to Xft.dpi: " << Describe(treeShape());
     chooseSize("自動");
     EXPECT_TRUE(WaitUntil([&] { return restsAt(1); })) << "自動 at 96 dpi: " << Describe(treeShape());
     EXPECT_EQ(setting("Options", "Scale"), "Auto");
+}
+
+// A submenu goes on the way its menu went, as native menus do: at the default place
+// the menu opens right of the pointer, "オプション" finds no room there and opens to the
+// left, and "大きさ" goes on to the left, not back over the menu; with the tree at the
+// left edge every level opens to the right, at the right edge every level to the left.
+// Up on a menu's first item goes round to its last.
+TEST_F(DesktopOnX11, SubmenusGoOnTheWayTheirMenuWentAndUpOnTheFirstItemGoesRoundToTheLast) {
+    open("1280x800x24", 0);
+    struct Case {
+        const char* what;
+        const char* settings;  // the file the program starts on
+        bool rootLeftward, leftward;  // the menu, its submenus
+    };
+    const Case cases[] = {
+        {"at the default place", "", false, true},
+        {"at the left edge", "[ItemTree]\nX=0\nY=10980\n", false, false},
+        {"at the right edge", "[ItemTree]\nX=18525\nY=10980\n", true, true},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(iniPath(), std::ios::trunc) << c.settings;
+        start("1224");
+        const auto at = openTreeMenu("mpop");
+        ASSERT_TRUE(at) << c.what;
+        const TopWindow root = window("mpop");
+        if (c.rootLeftward) {
+            EXPECT_EQ(root.x + root.width, at->x) << c.what << ": the menu does not open left of the pointer";
+        } else {
+            EXPECT_EQ(root.x, at->x) << c.what << ": the menu does not open right of the pointer";
+        }
+        // Hovering "オプション", then "大きさ".
+        TopWindow below = root;
+        std::string menu = "mpop";
+        for (const char* caption : {"オプション", "大きさ"}) {
+            const auto item = menuItem(menu, caption);
+            ASSERT_TRUE(item) << c.what;
+            ASSERT_TRUE(xdo({"mousemove", std::to_string(item->centreX()), std::to_string(item->centreY())}));
+            const std::string next = "mpop." + std::to_string(menu == "mpop" ? 1 : 2);
+            const auto sub = waitMapped(next);
+            ASSERT_TRUE(sub) << c.what << ": " << caption;
+            if (c.leftward) {
+                EXPECT_LE(sub->x + sub->width, below.x + 8) << c.what << ": " << caption << " turned back to the right";
+            } else {
+                EXPECT_GE(sub->x, below.x + below.width - 8) << c.what << ": " << caption << " turned back to the left";
+            }
+            below = *sub;
+            menu = next;
+        }
+        if (c.leftward) {
+            // Into "大きさ" (its first item selected), Up goes round to the last: "4倍".
+            const std::vector<MenuItemInfo> sizes = MenuItems(dpy(), window("mpop.2"));
+            ASSERT_FALSE(sizes.empty());
+            ASSERT_EQ(sizes.back().caption, "4倍");
+            ASSERT_TRUE(keys({"Right", "Up", "Return"}));
+            ASSERT_TRUE(waitUnmapped("mpop"));
+            EXPECT_TRUE(WaitUntil([&] { return setting("Options", "Scale") == "4"; }))
+                << "Up on the first item chose " << setting("Options", "Scale");
+        } else {
+            ASSERT_TRUE(keys({"Escape", "Escape", "Escape"}));
+            ASSERT_TRUE(waitUnmapped("mpop"));
+        }
+        program_.reset();
+    }
 }
 
 // Twelve lights blink on the tree at k = 2: each change reaches the screen as whole
@@ -406,6 +548,27 @@ TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReac
         ASSERT_TRUE(keys({"Escape"}));
         ASSERT_TRUE(waitUnmapped("mpop"));
     }
+    // A change while the menu is open: the menu does not stay where the old screen was,
+    // and the scene comes onto the new one without waiting for the menu to be dismissed.
+    for (const auto& size : std::vector<std::pair<int, int>>{{1280, 800}, {1920, 1200}}) {
+        const int w = size.first, h = size.second;
+        ASSERT_TRUE(openTreeMenu("mpop")) << w << "x" << h;
+        ASSERT_TRUE(setMode(w, h)) << w << "x" << h;
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto menu = WindowNamed(dpy(), "mpop", false);
+            const bool menuOnScreen = !menu || !menu->mapped || (menu->x + menu->width <= w && menu->y + menu->height <= h);
+            return menuOnScreen && onLine(w, h);
+        })) << "with the menu open, " << w << "x" << h << ": tree " << Describe(treeShape()) << ", menu at "
+            << window("mpop").x << "," << window("mpop").y << (isMapped("mpop") ? " (open)" : "");
+        if (isMapped("mpop")) {
+            ASSERT_TRUE(keys({"Escape"}));
+            ASSERT_TRUE(waitUnmapped("mpop"));
+        }
+        // And the scene still answers: its menu opens on the new screen.
+        ASSERT_TRUE(openTreeMenu("mpop")) << w << "x" << h;
+        ASSERT_TRUE(keys({"Escape"}));
+        ASSERT_TRUE(waitUnmapped("mpop"));
+    }
 }
 
 // --- monitors ----------------------------------------------------------------------------
@@ -472,6 +635,23 @@ TEST_F(DesktopOnX11, TheSceneRestsOnTheWorkAreaOfTheMonitorItStandsOn) {
         << "dragged onto the left monitor: tree " << Describe(treeShape());
 }
 
+// A dock may publish any numbers: a bottom strut whose stretch runs to 0x7FFFFFFF (as
+// far as a 32-bit cardinal reaches, past every screen) still keeps its 40 pixels from
+// the work area, and nothing overflows on the way.
+TEST_F(DesktopOnX11, AStrutStretchingPastEveryScreenStillKeepsItsEdge) {
+    open("1280x800x24", 0);
+    const Window dock = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 0, 760, 1280, 40, 0, 0, 0x404040);
+    const long strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0x7FFFFFFF};
+    XChangeProperty(dpy(), dock, XInternAtom(dpy(), "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XMapWindow(dpy(), dock);
+    XSync(dpy(), False);
+    start("1224");
+    EXPECT_TRUE(WaitUntil([&] { return treeShape() == PictureRegion(kSnowyTree, 1280 - kTreeW - 180, 760 - kTreeH); }))
+        << "tree " << Describe(treeShape());
+    EXPECT_FALSE(program_->wait(0)) << ReadFile(dir_.path() + "/pinewick.log");
+}
+
 // --- full-screen windows of others --------------------------------------------------------
 
 TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUntilItGoes) {
@@ -503,7 +683,9 @@ TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUnti
     const Window half = newWindow(0, 0, 640, 800);
     XMapWindow(dpy(), half);
     XSync(dpy(), False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Heard (the scene rose over it), and the program's loop went on past it.
+    ASSERT_TRUE(WaitUntil([&] { return StandsAbove(dpy(), "frmTree", half); })) << "the new window went unheard";
+    ASSERT_TRUE(WaitForFlakeSteps(name_));
     EXPECT_TRUE(isMapped("frmTree")) << "a window over half the screen hid the scene";
 
     // Covering the whole screen, or put into full-screen state, it is.
@@ -562,9 +744,99 @@ TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUnti
     ASSERT_TRUE(clickAt({hide->centreX(), hide->centreY()}, 1));
     ASSERT_TRUE(waitUnmapped("mpop"));
     const Window cover = cases[0].arrive();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(WaitUntil([&] { return StandsAbove(dpy(), "frmTree", cover); })) << "the new window went unheard";
+    ASSERT_TRUE(WaitForFlakeSteps(name_));
     EXPECT_TRUE(isMapped("frmTree")) << "the scene stepped aside against the user's choice";
     cases[0].leave(cover);
+}
+
+// While the snow falls, the watch of other windows does not hear our own moves; a
+// full-screen window mapped at any moment between them is still seen, every time.
+// `misses` counts the trials where the scene stayed up.
+TEST_F(DesktopOnX11, AFullScreenWindowMappedAtAnyMomentWhileSnowFallsHidesTheScene) {
+    open("1280x800x24", 0);
+    start("1224");
+    ASSERT_TRUE(WaitUntil([&] { return mappedCount("frmSNOW") == 20; }));
+    const Region shape = treeShape();
+    const auto hidden = [&] { return !isMapped("frmTree") && !isMapped("frmSNOW"); };
+    const auto back = [&] { return isMapped("frmTree") && treeShape() == shape && mappedCount("frmSNOW") == 20; };
+    const Atom state = XInternAtom(dpy(), "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(dpy(), "_NET_WM_STATE_FULLSCREEN", False);
+    // One program's window, in full-screen state, shown and hidden again and again; and
+    // new windows covering the monitor, made and mapped at once.
+    const Window again = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 100, 100, 400, 300, 0, 0, 0x202020);
+    XChangeProperty(dpy(), again, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    XSync(dpy(), False);
+    std::mt19937 rng(11);
+    constexpr int kTrials = 100;
+    int misses = 0;
+    for (int i = 0; i < kTrials; ++i) {
+        // At every phase of the flakes' 100 ms steps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 110)(rng)));
+        const bool same = i % 2 == 0;
+        const Window w =
+            same ? again : XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 0, 0, 1280, 800, 0, 0, 0x202020);
+        XMapWindow(dpy(), w);
+        XSync(dpy(), False);
+        if (!WaitUntil(hidden, 8000)) ++misses;
+        if (same) {
+            XUnmapWindow(dpy(), w);
+        } else {
+            XDestroyWindow(dpy(), w);
+        }
+        XSync(dpy(), False);
+        ASSERT_TRUE(WaitUntil(back)) << "trial " << i << ": the scene did not come back";
+    }
+    EXPECT_EQ(misses, 0) << misses << " of " << kTrials << " full-screen windows went unseen";
+}
+
+// The watch stops hearing the root's children while the server makes the flakes' moves.
+// A window mapped at just that moment (the server held for us while the root's masks
+// show it deaf) is still seen: made then, or made before and mapped then.
+TEST_F(DesktopOnX11, AFullScreenWindowMappedWhileTheWatchIsDeafIsStillSeen) {
+    open("1280x800x24", 0);
+    start("1224");
+    ASSERT_TRUE(WaitUntil([&] { return mappedCount("frmSNOW") == 20; }));
+    const Region shape = treeShape();
+    const Window root = DefaultRootWindow(dpy());
+    const auto hidden = [&] { return !isMapped("frmTree") && !isMapped("frmSNOW"); };
+    const auto back = [&] { return isMapped("frmTree") && treeShape() == shape && mappedCount("frmSNOW") == 20; };
+    const auto cover = [&] { return XCreateSimpleWindow(dpy(), root, 0, 0, 1280, 800, 0, 0, 0x202020); };
+    // Runs `act` inside a server grab at a moment when no client hears the root's
+    // substructure; false when no such moment came.
+    const auto whileDeaf = [&](const std::function<void()>& act) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            XGrabServer(dpy());
+            XWindowAttributes a{};
+            const bool deaf = XGetWindowAttributes(dpy(), root, &a) && !(a.all_event_masks & SubstructureNotifyMask);
+            if (deaf) act();
+            XUngrabServer(dpy());
+            XSync(dpy(), False);
+            if (deaf) return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        bool madeBefore;
+    };
+    for (const Case& c : {Case{"made and mapped while deaf", false}, Case{"made before, mapped while deaf", true}}) {
+        Window w = c.madeBefore ? cover() : 0;
+        XSync(dpy(), False);
+        if (c.madeBefore) {
+            ASSERT_TRUE(WaitForFlakeSteps(name_));  // its making was heard
+        }
+        ASSERT_TRUE(whileDeaf([&] {
+            if (!w) w = cover();
+            XMapWindow(dpy(), w);
+        })) << c.what << ": the watch was never deaf";
+        EXPECT_TRUE(WaitUntil(hidden)) << c.what << ": the scene stayed over the full-screen window";
+        XDestroyWindow(dpy(), w);
+        XSync(dpy(), False);
+        ASSERT_TRUE(WaitUntil(back)) << c.what << ": the scene did not come back";
+    }
 }
 
 // --- 8-bit displays -------------------------------------------------------------------
@@ -732,6 +1004,16 @@ protected:
         SaveShot(shot, name);
         return shot;
     }
+    // The first output that shows `picture` at `at` within `region`: the compositor has
+    // shown the program's latest frame, and what that frame holds is what it left.
+    Surface outputShowing(const std::string& name, Region* scene, const Region& region, int picture, Point at) const {
+        Surface shot;
+        EXPECT_TRUE(WaitUntil([&] {
+            shot = output(name, scene);
+            return PixelsNotOfScaledPicture(shot, {0, 0}, region, picture, at, 1) == 0;
+        })) << name << ": the output never showed the scene's new frame";
+        return shot;
+    }
     // Pixels of the output outside what the program showed that are not the wallpaper.
     static int StrayPixels(const Surface& shot, const Region& scene) {
         int stray = 0;
@@ -859,9 +1141,8 @@ TEST_F(WaylandDesktop, AnOrnamentTidiedAwayFromTheTreeLeavesNoTrace) {
         ASSERT_TRUE(keys({"Return"}));  // Yes
         ASSERT_TRUE(waitUnmapped("MsgBox"));
         ASSERT_TRUE(WaitUntil([&] { return treeShape() == bare; })) << c.where << ": " << Describe(treeShape());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Region scene;
-        const Surface shot = output("wayland-tidied", &scene);
+        const Surface shot = outputShowing("wayland-tidied", &scene, bare, kSnowyTree, {treeX, treeY});
         EXPECT_EQ(StrayPixels(shot, scene), 0) << c.where << ": pixels left where the ornament hung";
     }
 }
@@ -880,9 +1161,8 @@ TEST_F(WaylandDesktop, TheMovedSceneLeavesNothingBehindAndPressesBesideItReachTh
     ASSERT_TRUE(drag(*from, {from->x - 300, from->y - 300}));
     const Region landed = PictureRegion(kSnowyTree, treeX - 300, treeY);
     ASSERT_TRUE(WaitUntil([&] { return treeShape() == landed; })) << Describe(treeShape());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Region scene;
-    const Surface shot = output("wayland-moved", &scene);
+    const Surface shot = outputShowing("wayland-moved", &scene, landed, kSnowyTree, {treeX - 300, treeY});
     EXPECT_EQ(StrayPixels(shot, scene), 0) << "pixels left where the scene was, or around it";
 
     const Rect belowRect{treeX - 340, treeY - 40, treeX - 300 + kTreeW + 40, 800};

@@ -13,6 +13,8 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -286,7 +288,9 @@ TEST_F(SessionOnX11, ASecondStartOnTheSameSettingsRaisesTheFirstCopysTreeAndEnds
     XMapRaised(dpy(), cover);
     XSync(dpy(), False);
     const auto treeAboveCover = [&] { return StandsAbove(dpy(), "frmTree", cover); };
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Passes of the program's loop after the cover came, and past its look at the
+    // stacking order, once a second.
+    ASSERT_TRUE(WaitForFlakeSteps(display_.name(), 15));
     ASSERT_FALSE(treeAboveCover()) << "the tree rose over the cover by itself";
 
     const std::string secondLog = dir_.path() + "/second.log";
@@ -438,29 +442,81 @@ TEST(AutostartEntry, ExecIsQuotedAsDesktopEntriesAskAndOnlyOurEnabledEntriesCoun
     EXPECT_EQ(ReadFile(path), "[Desktop Entry]\nType=Application\nExec=/usr/bin/xeyes\n");
 }
 
-// The notice's box reaches past the dialog's bottom edge: its line is drawn whole above it.
-TEST_F(SessionOnX11, TheVersionDialogShowsItsLastLineWhole) {
-    start();
-    ASSERT_TRUE(openTreeMenu("mpop"));
-    const auto about = menuItem("mpop", "バージョン情報");
-    ASSERT_TRUE(about);
-    ASSERT_TRUE(xdo({"mousemove", std::to_string(about->centreX()), std::to_string(about->centreY()), "click", "1"}));
-    ASSERT_TRUE(WaitUntil([&] { return isMapped("frm_Version"); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const TopWindow dialog = window("frm_Version");
-    const Surface shot = GrabScreen(dpy(), dialog.x, dialog.y, dialog.width, dialog.height);
-    SaveShot(shot, "x11-version-dialog-notice");
-    const std::uint32_t face = shot.pixel(1, dialog.height - 1);
-    // The notice: 780 twips from the left, 2775 wide, from 930 twips down to the edge.
-    const int left = 780 / 15, right = (780 + 2775) / 15, top = 930 / 15;
-    int ink = 0, onTheEdge = 0;
-    for (int x = left; x < right; ++x) {
-        for (int y = top; y < dialog.height; ++y) ink += shot.pixel(x, y) != face;
-        onTheEdge += shot.pixel(x, dialog.height - 1) != face;
+// Text ink: near black and grey (the default button's accent border is not).
+bool TextInk(std::uint32_t rgb) {
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return std::max({r, g, b}) < 0x70 && std::max({r, g, b}) - std::min({r, g, b}) < 0x20;
+}
+
+// The ink of `shot` within `area`, as its bounding box (empty: none).
+Rect InkBounds(const Surface& shot, const Rect& area) {
+    Rect ink{};
+    for (int y = std::max(0, area.top); y < std::min(shot.height(), area.bottom); ++y) {
+        for (int x = std::max(0, area.left); x < std::min(shot.width(), area.right); ++x) {
+            if (TextInk(shot.pixel(x, y))) ink = BoundingUnion(ink, {x, y, x + 1, y + 1});
+        }
     }
-    EXPECT_GT(ink, 50) << "no notice drawn";
-    EXPECT_EQ(onTheEdge, 0) << "the notice's ink runs into the dialog's edge";
-    ASSERT_TRUE(keys({"Return"}));
+    return ink;
+}
+
+// The version dialog grows with its fonts as Xft.dpi does (set while the program
+// runs): its version line stays whole on one line, "OK" inside its button, and the
+// notice, whose box reaches past the dialog's bottom edge, drawn whole above that edge.
+TEST_F(SessionOnX11, TheVersionDialogGrowsWithItsFontsAndShowsEveryLineWhole) {
+    start();
+    int versionWidth96 = 0;
+    for (const int dpi : {96, 144, 192, 288}) {
+        const std::string resources = dir_.path() + "/resources";
+        std::ofstream(resources, std::ios::trunc) << "Xft.dpi: " << dpi << "\n";
+        ASSERT_TRUE(RunOnDisplay(display_.name(), {"xrdb", "-merge", resources}));
+        const int k = (dpi + 48) / 96;
+        // The scene takes the new scale first: then the dialog is made at the new dpi too.
+        ASSERT_TRUE(WaitUntil([&] { 
+            return ScreenShape(window("frmTree")).bounds().height() == PictureRegion(28, 0, 0).bounds().height() * k;
+        }))
+            << dpi << " dpi: the scene did not take its scale";
+        ASSERT_TRUE(openTreeMenu("mpop")) << dpi;
+        const auto about = menuItem("mpop", "バージョン情報");
+        ASSERT_TRUE(about);
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(about->centreX()), std::to_string(about->centreY()), "click", "1"}));
+        ASSERT_TRUE(WaitUntil([&] { return isMapped("frm_Version"); })) << dpi;
+        const TopWindow dialog = window("frm_Version");
+        // Twips to this dialog's pixels.
+        const auto px = [dpi](int twips) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); };
+        EXPECT_EQ(dialog.width, px(3945)) << dpi << " dpi";
+        EXPECT_EQ(dialog.height, px(1125)) << dpi << " dpi";
+        const Rect notice{px(780), px(930), px(780 + 2775), dialog.height};
+        Surface shot;
+        // Painted once the notice has ink.
+        ASSERT_TRUE(WaitUntil([&] {
+            shot = GrabScreen(dpy(), dialog.x, dialog.y, dialog.width, dialog.height);
+            return !InkBounds(shot, notice).empty();
+        })) << dpi << " dpi: no notice drawn";
+        SaveShot(shot, "x11-version-dialog-" + std::to_string(dpi) + "dpi");
+        const std::uint32_t face = shot.pixel(1, dialog.height - 1);
+        int onTheEdge = 0;
+        for (int x = notice.left; x < notice.right; ++x) onTheEdge += shot.pixel(x, dialog.height - 1) != face;
+        EXPECT_EQ(onTheEdge, 0) << dpi << " dpi: the notice's ink runs into the dialog's edge";
+
+        // "Version …": one line, as wide as its text is at this size (not cut at a wrap).
+        const Rect versionBox{px(1515), px(525), px(1515 + 1515), px(525 + 285)};
+        const Rect version = InkBounds(shot, versionBox);
+        ASSERT_FALSE(version.empty()) << dpi << " dpi: no version line";
+        if (dpi == 96) versionWidth96 = version.width();
+        EXPECT_GE(version.width(), versionWidth96 * dpi / 96 * 85 / 100) << dpi << " dpi: the version line is cut";
+        EXPECT_LE(version.height(), px(285)) << dpi << " dpi: the version line wrapped";
+
+        // "OK" inside its button: no ink around it, some within.
+        const Rect button{px(3075), px(120), px(3075 + 795), px(120 + 345)};
+        const Rect around{button.left - px(90), 0, dialog.width, px(870)};
+        const Rect ok = InkBounds(shot, around);
+        ASSERT_FALSE(ok.empty()) << dpi << " dpi: no OK";
+        EXPECT_EQ(Intersect(ok, button), ok) << dpi << " dpi: OK at " << ok.left << "," << ok.top << "-" << ok.right << ","
+                                             << ok.bottom << " spills over its button " << button.left << ","
+                                             << button.top << "-" << button.right << "," << button.bottom;
+        ASSERT_TRUE(keys({"Return"}));
+        ASSERT_TRUE(WaitUntil([&] { return !isMapped("frm_Version"); })) << dpi;
+    }
 }
 
 TEST_F(SessionOnX11, LosingTheDisplayEndsWithAFailureAndOneLine) {

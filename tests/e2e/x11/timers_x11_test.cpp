@@ -2,6 +2,7 @@
 // when ticks yield in turn (as every flake step does) and make or end timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -89,6 +90,42 @@ TEST_F(TimersOnX11, EveryDueTimerFiresOnceEarliestFirstAlsoWhenEachTickYields) {
     EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{d, c}));
     EXPECT_EQ(yieldAfter(60), (std::vector<TimerId>{d}));
     EXPECT_EQ(yieldAfter(400), (std::vector<TimerId>{d, c}));
+}
+
+// A timer stopped inside its own tick (also one that yields after stopping, as a flake
+// step does) stays quiet however long one waits, and started again it fires once per
+// interval, from when it was started.
+TEST_F(TimersOnX11, ATimerStoppedInItsOwnTickStaysQuietAndFiresOnceWhenStartedAgain) {
+    Platform& p = *platform_;
+    struct Case {
+        const char* what;
+        bool yieldsAfterStopping;
+    };
+    for (const Case& c : {Case{"stopped", false}, Case{"stopped, then yielding", true}}) {
+        const TimerId t = p.createTimer(), other = p.createTimer();
+        p.setTimer(t, 30, true);
+        p.setTimer(other, 30, true);
+        ticks_.onTick[t] = [&] {
+            p.setTimer(t, 30, false);
+            if (c.yieldsAfterStopping) p.doEvents();
+        };
+        const std::vector<TimerId> first = yieldAfter(45);
+        EXPECT_EQ(std::count(first.begin(), first.end(), t), 1) << c.what;
+        ticks_.onTick.erase(t);
+        for (int i = 0; i < 3; ++i) {
+            const std::vector<TimerId> later = yieldAfter(45);
+            EXPECT_EQ(std::count(later.begin(), later.end(), t), 0) << c.what << ": fired while stopped";
+            EXPECT_EQ(std::count(later.begin(), later.end(), other), 1) << c.what << ": the other timer";
+        }
+        p.setTimer(t, 30, true);
+        EXPECT_EQ(std::count(ticks_.fired.begin(), ticks_.fired.end(), t), 0) << c.what;
+        const std::vector<TimerId> again = yieldAfter(45);
+        EXPECT_EQ(std::count(again.begin(), again.end(), t), 1) << c.what << ": started again";
+        const std::vector<TimerId> next = yieldAfter(45);
+        EXPECT_EQ(std::count(next.begin(), next.end(), t), 1) << c.what << ": its next interval";
+        p.destroyTimer(t);
+        p.destroyTimer(other);
+    }
 }
 
 }  // namespace
