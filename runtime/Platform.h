@@ -197,8 +197,8 @@ public:
     [[noreturn]] virtual void endProgram(int status = 0) = 0;
 
     // --- the settings file ---
-    // The user's own folder for settings ($XDG_CONFIG_HOME/pinewick, %APPDATA%\Pinewick),
-    // made when missing; "" when the system gives none.
+    // The user's own folder for settings ($XDG_CONFIG_HOME/pinewick, %APPDATA%\Pinewick);
+    // "" when the system gives none. It need not exist yet: the first save there makes it.
     virtual std::string userSettingsFolder() = 0;
     // False for an installed copy: its settings are kept in the per-user folder only,
     // never beside the program.
