@@ -1,5 +1,6 @@
 #include "platform/posix/SettingsFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -525,7 +526,35 @@ SettingsLock::Take SettingsLock::take(const std::string& lockPath, Taken& into) 
     return Take::kFailed;
 }
 
+namespace {
+
+// The lock files that copies which ended without a word (killed, or ended at once
+// without unwinding) left: nobody holds them. Each is removed while held, so that a
+// copy that opened it meanwhile finds it gone and looks again.
+void SweepLockFolder(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() < 6 || name.substr(name.size() - 5) != ".lock") continue;
+        const std::string path = Join(folder, std::string(name));
+        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 SettingsLock SettingsLock::acquire(const std::string& settingsPath, const std::string& lockFolder) {
+    // Once a process: what earlier copies left does not pile up.
+    static std::vector<std::string> swept;
+    if (!lockFolder.empty() && std::find(swept.begin(), swept.end(), lockFolder) == swept.end()) {
+        swept.push_back(lockFolder);
+        SweepLockFolder(lockFolder);
+    }
     SettingsLock lock;
     // A link and its target are one settings file, with one lock.
     const Resolved resolved = ResolveOwnLinks(settingsPath);

@@ -418,7 +418,7 @@ int AsUser(uid_t uid, Body body) {
 // A child as `uid` that takes the lock of `path` and keeps it until told to end.
 class Holder {
 public:
-    Holder(uid_t uid, const std::string& path) {
+    Holder(uid_t uid, const std::string& path, const std::string& lockFolder = "") {
         EXPECT_EQ(::pipe(ready_), 0);
         EXPECT_EQ(::pipe(end_), 0);
         pid_ = ::fork();
@@ -426,7 +426,8 @@ public:
             if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
                 ::_exit(100);
             if (uid != 0) ::unsetenv("XDG_RUNTIME_DIR");
-            const SettingsLock lock = SettingsLock::acquire(path);
+            const SettingsLock lock =
+                lockFolder.empty() ? SettingsLock::acquire(path) : SettingsLock::acquire(path, lockFolder);
             const char c = lock.held() ? 'y' : 'n';
             if (::write(ready_[1], &c, 1) != 1) ::_exit(1);
             char done = 0;
@@ -554,6 +555,42 @@ TEST_F(Lock, OneCopyHoldsTheLock) {
     first.release();
     EXPECT_TRUE(lockFiles().empty()) << "a released lock leaves nothing";
     EXPECT_TRUE(SettingsLock::acquire(ini_, locks_).held());
+}
+
+// A copy that ends without unwinding (killed, or _Exit as the program ends) leaves its
+// lock files; the next copy removes those nobody holds, and keeps those held.
+TEST_F(Lock, LockFilesLeftByCopiesThatEndedGoAndHeldOnesStay) {
+    Spit(dir_ + "/running.ini", "");
+    const Holder running(::geteuid(), dir_ + "/running.ini", locks_);
+    ASSERT_TRUE(running.held());
+    const std::vector<std::string> held = lockFiles();
+    ASSERT_EQ(held.size(), 2u) << "the name's and the file's";
+    // What copies that were killed left (nobody holds them).
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        for (int i = 0; i < 4; ++i) {
+            Spit(dir_ + "/gone" + std::to_string(i) + ".ini", "");
+            new SettingsLock(SettingsLock::acquire(dir_ + "/gone" + std::to_string(i) + ".ini", locks_));
+        }
+        ::_exit(0);
+    }
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_EQ(lockFiles().size(), 10u);
+    // A new start.
+    const pid_t next = ::fork();
+    if (next == 0) {
+        const SettingsLock lock = SettingsLock::acquire(dir_ + "/other.ini", locks_);
+        const bool kept = std::all_of(held.begin(), held.end(), [&](const std::string& n) {
+            struct stat st {};
+            return ::lstat((locks_ + "/" + n).c_str(), &st) == 0;
+        });
+        ::_exit(lock.held() && kept ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(next, &status, 0);
+    EXPECT_EQ(status, 0) << "the running copy's lock files went, or the new start holds no lock";
+    EXPECT_EQ(lockFiles().size(), 3u) << "the running copy's two and the new start's name";
+    EXPECT_TRUE(SettingsLock::acquire(dir_ + "/running.ini", locks_).busy());
 }
 
 TEST_F(Lock, TheLockIsTheRunningCopysUntilItEnds) {
