@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     }
     if (command.quit) {
         try {
-            if (pw::x11::QuitRunningCopies() > 0) return 0;
+            int stillRunning = 0;
+            if (pw::x11::QuitRunningCopies(&stillRunning) > 0) return stillRunning == 0 ? 0 : 1;
             std::fputs("pinewick: no copy of Pinewick runs on this display.\n", stderr);
         } catch (const pw::x11::NoDisplay& e) {
             std::fprintf(stderr, "pinewick: %s.\n", e.what());

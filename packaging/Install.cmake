@@ -62,6 +62,11 @@ endif()
 if(TARGET pinewick)
   install(TARGETS pinewick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The marker of an installed copy: the program beside it (in ../../bin) keeps its
+# settings in the per-user folder only, never in its own folder. A build folder has none.
+file(WRITE ${PW_PACKAGING_OUT}/installed
+  "This Pinewick is installed: it keeps its settings in ~/.config/pinewick only.\n")
+install(FILES ${PW_PACKAGING_OUT}/installed DESTINATION ${CMAKE_INSTALL_DATADIR}/pinewick)
 
 # The icons, made from the icon art at build time (tools/make_icons.py says how).
 set(PW_ICON_SIZES 16 24 32 48 64 128 256)

@@ -197,9 +197,8 @@ public:
     [[noreturn]] virtual void endProgram(int status = 0) = 0;
 
     // --- the settings file ---
-    // The user's own folder for settings ($XDG_CONFIG_HOME/pinewick, %APPDATA%\Pinewick),
-    // named only: it is made when a file is first written into it; "" when the system
-    // gives none.
+    // The user's own folder for settings ($XDG_CONFIG_HOME/pinewick, %APPDATA%\Pinewick);
+    // "" when the system gives none. It need not exist yet: the first save there makes it.
     virtual std::string userSettingsFolder() = 0;
     // False for an installed copy: its settings are kept in the per-user folder only,
     // never beside the program.

@@ -48,15 +48,6 @@ std::string ExecProgram(const std::string& exec) {
     return program;
 }
 
-bool MakeFolders(const std::string& folder) {
-    if (folder.empty()) return false;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const std::size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 }  // namespace
 
 std::optional<std::string> AutostartEntryPath(const char* xdgConfigHome, const char* home) {
@@ -133,16 +124,29 @@ bool AutostartIsOn(const std::string& path) {
     return read.state == SettingsRead::State::kRead && ReadAutostartEntry(read.bytes).enabled;
 }
 
-bool SetAutostart(const std::string& path, bool on, const std::string& program) {
-    const SettingsRead read = ReadSettingsFile(path);
-    if (read.state == SettingsRead::State::kFailed) return false;
-    const bool there = read.state == SettingsRead::State::kRead;
-    if (there && !ReadAutostartEntry(read.bytes).ours) return false;  // someone else's entry
-    if (!on) return !there || ::unlink(path.c_str()) == 0 || errno == ENOENT;
-    const std::optional<std::string> entry = AutostartEntry(program);
+bool SetAutostart(const std::string& path, bool on, const std::string& program, std::string* reason) {
+    const auto fail = [&](const std::string& why) {
+        if (reason != nullptr) *reason = why;
+        return false;
+    };
     const std::size_t slash = path.rfind('/');
-    if (!entry || slash == std::string::npos || !MakeFolders(path.substr(0, slash))) return false;
-    return ReplaceSettingsFile(path, *entry).ok;
+    if (slash == std::string::npos || slash == 0) return fail(path + " is not in a folder");
+    const std::string folder = path.substr(0, slash);
+    std::string why;
+    if (!FolderIsTrusted(folder, &why)) return fail(why);
+    const SettingsRead read = ReadSettingsFile(path);
+    if (read.state == SettingsRead::State::kFailed) return fail(read.reason);
+    const bool there = read.state == SettingsRead::State::kRead;
+    if (there && !ReadAutostartEntry(read.bytes).ours) return fail(path + " is another program's entry");
+    if (!on) {
+        if (!there || ::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+        return fail("cannot remove " + path + ": " + std::strerror(errno));
+    }
+    const std::optional<std::string> entry = AutostartEntry(program);
+    if (!entry) return fail("the program's path " + program + " cannot be written in an entry");
+    if (!MakeUserFolder(folder, &why)) return fail(why);
+    const SaveResult saved = ReplaceSettingsFile(path, *entry);
+    return saved.ok || fail(saved.reason);
 }
 
 }  // namespace pw::posix

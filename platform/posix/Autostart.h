@@ -28,7 +28,8 @@ AutostartState ReadAutostartEntry(const std::string& text);
 // Whether the entry at `path` is there, ours and enabled.
 bool AutostartIsOn(const std::string& path);
 // Writes (atomically) or removes the entry at `path`, making its folder when missing.
-// An entry that is not ours is left alone. False when it could not be done.
-bool SetAutostart(const std::string& path, bool on, const std::string& program);
+// An entry that is not ours is left alone, and so is a folder on the way that is a
+// link owned by another user. False, with the reason, when it could not be done.
+bool SetAutostart(const std::string& path, bool on, const std::string& program, std::string* reason = nullptr);
 
 }  // namespace pw::posix

@@ -1,8 +1,12 @@
 #include "platform/posix/SettingsFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -190,7 +194,8 @@ SettingsRead ReadSettingsFile(const std::string& path) {
     return r;
 }
 
-SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read) {
+SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read,
+                               const std::function<void(const FileIdentity&)>& beforeRename) {
     const Resolved resolved = ResolveOwnLinks(path);
     if (!resolved.ok) return {false, resolved.reason};
     const std::string& target = resolved.path;
@@ -249,6 +254,11 @@ SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, 
         if (::fchmod(out.get(), st.st_mode & 0777) != 0) return fail("cannot set the mode of " + temp, errno);
     }
     if (::fsync(out.get()) != 0) return fail("cannot write " + temp, errno);
+    if (beforeRename) {
+        struct stat made {};
+        if (::fstat(out.get(), &made) == 0)
+            beforeRename({static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)});
+    }
     const int closing = ::close(out.release());
     if (closing != 0) {
         const int error = errno;
@@ -291,43 +301,90 @@ int RemoveStaleTempFiles(const std::string& path) {
     return removed;
 }
 
-std::optional<std::string> UserSettingsFolder(const char* xdgConfigHome, const char* home, std::string* reason) {
-    // mkdir -p, private to the user; a folder that is there is left as it is.
-    const auto makeFolders = [](const std::string& folder, std::string& why) {
-        for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-            const std::string part = folder.substr(0, slash);
-            if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-                why = Because("cannot make the folder " + part, errno);
-                return false;
-            }
-            if (slash == std::string::npos) break;
-        }
+bool FolderIsTrusted(const std::string& folder, std::string* reason) {
+    // Each folder named on the way, as written: a link there is someone's choice of
+    // where our files go, so it must be the user's (root's too, above the last one).
+    const uid_t self = ::geteuid();
+    std::size_t slash = folder.find('/', 1);
+    for (;;) {
+        const std::string part = folder.substr(0, slash);
+        const bool last = slash == std::string::npos;
         struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            why = folder + " is not a folder";
+        if (!part.empty() && ::lstat(part.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != self &&
+            (last || st.st_uid != 0)) {
+            if (reason != nullptr) {
+                *reason = part + " is a symbolic link owned by another user (uid " + std::to_string(st.st_uid) +
+                          "); it is not followed";
+            }
             return false;
         }
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            why = Because("cannot write in " + folder, errno);
-            return false;
-        }
-        return true;
-    };
+        if (last) return true;
+        slash = folder.find('/', slash + 1);
+    }
+}
 
+bool UsableAsUserFile(const std::string& path) {
+    const Resolved target = ResolveOwnLinks(path);
+    if (!target.ok) return false;
+    struct stat st {};
+    if (::lstat(target.path.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> UserSettingsFolder(const char* xdgConfigHome, const char* home, std::string* reason) {
     std::vector<std::string> candidates;
     if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') candidates.push_back(Join(xdgConfigHome, "pinewick"));
     if (home != nullptr && home[0] == '/') candidates.push_back(Join(Join(home, ".config"), "pinewick"));
     std::string why = "neither XDG_CONFIG_HOME nor HOME names a folder";
     for (const std::string& folder : candidates) {
-        if (makeFolders(folder, why)) return folder;
+        if (!FolderIsTrusted(folder, &why)) continue;
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            why = folder + " is not a folder";
+            continue;
+        }
+        return folder;  // made by the first save that goes there
     }
     if (reason != nullptr) *reason = why;
     return std::nullopt;
 }
 
+bool MakeUserFolder(const std::string& folder, std::string* reason) {
+    std::string why;
+    if (!FolderIsTrusted(folder, &why)) {
+        if (reason != nullptr) *reason = why;
+        return false;
+    }
+    // mkdir -p, private to the user; a folder that is there is left as it is.
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (reason != nullptr) *reason = Because("cannot make the folder " + part, errno);
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (reason != nullptr) *reason = folder + " is not a folder";
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        if (reason != nullptr) *reason = Because("cannot write in " + folder, errno);
+        return false;
+    }
+    return true;
+}
+
 bool FolderTakesFiles(const std::string& folder) {
     // Creating the temporary file needs write and search permission.
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool IsInstalledCopy(const std::string& exeFolder) {
+    if (exeFolder.empty()) return false;
+    struct stat st {};
+    return ::stat(Join(exeFolder, "../share/pinewick/installed").c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string SettingsFolder(const std::string& exeFolder, const std::string& exeName, const char* xdgConfigHome,
@@ -336,80 +393,226 @@ std::string SettingsFolder(const std::string& exeFolder, const std::string& exeN
         if (FolderTakesFiles(exeFolder)) return exeFolder;
         if (::access(Join(exeFolder, exeName + ".ini").c_str(), F_OK) == 0) return exeFolder;
     }
-    return UserSettingsFolder(xdgConfigHome, home).value_or(exeFolder);
+    // The first of the two that can be made.
+    for (const auto& [xdg, h] : {std::pair{xdgConfigHome, static_cast<const char*>(nullptr)},
+                                 std::pair{static_cast<const char*>(nullptr), home}}) {
+        const std::optional<std::string> folder = UserSettingsFolder(xdg, h);
+        if (folder && MakeUserFolder(*folder)) return *folder;
+    }
+    return exeFolder;
 }
 
 // --- the one-writer lock -------------------------------------------------------------
+
+std::string DefaultLockFolder(std::string* reason) {
+    const uid_t self = ::geteuid();
+    // The runtime folder is made for this, and goes with the session; /tmp is the
+    // place of the last resort, trusted only as a folder of the user's alone.
+    std::string folder = "/tmp/pinewick-" + std::to_string(self);
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+        struct stat st {};
+        if (::lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == self && (st.st_mode & 077) == 0)
+            folder = Join(runtime, "pinewick");
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (reason != nullptr) *reason = Because("cannot make the folder " + folder, errno);
+        return "";
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != self || (st.st_mode & 022) != 0) {
+        if (reason != nullptr) *reason = folder + " is not a folder of this user's alone";
+        return "";
+    }
+    return folder;
+}
+
+namespace {
+
+std::string Hex(std::uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+std::uint64_t Fnv1a(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::string FileLockName(const FileIdentity& id) { return "i-" + Hex(id.device) + "-" + Hex(id.inode) + ".lock"; }
+
+}  // namespace
 
 SettingsLock::SettingsLock(SettingsLock&& other) noexcept { *this = std::move(other); }
 
 SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
     if (this != &other) {
         release();
-        fd_ = other.fd_;
+        name_ = std::exchange(other.name_, {});
+        file_ = std::exchange(other.file_, {});
+        previous_ = std::exchange(other.previous_, {});
+        folder_ = std::move(other.folder_);
         holder_ = other.holder_;
         busy_ = other.busy_;
         reason_ = std::move(other.reason_);
-        lockPath_ = std::move(other.lockPath_);
-        other.fd_ = -1;
+        filePath_ = std::move(other.filePath_);
     }
     return *this;
 }
 
 SettingsLock::~SettingsLock() { release(); }
 
-void SettingsLock::release() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the flock
-    fd_ = -1;
+void SettingsLock::drop(Taken& taken) {
+    if (taken.fd < 0) return;
+    // Unlinked while still held: a copy that opened it meanwhile sees it gone once it
+    // has the flock, and looks again.
+    ::unlink(taken.path.c_str());
+    ::close(taken.fd);
+    taken = {};
 }
 
-SettingsLock SettingsLock::acquire(const std::string& settingsPath) {
+void SettingsLock::release() {
+    drop(previous_);
+    drop(file_);
+    drop(name_);
+}
+
+SettingsLock::Take SettingsLock::take(const std::string& lockPath, Taken& into) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            reason_ = Because("cannot lock " + lockPath, errno);
+            return Take::kFailed;
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            reason_ = lockPath + " is not a lock file of this user's";
+            return Take::kFailed;
+        }
+        int locked;
+        while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            if (errno != EWOULDBLOCK) {
+                reason_ = Because("cannot lock " + lockPath, errno);
+                return Take::kFailed;
+            }
+            char text[24] = {};
+            const ssize_t n = ::pread(fd.get(), text, sizeof text - 1, 0);
+            holder_ = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            busy_ = true;
+            reason_ = filePath_ + " is in use by another copy of the program" +
+                      (holder_ > 0 ? " (process " + std::to_string(holder_) + ")" : "");
+            return Take::kBusy;
+        }
+        struct stat now {};
+        if (::stat(lockPath.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+            continue;  // its holder removed it as we opened it
+        // Who has it, for the copy that finds it taken.
+        const std::string text = std::to_string(::getpid()) + "\n" + filePath_ + "\n";
+        if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), text.data(), text.size(), 0) < 0) {
+        }
+        into = {fd.release(), lockPath};
+        return Take::kTaken;
+    }
+    reason_ = Because("cannot lock " + lockPath, EAGAIN);
+    return Take::kFailed;
+}
+
+namespace {
+
+// The lock files that copies which ended without a word (killed, or ended at once
+// without unwinding) left: nobody holds them. Each is removed while held, so that a
+// copy that opened it meanwhile finds it gone and looks again.
+void SweepLockFolder(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() < 6 || name.substr(name.size() - 5) != ".lock") continue;
+        const std::string path = Join(folder, std::string(name));
+        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+SettingsLock SettingsLock::acquire(const std::string& settingsPath, const std::string& lockFolder) {
+    // Once a process: what earlier copies left does not pile up.
+    static std::vector<std::string> swept;
+    if (!lockFolder.empty() && std::find(swept.begin(), swept.end(), lockFolder) == swept.end()) {
+        swept.push_back(lockFolder);
+        SweepLockFolder(lockFolder);
+    }
     SettingsLock lock;
     // A link and its target are one settings file, with one lock.
     const Resolved resolved = ResolveOwnLinks(settingsPath);
-    const std::string& target = resolved.ok ? resolved.path : settingsPath;
-    lock.lockPath_ = Join(FolderOf(target), "." + NameOf(target) + ".lock");
-    bool lockFile = true;
-    Fd fd(::open(lock.lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd.get() < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        // A folder that takes no files: no save replaces the file there, so the file
-        // itself can carry the lock.
-        lockFile = false;
-        lock.lockPath_ = target;
-        fd.reset(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    }
-    if (fd.get() < 0) {
-        lock.reason_ = Because("cannot lock " + lock.lockPath_, errno);
+    lock.filePath_ = resolved.ok ? resolved.path : settingsPath;
+    lock.folder_ = lockFolder;
+    if (lockFolder.empty()) {
+        lock.reason_ = "cannot lock " + lock.filePath_ + ": no folder of this user's alone for the lock";
         return lock;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        lock.reason_ = lock.lockPath_ + " is not a regular file";
+    // The file's name in its folder, the folder known by its identity: the same file
+    // by any path, and a file not made yet.
+    const std::optional<FileIdentity> folder = IdentityOf(FolderOf(lock.filePath_));
+    if (!folder) {
+        lock.reason_ = Because("cannot lock " + lock.filePath_, errno);
         return lock;
     }
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        lock.busy_ = error == EWOULDBLOCK;
-        if (error == EWOULDBLOCK && lockFile) {
-            char text[24] = {};
-            const ssize_t n = ::pread(fd.get(), text, sizeof text - 1, 0);
-            if (n > 0) lock.holder_ = std::strtol(text, nullptr, 10);
+    const std::string nameLock = Join(lockFolder, "n-" + Hex(folder->device) + "-" + Hex(folder->inode) + "-" +
+                                                      Hex(Fnv1a(NameOf(lock.filePath_))) + ".lock");
+    if (lock.take(nameLock, lock.name_) != Take::kTaken) return lock;
+    // The file itself, by its identity: its other names (hard links) meet here. A save
+    // may put a new file in its place as we look: then the new one is looked at.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::optional<FileIdentity> file = IdentityOf(lock.filePath_);
+        if (!file) return lock;  // none yet: the name is enough
+        Taken taken;
+        const Take result = lock.take(Join(lockFolder, FileLockName(*file)), taken);
+        if (result == Take::kBusy) {
+            drop(lock.name_);
+            return lock;
         }
-        lock.reason_ = error == EWOULDBLOCK
-                           ? target + " is in use by another copy of the program" +
-                                 (lock.holder_ > 0 ? " (process " + std::to_string(lock.holder_) + ")" : "")
-                           : Because("cannot lock " + lock.lockPath_, error);
-        return lock;
-    }
-    if (lockFile) {
-        const std::string pid = std::to_string(::getpid()) + "\n";
-        // Only a hint for the copy that finds the lock taken.
-        if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0) {
+        if (result == Take::kFailed) return lock;  // the name's lock still keeps a second copy off
+        if (IdentityOf(lock.filePath_) == file) {
+            lock.file_ = taken;
+            return lock;
         }
+        drop(taken);
     }
-    lock.fd_ = fd.release();
     return lock;
+}
+
+void SettingsLock::follow(const FileIdentity& now) {
+    if (!held()) return;
+    Taken next;
+    if (take(Join(folder_, FileLockName(now)), next) != Take::kTaken) {
+        busy_ = false;  // a new file nobody else knows yet: not another copy's
+        return;
+    }
+    drop(previous_);
+    previous_ = std::exchange(file_, next);
+}
+
+void SettingsLock::settle(bool replaced) {
+    if (replaced) {
+        drop(previous_);
+    } else if (previous_.fd >= 0) {
+        drop(file_);
+        file_ = std::exchange(previous_, {});
+    }
 }
 
 }  // namespace pw::posix

@@ -22,11 +22,26 @@ public:
         long holder = 0;
     };
     const Busy& lastBusy() const { return lastBusy_; }
-    void removeStaleTempFiles(const std::string& path) { RemoveStaleTempFiles(path); }
-    // The per-user folder from the environment ($XDG_CONFIG_HOME, $HOME).
-    static std::string userFolder();
+    void removeStaleTempFiles(const std::string& path) {
+        if (!inProgramFolder(path)) RemoveStaleTempFiles(path);
+    }
+    // The per-user folder from the environment ($XDG_CONFIG_HOME, $HOME); "" when there
+    // is none, or when its "<exeName>.ini" cannot be the user's file (a folder, another
+    // user's link): the file beside the program is then the only one. Not made here,
+    // nor by a lock: the first save of a file in it makes it (and locks the file).
+    // An installed copy's own folder is noted: nothing is read, locked or written there
+    // from then on (the file there reads as missing, a save there is refused).
+    std::string userFolder(const std::string& exeFolder, const std::string& exeName);
+    // Whether the program in `exeFolder` keeps its settings beside itself: not when it
+    // is an installed copy.
+    static bool besideProgram(const std::string& exeFolder) { return !IsInstalledCopy(exeFolder); }
 
 private:
+    // Makes the per-user folder when `path` is in it and it is missing.
+    void makeFolderOf(const std::string& path);
+    bool inProgramFolder(const std::string& path) const;
+
+    std::string userFolder_, installedFolder_;
     std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
     std::map<std::string, SettingsLock> locks_;
     Busy lastBusy_;

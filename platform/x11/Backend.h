@@ -73,7 +73,8 @@ public:
     std::string exeName() override;
     [[noreturn]] void endProgram(int status = 0) override;
 
-    std::string userSettingsFolder() override { return posix::SettingsSeam::userFolder(); }
+    std::string userSettingsFolder() override { return settingsFile_.userFolder(exeFolder(), exeName()); }
+    bool settingsBesideProgram() override { return posix::SettingsSeam::besideProgram(exeFolder()); }
     char pathSeparator() override { return '/'; }
     SettingsFileRead readSettingsFile(const std::string& path) override { return settingsFile_.read(path); }
     std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override {

@@ -10,10 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+
+#include "runtime/Texts.h"
 
 namespace pw::x11 {
 
@@ -86,13 +90,25 @@ void X11Platform::wakeRunningCopy() {
     if (!copies.empty()) {
         std::fprintf(stderr, "pinewick: another copy%s runs on %s; its scene was brought up.\n", process.c_str(),
                      file.c_str());
-    } else {
-        std::fprintf(stderr, "pinewick: another copy%s runs on %s (on another display); this one ends.\n",
-                     process.c_str(), file.c_str());
+        return;
     }
+    // Nothing the user can see came of this start: it failed, and says so.
+    std::fprintf(stderr, "pinewick: another copy%s runs on %s, not on this display; this one does not start.\n",
+                 process.c_str(), file.c_str());
+    const bool ja = Language() == "ja";
+    const std::string text =
+        (ja ? "別の Pinewick" + process + " が同じ設定ファイルを使っています（この画面にはありません）。\n\n" + file +
+                  "\n\nこちらは起動しません。"
+            : "Another copy of Pinewick" + process + " runs on the same settings, but not on this display:\n\n" +
+                  file + "\n\nThis one does not start.");
+    // Nothing to save here: a logout or kill while the message is up ends it at once.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+    messageBox(text, "PWK", MessageButtons::Ok);
+    XSync(m.x.dpy, False);
+    std::_Exit(kExitHeldElsewhere);
 }
 
-int QuitRunningCopies() {
+int QuitRunningCopies(int* stillRunning) {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         const char* display = std::getenv("DISPLAY");
@@ -125,6 +141,12 @@ int QuitRunningCopies() {
         });
         if (!left.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    for (Window w : left) {
+        const long pid = WindowPid(dpy, w, netWmPid);
+        std::fprintf(stderr, "pinewick: the copy%s did not end within 10 s; it still runs.\n",
+                     pid > 0 ? (" (process " + std::to_string(pid) + ")").c_str() : "");
+    }
+    if (stillRunning != nullptr) *stillRunning = static_cast<int>(left.size());
     XCloseDisplay(dpy);
     return static_cast<int>(copies.size());
 }

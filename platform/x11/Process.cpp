@@ -234,7 +234,15 @@ bool X11Platform::startsWithDesktop() {
 
 bool X11Platform::setStartWithDesktop(bool on) {
     const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    return path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath);
+    std::string reason = !path ? "neither XDG_CONFIG_HOME nor HOME names a folder" : "the program's own path is unknown";
+    if (path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath, &reason)) return true;
+    // The menu's check mark alone would not tell that nothing changed.
+    const bool ja = Language() == "ja";
+    const std::string what = ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
+                                : (on ? "Pinewick could not be set to start at login." : "Pinewick could not be kept from starting at login.");
+    std::fprintf(stderr, "pinewick: %s: %s\n", on ? "cannot start at login" : "cannot stop starting at login", reason.c_str());
+    messageBox(what + "\n\n" + reason, "PWK", MessageButtons::Ok);
+    return false;
 }
 
 std::string X11Platform::userLanguage() { return EnvironmentLanguages(); }

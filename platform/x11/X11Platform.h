@@ -21,9 +21,13 @@ std::unique_ptr<Platform> CreatePlatform(int argc, char** argv);
 // The exit status when the display goes away while the program runs.
 inline constexpr int kExitDisplayLost = 3;
 
+// The exit status when another copy holds the settings and none can be brought up.
+inline constexpr int kExitHeldElsewhere = 4;
+
 // Asks every copy of the program running on $DISPLAY to save as the exit command does
-// and end, and waits a few seconds for them to go. The number of copies asked (0: none
-// runs); throws NoDisplay when $DISPLAY cannot be opened.
-int QuitRunningCopies();
+// and end, and waits 10 s for them to go. The number of copies asked (0: none runs),
+// and in `stillRunning` how many had not ended (each is named on stderr); throws
+// NoDisplay when $DISPLAY cannot be opened.
+int QuitRunningCopies(int* stillRunning = nullptr);
 
 }  // namespace pw::x11

@@ -3,7 +3,8 @@
 errors, unpacked into a scratch root, with a valid desktop entry, crisp icons of the
 sizes they claim, valid AppStream data and a manual page that renders without
 warnings; the installed program answers --help and --version without a display and
-shows its tree on a private Xvfb.
+shows its tree on a private Xvfb, keeping its settings in the per-user folder only
+(a copy of it without the install's marker keeps them beside itself).
 """
 import argparse
 import configparser
@@ -13,7 +14,6 @@ import os
 import re
 import shutil
 import subprocess
-import time
 import sys
 import xml.etree.ElementTree as ET
 
@@ -190,34 +190,54 @@ def check_command_line(program, version):
     check(r.stderr.startswith("pinewick: unknown option '--frobnicate'\nUsage: pinewick"), f"stderr {r.stderr!r}")
 
 
-def check_starts(program, work):
-    home = os.path.join(work, "home")
+def start_and_end(program, home, display, log_path, what):
+    """Starts the program as a user would, waits for its tree, ends it as a logout does."""
     os.makedirs(home, exist_ok=True)
-    with Display() as display:
-        env = dict(os.environ, DISPLAY=display.name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        log_path = os.path.join(work, "pinewick.log")
-        log = open(log_path, "w")
+    env = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME", "XDG_RUNTIME_DIR")}
+    env.update(DISPLAY=display.name, HOME=home)
+    with open(log_path, "w") as log:
         p = subprocess.Popen([program, "1224"], env=env, stdout=log, stderr=subprocess.STDOUT)
-        # Once, on a loaded machine, the installed program could not open the new display
-        # (status 1, its own message): that start alone is made again, and said.
-        time.sleep(0.5)
-        if p.poll() == 1:
-            log.flush()
-            with open(log_path) as f:
-                said = f.read()
-            if "desktop program for an X display" in said:
-                print(f"the installed program could not open {display.name}, starting it again:\n{said}")
-                p = subprocess.Popen([program, "1224"], env=env, stdout=log, stderr=subprocess.STDOUT)
-        try:
-            def tree():
-                check(p.poll() is None, f"the installed program ended with status {p.returncode}")
-                return sh(["xdotool", "search", "--onlyvisible", "--classname", "^frmTree$"], env=env).stdout.split()
-            found = wait_for("the tree window of the installed program", tree, timeout=30)
-            print(f"the installed program shows its tree: window {found[0]}")
-        finally:
-            end(p)
-            log.close()
-        check(p.returncode == 0, f"ended with status {p.returncode}")
+    try:
+        def tree():
+            if p.poll() is not None:
+                with open(log_path) as f:
+                    raise Failure(f"{what} ended with status {p.returncode}: {f.read()}")
+            return sh(["xdotool", "search", "--onlyvisible", "--classname", "^frmTree$"], env=env).stdout.split()
+        found = wait_for(f"the tree window of {what}", tree, timeout=30)
+        print(f"{what} shows its tree: window {found[0]}")
+    finally:
+        end(p)
+    check(p.returncode == 0, f"{what} ended with status {p.returncode}")
+
+
+def check_starts(program, work):
+    """The installed program, run by root as CI runs it, keeps its settings in the
+    per-user folder and creates nothing beside itself; the same program copied to a
+    folder of its own (no install's marker: a portable copy) keeps them beside itself."""
+    bin_folder = os.path.dirname(program)
+    before = sorted(os.listdir(bin_folder))
+    with Display() as display:
+        home = os.path.join(work, "home")
+        start_and_end(program, home, display, os.path.join(work, "pinewick.log"), "the installed program")
+        after = sorted(os.listdir(bin_folder))
+        check(after == before, f"the installed program made files beside itself: {sorted(set(after) - set(before))}")
+        ini = os.path.join(home, ".config", "pinewick", "pinewick.ini")
+        check(os.path.isfile(ini), f"the installed program's scene is not in {ini}")
+        with open(ini, encoding="latin-1") as f:
+            check("[ItemTree]" in f.read(), f"{ini} holds no scene")
+        check(os.stat(os.path.dirname(ini)).st_mode & 0o777 == 0o700, "the per-user folder is not private")
+        print(f"the installed program kept its settings in {os.path.relpath(ini, work)}, nothing beside itself")
+
+        portable = os.path.join(work, "portable")
+        os.makedirs(portable)
+        shutil.copy(program, portable)
+        other_home = os.path.join(work, "home-portable")
+        start_and_end(os.path.join(portable, "pinewick"), other_home, display, os.path.join(work, "portable.log"),
+                      "a portable copy")
+        check(os.path.isfile(os.path.join(portable, "pinewick.ini")), "a portable copy kept no settings beside itself")
+        check(not os.path.exists(os.path.join(other_home, ".config")),
+              f"a portable copy made a per-user folder: {os.listdir(other_home)}")
+        print("a portable copy kept its settings beside itself and made no per-user folder")
 
 
 def main():
@@ -237,7 +257,8 @@ def main():
     root = os.path.join(a.work, "root")
     subprocess.run(["dpkg", "-x", deb, root], check=True)
     program = os.path.join(root, "usr/bin/pinewick")
-    for rel in ("usr/bin/pinewick", "usr/share/doc/pinewick/README.md", "usr/share/doc/pinewick/LICENSE",
+    for rel in ("usr/bin/pinewick", "usr/share/pinewick/installed", "usr/share/doc/pinewick/README.md",
+                "usr/share/doc/pinewick/LICENSE",
                 "usr/share/doc/pinewick/copyright"):
         check(os.path.isfile(os.path.join(root, rel)), f"the package lacks {rel}")
     with open(os.path.join(root, "usr/share/doc/pinewick/LICENSE")) as f:

@@ -27,12 +27,19 @@ def wait_for(what, condition, timeout=30.0, interval=0.2):
 
 
 class Display:
-    """An Xvfb of our own, on the display number it picks itself."""
+    """An Xvfb of our own, on the display number it picks itself.
+
+    It does not reset when its last client leaves (-noreset), as a desktop's server
+    never does: otherwise a probe (xdotool) that ends while the program is still
+    making its connection leaves no other client, and the reset closes the program's
+    half-made connection, which then cannot open the display.
+    """
 
     def __init__(self, size=(1024, 768)):
         read_fd, write_fd = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
