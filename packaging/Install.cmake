@@ -6,6 +6,7 @@ if(NOT DEFINED CACHE{CMAKE_INSTALL_DOCDIR})
   set(CMAKE_INSTALL_DOCDIR share/doc/pinewick CACHE PATH "Documentation (DOCDIR)")
 endif()
 include(GNUInstallDirs)
+set(PW_INSTALL_GAMESDIR games CACHE PATH "Where the Linux program is installed, below the prefix")
 
 set(PW_PACKAGE_MAINTAINER "Pinewick developers <dev@pinewick.invalid>" CACHE STRING
     "Maintainer of the Debian package, \"Name <address>\"")
@@ -60,7 +61,8 @@ if(WIN32)
 endif()
 
 if(TARGET pinewick)
-  install(TARGETS pinewick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A game's program lives in games/ beside bin/ (/usr/games on Debian).
+  install(TARGETS pinewick RUNTIME DESTINATION ${PW_INSTALL_GAMESDIR})
 endif()
 # The marker of an installed copy: the program beside it (in ../../bin) keeps its
 # settings in the per-user folder only, never in its own folder. A build folder has none.
@@ -109,7 +111,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PW_PACKAGE_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic, fonts-dejavu-core | fonts-noto-core")

@@ -79,10 +79,14 @@ std::optional<std::string> AutostartExec(const std::string& program) {
 std::optional<std::string> AutostartEntry(const std::string& program) {
     const std::optional<std::string> exec = AutostartExec(program);
     if (!exec) return std::nullopt;
+    // TryExec: an entry left behind when the program is gone starts nothing.
+    std::string tryExec;
+    for (char c : program) tryExec += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Pinewick\n"
            "Comment=A Christmas tree to decorate on the desktop\n"
+           "TryExec=" + tryExec + "\n"
            "Exec=" + *exec + "\n"
            "Icon=pinewick\n"
            "Terminal=false\n"

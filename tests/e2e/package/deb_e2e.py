@@ -41,10 +41,11 @@ def build_deb(cpack, config, out):
 
 def check_control(deb, version):
     fields = {}
-    for name in ("Package", "Version", "Architecture", "Depends", "Maintainer"):
+    for name in ("Package", "Version", "Architecture", "Depends", "Maintainer", "Section"):
         fields[name] = sh(["dpkg-deb", "-f", deb, name]).stdout.strip()
     print("control:", fields)
     check(fields["Package"] == "pinewick", f"package name {fields['Package']!r}")
+    check(fields["Section"] == "games", f"section {fields['Section']!r}: a game's is games")
     check(fields["Version"] == version, f"package version {fields['Version']!r}, the build's is {version!r}")
     check(os.path.basename(deb) == f"pinewick_{version}_{fields['Architecture']}.deb", f"file name {deb}")
     depends = [alt.strip() for alt in fields["Depends"].split(",")]
@@ -125,11 +126,13 @@ def check_desktop_entry(root):
     entry.optionxform = str
     entry.read(path, encoding="utf-8")
     d = entry["Desktop Entry"]
-    for key in ("Name", "Name[ja]", "Comment", "Comment[ja]", "Icon", "Categories", "Exec"):
+    for key in ("Name", "Name[ja]", "Comment", "Comment[ja]", "Icon", "Categories", "Exec", "TryExec"):
         check(d.get(key), f"the desktop entry has no {key}")
     check(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", d["Comment[ja]"]), "Comment[ja] is not Japanese")
     program = d["Exec"].split()[0]
-    check(os.access(os.path.join(root, "usr/bin", program), os.X_OK), f"Exec={program} is not in usr/bin")
+    check(d["TryExec"] == program, f"TryExec={d['TryExec']} is not the program of Exec={d['Exec']}")
+    # A game's program is in /usr/games, which Debian's PATH holds.
+    check(os.access(os.path.join(root, "usr/games", program), os.X_OK), f"Exec={program} is not in usr/games")
     check(os.path.isfile(os.path.join(root, "usr/share/icons/hicolor/48x48/apps", d["Icon"] + ".png")),
           f"Icon={d['Icon']} is not among the icons")
 
@@ -256,8 +259,9 @@ def main():
     check_lintian(deb)
     root = os.path.join(a.work, "root")
     subprocess.run(["dpkg", "-x", deb, root], check=True)
-    program = os.path.join(root, "usr/bin/pinewick")
-    for rel in ("usr/bin/pinewick", "usr/share/pinewick/installed", "usr/share/doc/pinewick/README.md",
+    program = os.path.join(root, "usr/games/pinewick")
+    check(not os.path.exists(os.path.join(root, "usr/bin")), "nothing of a game's in usr/bin")
+    for rel in ("usr/games/pinewick", "usr/share/pinewick/installed", "usr/share/doc/pinewick/README.md",
                 "usr/share/doc/pinewick/LICENSE",
                 "usr/share/doc/pinewick/copyright"):
         check(os.path.isfile(os.path.join(root, rel)), f"the package lacks {rel}")

@@ -34,13 +34,13 @@ def make(target):
 
 make("install")
 usr = stage / "usr"
-program = next((p for p in (usr / "games/pinewick", usr / "bin/pinewick") if p.exists()), None)
-check(program is not None and os.access(program, os.X_OK), "the program is installed and runs")
-for rel in ["share/applications/pinewick.desktop", "share/metainfo/org.pinewick.pinewick.metainfo.xml",
+program = usr / "games/pinewick"
+check(os.access(program, os.X_OK), "the program is installed in /usr/games")
+for rel in ["share/pinewick/installed", "share/applications/pinewick.desktop", "share/metainfo/org.pinewick.pinewick.metainfo.xml",
             "share/man/man6/pinewick.6.gz", "share/icons/hicolor/48x48/apps/pinewick.png",
             "share/doc/pinewick/changelog.gz"]:
     check((usr / rel).is_file(), f"installed: /usr/{rel}")
-if program:
+if program.exists():
     r = subprocess.run([str(program), "--version"], capture_output=True, text=True)
     check(r.returncode == 0 and r.stdout.strip() == f"pinewick {args.version}",
           f"the installed program answers --version: {r.stdout!r}")

@@ -358,6 +358,7 @@ TEST_F(SessionOnX11, StartAtLoginWritesAndRemovesTheAutostartEntryAndItsCheckMar
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(entry); }));
     const std::string text = ReadFile(entry);
     EXPECT_NE(text.find("\nExec=" + dir_.path() + "/pinewick\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTryExec=" + dir_.path() + "/pinewick\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
     EXPECT_EQ(tempFiles(dir_.path() + "/config/autostart"), std::vector<std::string>{});
     // The entry is the desktop's: it outlives the program, and a new start shows it checked.
@@ -381,20 +382,22 @@ TEST(AutostartEntry, ExecIsQuotedAsDesktopEntriesAskAndOnlyOurEnabledEntriesCoun
     struct Quote {
         const char* program;
         const char* exec;
+        const char* tryExec;  // a plain string value: only the backslash is escaped
     };
     const Quote quotes[] = {
-        {"/usr/games/pinewick", "/usr/games/pinewick"},
-        {"/home/a b/pinewick", R"("/home/a b/pinewick")"},
-        {"/opt/100%/pinewick", "/opt/100%%/pinewick"},
-        {"/x/\"q\"/pinewick", R"("/x/\\"q\\"/pinewick")"},
-        {"/x/$HOME`/pinewick", R"("/x/\\$HOME\\`/pinewick")"},
-        {"/x/back\\slash/pinewick", R"("/x/back\\\\slash/pinewick")"},
+        {"/usr/games/pinewick", "/usr/games/pinewick", "/usr/games/pinewick"},
+        {"/home/a b/pinewick", R"("/home/a b/pinewick")", "/home/a b/pinewick"},
+        {"/opt/100%/pinewick", "/opt/100%%/pinewick", "/opt/100%/pinewick"},
+        {"/x/\"q\"/pinewick", R"("/x/\\"q\\"/pinewick")", "/x/\"q\"/pinewick"},
+        {"/x/$HOME`/pinewick", R"("/x/\\$HOME\\`/pinewick")", "/x/$HOME`/pinewick"},
+        {"/x/back\\slash/pinewick", R"("/x/back\\\\slash/pinewick")", R"(/x/back\\slash/pinewick)"},
     };
     for (const Quote& q : quotes) {
         EXPECT_EQ(posix::AutostartExec(q.program).value_or("(none)"), q.exec) << q.program;
         // What we write reads back as ours and on, whatever the path holds.
         const auto entry = posix::AutostartEntry(q.program);
         ASSERT_TRUE(entry);
+        EXPECT_NE(entry->find(std::string("\nTryExec=") + q.tryExec + "\n"), std::string::npos) << *entry;
         const posix::AutostartState state = posix::ReadAutostartEntry(*entry);
         EXPECT_TRUE(state.ours && state.enabled) << *entry;
     }
