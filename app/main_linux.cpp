@@ -20,11 +20,9 @@ int main(int argc, char** argv) {
     const pw::CommandLine command = pw::ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
     switch (command.action) {
         case pw::CommandLine::Action::Help:
-            std::fputs(pw::HelpText(kSettingsPlace).c_str(), stdout);
-            return 0;
+            return pw::PrintText(stdout, pw::HelpText(kSettingsPlace), stderr);
         case pw::CommandLine::Action::Version:
-            std::fputs(pw::VersionText().c_str(), stdout);
-            return 0;
+            return pw::PrintText(stdout, pw::VersionText(), stderr);
         case pw::CommandLine::Action::Error:
             std::fputs(pw::ErrorText(command).c_str(), stderr);
             return pw::kExitUsage;
