@@ -6,6 +6,7 @@
 #include "scene/Scene.h"
 #include "settings/Placement.h"
 #include "settings/Settings.h"
+#include "snow/Snow.h"
 
 namespace pw {
 
@@ -50,10 +51,14 @@ void PlaceOnScreen() {
     if (g_placePending) return;
     frmTree().Timer1.CatchUp();  // the lights as they are now
     SceneStateRecord& s = SceneState();
+    const SnowArea snow = CurrentSnowArea();
     const Point inside = InsideMonitor(s.SceneX, s.SceneY);
     s.SceneX = inside.x;
     s.SceneY = inside.y;
     if (!frmMenu().mFree.Checked) s.SceneY = RestingLine(!IsTreeScene());
+    // Flakes left in the old area would all restart together, a row across the scene.
+    const SnowArea now = CurrentSnowArea();
+    if (now.L != snow.L || now.T != snow.T) SeedRunningFlakes();
     RedrawTree();
     if (frmBOX().Visible()) PlaceToolbox();
     RedrawBox();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "runtime/Numeric.h"
 #include "tests/support/SceneRun.h"
@@ -307,6 +308,65 @@ TEST(ScreenChanges, TheSceneTheToolboxAndTheFlakesStayReachable) {
                 EXPECT_GE(flake->y, at.y - 6);
                 EXPECT_LE(flake->y, at.y + 68);
             }
+    }
+}
+
+// Over the next seconds every flake falls inside the snow area about the scene, at
+// heights of their own: flakes left behind by a move would all start again together.
+void ExpectTheSnowFallsAboutTheScene(SceneRun& r) {
+    for (int step = 0; step <= 30; ++step) {
+        SCOPED_TRACE(testing::Message() << step * 100 << " ms on");
+        const Point at = r.sceneAt();
+        std::set<int> heights;
+        int shown = 0;
+        for (const sim::SimWindow* flake : r.sim().windowsNamed("frmSNOW")) {
+            if (!flake->visible) continue;
+            ++shown;
+            heights.insert(flake->y);
+            EXPECT_GE(flake->x, at.x - 6);
+            EXPECT_LE(flake->x, at.x + 45 + 6);
+            EXPECT_GE(flake->y, at.y - 6);
+            EXPECT_LE(flake->y + flake->height, at.y + 68);
+        }
+        ASSERT_EQ(shown, int(r.sim().windowsNamed("frmSNOW").size()));
+        // Fifteen flakes over 74 rows: a few may share one; a row is all of them.
+        EXPECT_GE(heights.size(), 6u);
+        if (testing::Test::HasFailure()) return;
+        r.sim().advance(100);
+    }
+}
+
+TEST(ScreenChanges, TheSnowIsSeededAboutTheScenesNewPlace) {
+    sim::SimConfig config;
+    config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
+    config.today = "1220";
+    SceneRun r(config);
+    ASSERT_GE(r.sim().windowsNamed("frmSNOW").size(), 15u);
+    r.sim().advance(2000);
+    ExpectTheSnowFallsAboutTheScene(r);
+    const struct {
+        const char* what;
+        int width, height, workArea;
+    } screens[] = {{"a smaller screen", 1280, 800, 770}, {"the screen grown back", 1920, 1080, 1050}};
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.what);
+        r.sim().changeScreen(c.width, c.height, c.workArea);
+        ASSERT_EQ(r.sceneShape().bounds().bottom, c.workArea);
+        ExpectTheSnowFallsAboutTheScene(r);
+    }
+}
+
+TEST(Scale, AChosenSizeSeedsTheSnowAboutTheScene) {
+    sim::SimConfig config;
+    config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
+    config.today = "1220";
+    SceneRun r(config);
+    r.sim().advance(2000);
+    for (const char* size : {"2倍", "自動", "4倍"}) {
+        SCOPED_TRACE(size);
+        r.chooseOnScene({"オプション", "大きさ", size});
+        ASSERT_EQ(r.sceneShape().bounds().bottom, 1050 / r.sim().scale());
+        ExpectTheSnowFallsAboutTheScene(r);
     }
 }
 
