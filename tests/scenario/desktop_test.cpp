@@ -289,7 +289,7 @@ TEST(ScreenChanges, TheSceneTheToolboxAndTheFlakesStayReachable) {
             EXPECT_EQ(r.sceneAt().y, 500);  // still inside: it keeps its height
         else
             EXPECT_EQ(scene.bounds().bottom, 570);
-        EXPECT_TRUE(ScreenShows(r.screen(), SceneState().ScenePicture, r.sceneAt().x, r.sceneAt().y) || c.toolbox);
+        EXPECT_TRUE(r.sceneShows());
         if (c.toolbox) {
             const Rect box = r.boxShape().bounds();
             EXPECT_TRUE(box.right <= 800 && box.bottom <= 600 && box.left >= 0 && box.top >= 0);

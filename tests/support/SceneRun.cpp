@@ -186,6 +186,24 @@ bool UnderAnyOrnament(const SceneRun& run, bool inBox, int above, int x, int y) 
 
 }  // namespace
 
+bool SceneRun::sceneShows() const {
+    const Surface shot = screen();
+    const Point at = sceneAt();
+    const int picture = SceneState().ScenePicture;
+    const auto flakes = run_.sim().windowsNamed("frmSNOW");
+    const auto underAFlake = [&](int x, int y) {
+        for (const sim::SimWindow* f : flakes)
+            if (f->visible && x >= f->x && x < f->x + f->width && y >= f->y && y < f->y + f->height) return true;
+        return false;
+    };
+    for (const Rect& r : PictureShape(picture).rects())
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (shot.pixel(at.x + x, at.y + y) != PicturePixel(picture, x, y) && !underAFlake(at.x + x, at.y + y))
+                    return false;
+    return true;
+}
+
 Point SceneRun::bareScenePoint() const {
     const Region scene = sceneShape();
     const auto p = DeepestPixel(scene.bounds(), [&](int x, int y) {

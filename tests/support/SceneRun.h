@@ -72,6 +72,10 @@ public:
     Region sceneShape() const;         // the scene picture alone, at its place
     Region boxShape() const;           // the toolbox picture alone, at its place
 
+    // The scene picture shows whole at the scene's place on the screen, but where a
+    // falling flake (a window of its own) lies over it.
+    bool sceneShows() const;
+
     // A pixel where a press reaches frmTree / frmBOX, on the bare scene or toolbox picture.
     Point bareScenePoint() const;
     Point bareBoxPoint() const;
