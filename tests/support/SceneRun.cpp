@@ -196,7 +196,8 @@ bool SceneRun::sceneShows() const {
             if (f->visible && x >= f->x && x < f->x + f->width && y >= f->y && y < f->y + f->height) return true;
         return false;
     };
-    for (const Rect& r : PictureShape(picture).rects())
+    const Region shape = PictureShape(picture);
+    for (const Rect& r : shape.rects())
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
                 if (shot.pixel(at.x + x, at.y + y) != PicturePixel(picture, x, y) && !underAFlake(at.x + x, at.y + y))
