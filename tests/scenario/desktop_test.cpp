@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "runtime/Numeric.h"
@@ -176,6 +177,72 @@ TEST(Scale, ChoosingASizeAppliesAtOnceIsSavedAndHoldsAtTheNextStart) {
     again.chooseOnScene({"オプション", "大きさ", "自動"});
     EXPECT_EQ(again.sim().scale(), 3);
     EXPECT_EQ(again.run().setting("Options", "Scale"), "Auto");
+}
+
+// What the window system shows of the tree's window, in screen pixels.
+Region ShownShape(const SceneRun& r) {
+    const sim::SimWindow& w = r.window("frmTree");
+    const Rect whole{0, 0, w.width, w.height};
+    Region shape = w.shape ? *w.shape : Region::fromRects(std::span<const Rect>(&whole, 1));
+    shape.offset(w.x, w.y);
+    return shape;
+}
+
+TEST(Scale, TryingASizeAndGoingBackLeavesTheSceneWhereTheUserPutIt) {
+    struct Case {
+        const char* name;
+        IniText ini;
+        bool free, wreath;
+        int x, y;  // where the user left it at 1x, pixels
+    } cases[] = {
+        {"the first place", IniText(), false, false, 1920 - 45 - 180, 1050 - 68},
+        {"near the right edge", IniText().main("X", "28050").main("Y", "14730"), false, false, 1870, 1050 - 68},
+        {"at the left edge", IniText().main("X", "0").main("Y", "14730"), false, false, 0, 1050 - 68},
+        {"free placement", IniText().main("FREE", "ON").main("X", "9000").main("Y", "4500"), true, false, 600, 300},
+        {"free, in the bottom corner",
+         IniText().main("FREE", "ON").main("X", "28050").main("Y", std::to_string((1050 - 68) * 15)), true, false,
+         1870, 1050 - 68},
+        {"the wreath", IniText().main("TYPE", "Lease").main("X2", "1500").main("Y2", "120"), false, true, 100, 8},
+    };
+    sim::SimConfig config;
+    config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRun r(config, c.ini.str());
+        ASSERT_EQ(r.sceneAt(), (Point{c.x, c.y}));
+        for (const char* size : {"2倍", "自動", "4倍", "3倍", "2倍", "1倍"}) {
+            SCOPED_TRACE(size);
+            r.chooseOnScene({"オプション", "大きさ", size});
+            const int k = r.sim().scale();
+            // The scene's middle stays on the same device pixel, as near as the monitor allows.
+            const auto near = [k](int at, int size, int limit) {
+                const int place = int(std::floor((2.0 * at + size) / (2.0 * k) - size / 2.0 + 0.5));
+                return std::clamp(place, 0, limit / k - size);
+            };
+            const Point expected{near(c.x, 45, 1920),
+                                 c.free ? near(c.y, 68, 1050) : c.wreath ? 8 : 1050 / k - 68};
+            EXPECT_EQ(r.sceneAt(), expected);
+            EXPECT_EQ(ShownShape(r), PictureShape(SceneState().ScenePicture, expected.x, expected.y));
+            if (k == 1) EXPECT_EQ(r.sceneAt(), (Point{c.x, c.y}));  // back where it was
+        }
+        EXPECT_TRUE(r.chooseOnScene({"終了"}));
+        EXPECT_EQ(r.run().setting("ItemTree", c.wreath ? "X2" : "X"), std::to_string(c.x * 15));
+    }
+}
+
+TEST(Scale, ASceneMovedAtASizeStaysWhereItWasMovedTo) {
+    sim::SimConfig config;
+    config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
+    SceneRun r(config);
+    r.chooseOnScene({"オプション", "大きさ", "4倍"});
+    r.dragScene(-100, -50);  // 400 device pixels left
+    const Point moved = r.sceneAt();
+    r.chooseOnScene({"オプション", "大きさ", "1倍"});
+    // Its middle, 90 device pixels in, stays: 22.5 pixels of the small tree left of it.
+    EXPECT_EQ(r.sceneAt().x, moved.x * 4 + 90 - 22);
+    EXPECT_EQ(r.sceneShape().bounds().bottom, 1050);
+    r.chooseOnScene({"オプション", "大きさ", "4倍"});
+    EXPECT_EQ(r.sceneAt(), moved);
 }
 
 TEST(Scale, OptionsSectionReadsAsTheUserLeftIt) {

@@ -5,12 +5,21 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/Harness.h"
 #include "tests/support/RecordingPlatform.h"
+
+namespace pw {
+// Readable failures.
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "[" << r.left << ", " << r.top << " .. " << r.right << ", " << r.bottom << ")";
+}
+}  // namespace pw
 
 namespace pw::test {
 
