@@ -78,8 +78,10 @@ public:
     Point boxAt() const;
     Point slotAt(int slot) const;      // where the slot's ornament is drawn on its canvas
     Region slotShape(int slot) const;  // its shape there
-    Region sceneShape() const;         // the scene picture alone, at its place
-    Region boxShape() const;           // the toolbox picture alone, at its place
+    // The scene picture alone, and the toolbox picture alone, at their places, as
+    // their windows show them: empty when the window does not show the picture there.
+    Region sceneShape() const;
+    Region boxShape() const;
 
     // The scene picture shows whole at the scene's place on the screen, but where a
     // falling flake (a window of its own) lies over it.
