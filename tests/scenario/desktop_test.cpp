@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/frm_RGN_Picture.h"
 #include "runtime/Numeric.h"
 #include "tests/support/SceneRun.h"
 
@@ -288,6 +289,8 @@ TEST(StartWithDesktop, TheCheckMarkShowsWhatTheDesktopHoldsAndTheItemChangesIt) 
 
 // --- monitors and screen changes -------------------------------------------------------
 
+const int kBoxWidth = frm_RGN_Picture::pPicture(33).width, kBoxHeight = frm_RGN_Picture::pPicture(33).height;
+
 // A laptop panel (primary, a 30-pixel task bar) and a taller monitor to its right: below
 // the panel lies a dead strip on no monitor.
 std::vector<Monitor> TwoMonitors() {
@@ -314,7 +317,10 @@ TEST(Monitors, TheSceneRestsOnTheWorkAreaOfTheMonitorItStandsOn) {
         EXPECT_EQ(r.sceneShape().bounds().bottom, 1080);
         // The toolbox opens beside it, towards the middle of that monitor.
         r.openToolbox();
-        EXPECT_GE(r.boxShape().bounds().left, 1280);
+        // Left of that monitor's middle (1280 + 960) and low on it: right of the scene and above.
+        EXPECT_EQ(r.boxAt().x, r.sceneAt().x + 45);
+        EXPECT_EQ(r.boxAt().y + kBoxHeight, r.sceneAt().y);
+        EXPECT_EQ(r.boxShape(), PictureShape(33, r.sceneAt().x + 45, r.sceneAt().y - kBoxHeight));
         r.closeToolbox();
         EXPECT_TRUE(r.chooseOnScene({"終了"}));
         saved = r.run().iniText();
@@ -330,6 +336,115 @@ TEST(Monitors, TheSceneRestsOnTheWorkAreaOfTheMonitorItStandsOn) {
     SceneRun alone(one, saved);
     EXPECT_EQ(alone.sceneAt().x, 1280 - 45 - 180);
     EXPECT_EQ(alone.sceneShape().bounds().bottom, 770);
+}
+
+// The toolbox opens beside the scene towards the middle of the scene's monitor, each
+// way, wherever that monitor starts.
+TEST(Monitors, TheToolboxOpensTowardsTheMiddleOfTheScenesMonitor) {
+    // The primary monitor right of another one, lower down.
+    const std::vector<Monitor> right{{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, false},
+                                     {{1920, 280, 3200, 1080}, {1920, 280, 3200, 1050}, true}};
+    const std::vector<Monitor> below{{{0, 0, 1280, 800}, {0, 0, 1280, 770}, true},
+                                     {{300, 800, 1900, 1700}, {300, 800, 1900, 1700}, false}};
+    const struct {
+        const char* name;
+        std::vector<Monitor> monitors;
+        int x, y;            // the scene, pixels (free placement)
+        bool right, below;   // where the toolbox goes
+    } cases[] = {
+        {"second monitor, left part, high", TwoMonitors(), 1400, 100, true, true},
+        {"second monitor, right part, low", TwoMonitors(), 3000, 900, false, false},
+        // 1280 + 960 is the middle: a scene whose corner is left of it goes right.
+        {"second monitor, just left of the middle", TwoMonitors(), 2239, 539, true, true},
+        {"second monitor, at the middle", TwoMonitors(), 2240, 540, false, false},
+        {"the primary right of another, left part", right, 2000, 300, true, true},
+        {"the primary right of another, right part", right, 3100, 900, false, false},
+        // Its middle is (2560, 680).
+        {"the primary right of another, just short of its middle", right, 2559, 679, true, true},
+        {"the primary right of another, at its middle", right, 2560, 680, false, false},
+        {"a monitor below, top part", below, 1800, 900, false, true},
+        {"a monitor below, bottom part", below, 350, 1500, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig config;
+        config.screenWidth = 3200, config.screenHeight = 1700, config.workAreaHeight = 770;
+        config.monitors = c.monitors;
+        SceneRun r(config, IniText().main("FREE", "ON").main("X", std::to_string(c.x * 15)).main("Y", std::to_string(c.y * 15)).str());
+        ASSERT_EQ(r.sceneAt(), (Point{c.x, c.y}));
+        r.openToolbox();
+        const Point box{c.right ? c.x + 45 : c.x - kBoxWidth, c.below ? c.y + 68 : c.y - kBoxHeight};
+        EXPECT_EQ(r.boxAt(), box);
+        EXPECT_EQ(r.boxShape(), PictureShape(33, box.x, box.y));
+    }
+}
+
+// The monitor under the scene's middle column gives the resting line, also when the
+// scene reaches over onto the other one.
+TEST(Monitors, AStraddlingSceneRestsOnTheMonitorUnderItsMiddle) {
+    const struct {
+        int x;  // where it is let go, pixels
+        int bottom;
+    } cases[] = {
+        {1257, 770},   // middle column 1279: the panel's, 10 pixels of it on the other monitor
+        {1258, 1080},  // middle column 1280: the other monitor's first column
+        {1240, 770},
+        {1270, 1080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        SceneRun r(TwoMonitorConfig());
+        r.dragScene(c.x - r.sceneAt().x, -200);
+        EXPECT_EQ(r.sceneAt().x, c.x);
+        EXPECT_EQ(r.sceneShape().bounds().bottom, c.bottom);
+        EXPECT_TRUE(r.sceneShows());
+    }
+}
+
+// A scene that no monitor holds any more goes to the nearest one; of two as near, to
+// the primary one.
+TEST(ScreenChanges, ASceneBetweenTwoMonitorsGoesToTheNearerOrElseThePrimary) {
+    const struct {
+        const char* name;
+        int x;              // free placement, pixels: the middle column is x + 22
+        bool firstPrimary;
+        bool toFirst;
+    } cases[] = {
+        {"as near to both, the first primary", 1028, true, true},
+        {"as near to both, the second primary", 1028, false, false},
+        {"nearer the first", 1027, false, true},
+        {"nearer the second", 1029, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig config;
+        config.screenWidth = 2101, config.screenHeight = 800, config.workAreaHeight = 800;
+        SceneRun r(config, IniText().main("FREE", "ON").main("X", std::to_string(c.x * 15)).main("Y", "4500").str());
+        ASSERT_EQ(r.sceneAt().x, c.x);
+        // A gap from 1000 to 1101: columns 999 and 1101 are 51 from the middle column 1050.
+        r.sim().changeScreen(2101, 800, 800,
+                             {{{0, 0, 1000, 800}, {0, 0, 1000, 800}, c.firstPrimary},
+                              {{1101, 0, 2101, 800}, {1101, 0, 2101, 800}, !c.firstPrimary}});
+        EXPECT_EQ(r.sceneAt(), (Point{c.toFirst ? 1000 - 45 : 1101, 300}));
+        EXPECT_TRUE(r.sceneShows());
+    }
+}
+
+// Only the height changes (the task bar grows, shrinks, moves away): the window is
+// shaped anew at the new resting line, and nothing is left at the old one.
+TEST(ScreenChanges, AWorkAreaOfAnotherHeightMovesTheSceneUpOrDownOnly) {
+    SceneRun r;
+    const Point before = r.sceneAt();
+    for (const int workArea : {700, 768, 738}) {
+        SCOPED_TRACE(workArea);
+        r.sim().changeScreen(1024, 768, workArea);
+        EXPECT_EQ(r.sceneAt(), (Point{before.x, workArea - 68}));
+        EXPECT_EQ(r.sceneShape(), PictureShape(SceneState().ScenePicture, before.x, workArea - 68));
+        EXPECT_TRUE(r.sceneShows());
+        Region shown = *r.window("frmTree").shape;
+        shown.offset(r.window("frmTree").x, r.window("frmTree").y);
+        EXPECT_EQ(shown, PictureShape(SceneState().ScenePicture, before.x, workArea - 68));
+    }
 }
 
 TEST(ScreenChanges, TheSceneTheToolboxAndTheFlakesStayReachable) {
