@@ -231,6 +231,26 @@ TEST(Scale, TryingASizeAndGoingBackLeavesTheSceneWhereTheUserPutIt) {
     }
 }
 
+// On a monitor right of the primary one the middle keeps its device column too.
+TEST(Scale, OnTheSecondMonitorTheSceneKeepsItsSpotThere) {
+    sim::SimConfig config;
+    config.screenWidth = 3200, config.screenHeight = 1080, config.workAreaHeight = 770;
+    config.monitors = {{{0, 0, 1280, 800}, {0, 0, 1280, 770}, true}, {{1280, 0, 3200, 1080}, {1280, 0, 3200, 1080}, false}};
+    SceneRun r(config);
+    r.dragScene(2000 - 22 - r.sceneAt().x, -100);  // its middle on device column 2000
+    ASSERT_EQ(r.sceneAt(), (Point{1978, 1080 - 68}));
+    const struct {
+        const char* size;
+        Point at;
+    } sizes[] = {{"2倍", {978, 540 - 68}}, {"4倍", {478, 270 - 68}}, {"自動", {1978, 1080 - 68}}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size);
+        r.chooseOnScene({"オプション", "大きさ", c.size});
+        EXPECT_EQ(r.sceneAt(), c.at);
+        EXPECT_EQ(r.sceneShape(), PictureShape(SceneState().ScenePicture, c.at.x, c.at.y));
+    }
+}
+
 TEST(Scale, ASceneMovedAtASizeStaysWhereItWasMovedTo) {
     sim::SimConfig config;
     config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
