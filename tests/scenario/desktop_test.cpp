@@ -493,8 +493,11 @@ TEST(ScreenChanges, TheSceneTheToolboxAndTheFlakesStayReachable) {
             EXPECT_EQ(scene.bounds().bottom, 570);
         EXPECT_TRUE(r.sceneShows());
         if (c.toolbox) {
+            // Shown beside the scene's new place, inside the new screen.
             const Rect box = r.boxShape().bounds();
+            EXPECT_EQ(box, PictureShape(33, r.boxAt().x, r.boxAt().y).bounds());
             EXPECT_TRUE(box.right <= 800 && box.bottom <= 600 && box.left >= 0 && box.top >= 0);
+            EXPECT_EQ(r.boxAt(), (Point{r.sceneAt().x - kBoxWidth, r.sceneAt().y - kBoxHeight}));
             EXPECT_TRUE(r.window("frmBOX").visible);
             r.closeToolbox();
         }
