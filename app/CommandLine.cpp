@@ -92,7 +92,10 @@ int PrintText(std::FILE* out, const std::string& text, std::FILE* err) {
     const bool flushed = std::fflush(out) == 0;
     if (written && flushed && !std::ferror(out)) return 0;
     const int error = errno;
-    std::fprintf(err, "pinewick: write error: %s\n", error ? std::strerror(error) : "the output took no more");
+    if (error)
+        std::fprintf(err, "pinewick: write error: %s\n", std::strerror(error));
+    else
+        std::fputs("pinewick: write error\n", err);
     std::fflush(err);
     return kExitFailure;
 }
