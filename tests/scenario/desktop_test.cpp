@@ -402,10 +402,11 @@ TEST(Monitors, TheToolboxOpensTowardsTheMiddleOfTheScenesMonitor) {
 // The monitor under the scene's middle column gives the resting line, also when the
 // scene reaches over onto the other one.
 TEST(Monitors, AStraddlingSceneRestsOnTheMonitorUnderItsMiddle) {
-    const struct {
+    struct Case {
         int x;  // where it is let go, pixels
         int bottom;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {1257, 770},   // middle column 1279: the panel's, 10 pixels of it on the other monitor
         {1258, 1080},  // middle column 1280: the other monitor's first column
         {1240, 770},
@@ -415,6 +416,15 @@ TEST(Monitors, AStraddlingSceneRestsOnTheMonitorUnderItsMiddle) {
         SCOPED_TRACE(c.x);
         SceneRun r(TwoMonitorConfig());
         r.dragScene(c.x - r.sceneAt().x, -200);
+        EXPECT_EQ(r.sceneAt().x, c.x);
+        EXPECT_EQ(r.sceneShape().bounds().bottom, c.bottom);
+        EXPECT_TRUE(r.sceneShows());
+    }
+    // Let go below the panel, over no monitor: the monitor whose columns hold its middle.
+    for (const auto& c : {Case{1000, 770}, Case{1600, 1080}}) {
+        SCOPED_TRACE(testing::Message() << "below, at " << c.x);
+        SceneRun r(TwoMonitorConfig());
+        r.dragScene(c.x - r.sceneAt().x, 250);
         EXPECT_EQ(r.sceneAt().x, c.x);
         EXPECT_EQ(r.sceneShape().bounds().bottom, c.bottom);
         EXPECT_TRUE(r.sceneShows());
@@ -446,6 +456,29 @@ TEST(ScreenChanges, ASceneBetweenTwoMonitorsGoesToTheNearerOrElseThePrimary) {
                              {{{0, 0, 1000, 800}, {0, 0, 1000, 800}, c.firstPrimary},
                               {{1101, 0, 2101, 800}, {1101, 0, 2101, 800}, !c.firstPrimary}});
         EXPECT_EQ(r.sceneAt(), (Point{c.toFirst ? 1000 - 45 : 1101, 300}));
+        EXPECT_TRUE(r.sceneShows());
+    }
+    // The same one above the other: rows 399 and 451 are 26 from the middle row 425.
+    const struct {
+        const char* name;
+        int y;  // the middle row is y + 34
+        bool upperPrimary, toUpper;
+    } rows[] = {
+        {"as near to both, the upper primary", 391, true, true},
+        {"as near to both, the lower primary", 391, false, false},
+        {"nearer the upper", 390, false, true},
+        {"nearer the lower", 392, true, false},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig config;
+        config.screenWidth = 1000, config.screenHeight = 851, config.workAreaHeight = 851;
+        SceneRun r(config, IniText().main("FREE", "ON").main("X", "4500").main("Y", std::to_string(c.y * 15)).str());
+        ASSERT_EQ(r.sceneAt().y, c.y);
+        r.sim().changeScreen(1000, 851, 851,
+                             {{{0, 0, 1000, 400}, {0, 0, 1000, 400}, c.upperPrimary},
+                              {{0, 451, 1000, 851}, {0, 451, 1000, 851}, !c.upperPrimary}});
+        EXPECT_EQ(r.sceneAt(), (Point{300, c.toUpper ? 400 - 68 : 451}));
         EXPECT_TRUE(r.sceneShows());
     }
 }
@@ -531,7 +564,7 @@ void ExpectTheSnowFallsAboutTheScene(SceneRun& r) {
             EXPECT_GE(flake->x, at.x - 6);
             EXPECT_LE(flake->x, at.x + 45 + 6);
             EXPECT_GE(flake->y, at.y - 6);
-            EXPECT_LE(flake->y + flake->height, at.y + 68);
+            EXPECT_LT(flake->y, at.y + 68);  // a seed's top is short of the bottom; a big one may reach past it
         }
         ASSERT_EQ(shown, int(r.sim().windowsNamed("frmSNOW").size()));
         // Fifteen flakes over 74 rows: a few may share one; a row is all of them.
@@ -552,7 +585,9 @@ TEST(ScreenChanges, TheSnowIsSeededAboutTheScenesNewPlace) {
     const struct {
         const char* what;
         int width, height, workArea;
-    } screens[] = {{"a smaller screen", 1280, 800, 770}, {"the screen grown back", 1920, 1080, 1050}};
+    } screens[] = {{"a narrower screen: a move sideways only", 1280, 1080, 1050},
+                   {"a smaller screen", 1280, 800, 770},
+                   {"the screen grown back", 1920, 1080, 1050}};
     for (const auto& c : screens) {
         SCOPED_TRACE(c.what);
         r.sim().changeScreen(c.width, c.height, c.workArea);

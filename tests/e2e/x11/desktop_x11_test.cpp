@@ -442,7 +442,7 @@ TEST_F(DesktopOnX11, TryingASizeAndGoingBackLeavesTheTreeWhereItStoodWithTheSnow
         for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
             if (!f.mapped) continue;
             ++shown;
-            if (f.x < (x - 6) * k || f.x > (x + kTreeW + 6) * k || f.y < (y - 6) * k || f.y + f.height > (y + kTreeH) * k)
+            if (f.x < (x - 6) * k || f.x > (x + kTreeW + 6) * k || f.y < (y - 6) * k || f.y >= (y + kTreeH) * k)
                 return false;
             heights.insert(f.y / k);
         }
