@@ -251,6 +251,21 @@ TEST(Scale, OnTheSecondMonitorTheSceneKeepsItsSpotThere) {
     }
 }
 
+// A new screen between two sizes: the next size starts from where the scene stands on
+// it, its middle kept on its device column.
+TEST(Scale, AfterAScreenChangeTheNextSizeStartsFromTheScenesNewPlace) {
+    sim::SimConfig config;
+    config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
+    SceneRun r(config);
+    r.chooseOnScene({"オプション", "大きさ", "2倍"});
+    ASSERT_EQ(r.sceneAt().x, 836);
+    r.sim().changeScreen(1280, 800, 800);
+    ASSERT_EQ(r.sceneAt(), (Point{640 - 45, 400 - 68}));  // device columns 1190 to 1280
+    r.chooseOnScene({"オプション", "大きさ", "1倍"});
+    EXPECT_EQ(r.sceneAt(), (Point{1213, 800 - 68}));  // the middle on device column 1235
+    EXPECT_EQ(r.sceneShape(), PictureShape(SceneState().ScenePicture, 1213, 800 - 68));
+}
+
 TEST(Scale, ASceneMovedAtASizeStaysWhereItWasMovedTo) {
     sim::SimConfig config;
     config.screenWidth = 1920, config.screenHeight = 1080, config.workAreaHeight = 1050;
