@@ -467,9 +467,10 @@ TEST(ScreenChanges, ASceneBetweenTwoMonitorsGoesToTheNearerOrElseThePrimary) {
         SceneRun r(config, IniText().main("FREE", "ON").main("X", std::to_string(c.x * 15)).main("Y", "4500").str());
         ASSERT_EQ(r.sceneAt().x, c.x);
         // A gap from 1000 to 1101: columns 999 and 1101 are 51 from the middle column 1050.
-        r.sim().changeScreen(2101, 800, 800,
+        // The second monitor narrower: only the near edges count.
+        r.sim().changeScreen(1601, 800, 800,
                              {{{0, 0, 1000, 800}, {0, 0, 1000, 800}, c.firstPrimary},
-                              {{1101, 0, 2101, 800}, {1101, 0, 2101, 800}, !c.firstPrimary}});
+                              {{1101, 0, 1601, 800}, {1101, 0, 1601, 800}, !c.firstPrimary}});
         EXPECT_EQ(r.sceneAt(), (Point{c.toFirst ? 1000 - 45 : 1101, 300}));
         EXPECT_TRUE(r.sceneShows());
     }
@@ -490,9 +491,9 @@ TEST(ScreenChanges, ASceneBetweenTwoMonitorsGoesToTheNearerOrElseThePrimary) {
         config.screenWidth = 1000, config.screenHeight = 851, config.workAreaHeight = 851;
         SceneRun r(config, IniText().main("FREE", "ON").main("X", "4500").main("Y", std::to_string(c.y * 15)).str());
         ASSERT_EQ(r.sceneAt().y, c.y);
-        r.sim().changeScreen(1000, 851, 851,
+        r.sim().changeScreen(1000, 651, 651,
                              {{{0, 0, 1000, 400}, {0, 0, 1000, 400}, c.upperPrimary},
-                              {{0, 451, 1000, 851}, {0, 451, 1000, 851}, !c.upperPrimary}});
+                              {{0, 451, 1000, 651}, {0, 451, 1000, 651}, !c.upperPrimary}});
         EXPECT_EQ(r.sceneAt(), (Point{300, c.toUpper ? 400 - 68 : 451}));
         EXPECT_TRUE(r.sceneShows());
     }
