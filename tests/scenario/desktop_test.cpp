@@ -381,6 +381,9 @@ TEST(Monitors, TheToolboxOpensTowardsTheMiddleOfTheScenesMonitor) {
                                      {{1920, 280, 3200, 1080}, {1920, 280, 3200, 1050}, true}};
     const std::vector<Monitor> below{{{0, 0, 1280, 800}, {0, 0, 1280, 770}, true},
                                      {{300, 800, 1900, 1700}, {300, 800, 1900, 1700}, false}};
+    // One right under the other: row 800 is the lower one's first.
+    const std::vector<Monitor> stacked{{{0, 0, 1280, 800}, {0, 0, 1280, 800}, true},
+                                       {{0, 800, 1280, 1600}, {0, 800, 1280, 1600}, false}};
     const struct {
         const char* name;
         std::vector<Monitor> monitors;
@@ -399,6 +402,9 @@ TEST(Monitors, TheToolboxOpensTowardsTheMiddleOfTheScenesMonitor) {
         {"the primary right of another, at its middle", right, 2560, 680, false, false},
         {"a monitor below, top part", below, 1800, 900, false, true},
         {"a monitor below, bottom part", below, 350, 1500, true, false},
+        // The scene's middle row, 34 below its top, decides the monitor.
+        {"stacked, the middle on the upper one's last row", stacked, 100, 799 - 34, true, false},
+        {"stacked, the middle on the lower one's first row", stacked, 100, 800 - 34, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,10 +441,15 @@ TEST(Monitors, AStraddlingSceneRestsOnTheMonitorUnderItsMiddle) {
         EXPECT_EQ(r.sceneShape().bounds().bottom, c.bottom);
         EXPECT_TRUE(r.sceneShows());
     }
-    // Let go below the panel, over no monitor: the monitor whose columns hold its middle.
-    for (const auto& c : {Case{1000, 770}, Case{1600, 1080}}) {
+    // Let go below the shorter monitor, over none: the one whose columns hold its middle,
+    // whichever is primary.
+    sim::SimConfig shortRight;
+    shortRight.screenWidth = 3200, shortRight.screenHeight = 1080, shortRight.workAreaHeight = 1080;
+    shortRight.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true}, {{1920, 0, 3200, 800}, {1920, 0, 3200, 770}, false}};
+    for (const auto& [config, c] : {std::pair{TwoMonitorConfig(), Case{1000, 770}}, std::pair{TwoMonitorConfig(), Case{1600, 1080}},
+                                    std::pair{shortRight, Case{2400, 770}}, std::pair{shortRight, Case{1800, 1080}}}) {
         SCOPED_TRACE(testing::Message() << "below, at " << c.x);
-        SceneRun r(TwoMonitorConfig());
+        SceneRun r(config);
         r.dragScene(c.x - r.sceneAt().x, 250);
         EXPECT_EQ(r.sceneAt().x, c.x);
         EXPECT_EQ(r.sceneShape().bounds().bottom, c.bottom);
