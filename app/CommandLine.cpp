@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "pinewick/Version.h"
 #include "runtime/Texts.h"
 
@@ -139,6 +142,21 @@ std::string VersionText() { return std::string("pinewick ") + PW_VERSION_STRING 
 
 std::string ErrorText(const CommandLine& parsed) {
     return "pinewick: " + parsed.error + "\n" + kUsage + "Try 'pinewick --help' for more.\n";
+}
+
+int PrintText(std::FILE* out, const std::string& text, std::FILE* err) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    // The stream buffers: a full disk shows only when the bytes leave at the flush.
+    const bool flushed = std::fflush(out) == 0;
+    if (written && flushed && !std::ferror(out)) return 0;
+    const int error = errno;
+    if (error)
+        std::fprintf(err, "pinewick: write error: %s\n", std::strerror(error));
+    else
+        std::fputs("pinewick: write error\n", err);
+    std::fflush(err);
+    return kExitFailure;
 }
 
 }  // namespace pw

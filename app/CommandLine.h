@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line, read before any backend starts: the same rules on
 // every platform, so the entry points only print and pick the backend.
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,5 +34,11 @@ std::string VersionText();
 std::string ErrorText(const CommandLine& parsed);
 
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFailure = 1;
+
+// Prints the text of --help or --version on `out` and returns the exit status: 0 when
+// all of it was written, else kExitFailure after telling `err` why (a full disk, a
+// closed pipe): a caller that asked for the text must not take a failure for it.
+int PrintText(std::FILE* out, const std::string& text, std::FILE* err);
 
 }  // namespace pw

@@ -13,11 +13,9 @@ int main(int argc, char** argv) {
     switch (command.action) {
         case pw::CommandLine::Action::Help:
             pw::SetLanguage(pw::EnvironmentLanguages(), "en");
-            std::fputs(pw::HelpText(pw::Text(pw::TextId::HelpSettingsPlace)).c_str(), stdout);
-            return 0;
+            return pw::PrintText(stdout, pw::HelpText(pw::Text(pw::TextId::HelpSettingsPlace)), stderr);
         case pw::CommandLine::Action::Version:
-            std::fputs(pw::VersionText().c_str(), stdout);
-            return 0;
+            return pw::PrintText(stdout, pw::VersionText(), stderr);
         case pw::CommandLine::Action::Error:
             std::fputs(pw::ErrorText(command).c_str(), stderr);
             return pw::kExitUsage;

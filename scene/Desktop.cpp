@@ -6,6 +6,7 @@
 #include "scene/Scene.h"
 #include "settings/Placement.h"
 #include "settings/Settings.h"
+#include "snow/Snow.h"
 
 namespace pw {
 
@@ -20,12 +21,37 @@ bool g_placePending = false, g_asidePending = false;
 
 bool Covers(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
+// Where the user left the scene, and the monitor it stood on then. Each size shows it
+// at that spot of the monitor, as near as the monitor allows, so that trying a size
+// and going back leaves it where it was; until the scene is moved otherwise.
+struct ChosenPlace {
+    bool known = false;
+    std::int32_t x = 0, y = 0;     // twips
+    std::size_t monitor = 0;       // among the monitors
+    Monitor then;                  // that monitor, at the size it was left at
+    Point shown;                   // where the last new size put the scene
+    bool sizeChanging = false;     // a placement for a new size is under way
+} g_chosen;
+
+void NoteChosenPlace() {
+    const SceneStateRecord& s = SceneState();
+    if (g_chosen.known && s.SceneX == g_chosen.shown.x && s.SceneY == g_chosen.shown.y) return;
+    const std::vector<Monitor> monitors = Screen::Monitors();
+    const Monitor on = SceneMonitor();
+    std::size_t index = 0;
+    while (index < monitors.size() && monitors[index].area != on.area) ++index;
+    g_chosen = {index < monitors.size(), s.SceneX, s.SceneY, index, on, {}, false};
+}
+
 }  // namespace
 
 void ForgetPresses() {
     g_pressDepth = 0;
     g_placePending = g_asidePending = false;
+    g_chosen = {};
 }
+
+void ForgetChosenPlace() { g_chosen.known = false; }
 
 void BeginPress() { ++g_pressDepth; }
 
@@ -50,14 +76,22 @@ void PlaceOnScreen() {
     if (g_placePending) return;
     frmTree().Timer1.CatchUp();  // the lights as they are now
     SceneStateRecord& s = SceneState();
+    const SnowArea snow = CurrentSnowArea();
     const Point inside = InsideMonitor(s.SceneX, s.SceneY);
     s.SceneX = inside.x;
     s.SceneY = inside.y;
     if (!frmMenu().mFree.Checked) s.SceneY = RestingLine(!IsTreeScene());
+    // Flakes left in the old area would all restart together, a row across the scene.
+    const SnowArea now = CurrentSnowArea();
+    if (now.L != snow.L || now.T != snow.T) SeedRunningFlakes();
     RedrawTree();
     if (frmBOX().Visible()) PlaceToolbox();
     RedrawBox();
     BeginCanvas(frmDummy(), 1);  // the backdrop keeps the screen's size
+    // A new screen is no new size: what the user chose is taken from where the scene is.
+    if (!g_chosen.sizeChanging) g_chosen.known = false;
+    g_chosen.sizeChanging = false;
+    g_chosen.shown = {s.SceneX, s.SceneY};
     UpdateStepAside();
 }
 
@@ -78,7 +112,17 @@ void UpdateStepAside() {
 void ScaleCommand(int scale) {
     for (int k = 0; k <= 4; ++k) frmMenu().mScale(k).Checked = k == scale;
     SaveOptions();
+    NoteChosenPlace();
     Screen::SetScale(scale);
+    if (g_chosen.known) {
+        const std::vector<Monitor> monitors = Screen::Monitors();
+        if (g_chosen.monitor < monitors.size()) {
+            const Point spot = SameSpotOn(g_chosen.x, g_chosen.y, g_chosen.then, monitors[g_chosen.monitor]);
+            SceneState().SceneX = spot.x;
+            SceneState().SceneY = spot.y;
+        }
+        g_chosen.sizeChanging = true;
+    }
     PlaceOnScreen();
 }
 

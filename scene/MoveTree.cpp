@@ -77,6 +77,7 @@ void FinishMove() {
     const double top = SceneTop();
     s.SceneY = TwipsToPixelsY(top) == TwipsToPixelsY(resting) ? resting : ToInt32(top);
     g_lift = {};
+    ForgetChosenPlace();
     frmTree().Hide();
     RedrawTree();
     frmTree().Show();

@@ -36,6 +36,8 @@ void ShowWhatStartsWithTheDesktop();
 void BeginPress();
 void EndPress();
 void ForgetPresses();  // a new run: no press is under way (an earlier run may have ended in one)
+// The user moved the scene: the next size starts from its place now.
+void ForgetChosenPlace();
 
 // The three sequences of moving the scene.
 void LiftScene();

@@ -2,6 +2,7 @@
 
 #include "engine/mod_RGN_UserFunction.h"
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "model/Pictures.h"
@@ -91,6 +92,19 @@ Point InsideMonitor(double x, double y) {
     const double top = std::clamp(y, double(PixelsToTwipsY(area.top)),
                                   std::max(double(PixelsToTwipsY(area.top)), PixelsToTwipsY(area.bottom) - h));
     return {ToInt32(left), ToInt32(top)};
+}
+
+Point SameSpotOn(double x, double y, const Monitor& from, const Monitor& to) {
+    if (from.area == to.area || from.area.width() <= 0 || from.area.height() <= 0) return {ToInt32(x), ToInt32(y)};
+    const double w = PictureWidth(pictures::kScene), h = PictureHeight(pictures::kScene);
+    const auto along = [](double v, double size, int fromStart, int fromLength, int toStart, int toLength, int tpp) {
+        const double fraction = (v + size / 2 - double(fromStart) * tpp) / (double(fromLength) * tpp);
+        const double pixels = (double(toStart) * tpp + fraction * double(toLength) * tpp - size / 2) / tpp;
+        return std::floor(pixels + 0.5) * tpp;
+    };
+    const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    return {ToInt32(along(x, w, from.area.left, from.area.width(), to.area.left, to.area.width(), tx)),
+            ToInt32(along(y, h, from.area.top, from.area.height(), to.area.top, to.area.height(), ty))};
 }
 
 std::int32_t ToolboxScatterX() {

@@ -23,6 +23,10 @@ std::int32_t RestingLineOn(const Monitor& monitor, bool wreath);
 std::int32_t DefaultSceneX();
 // The place nearest (x, y) at which the scene lies inside a monitor's work area.
 Point InsideMonitor(double x, double y);
+// A scene at (x, y) on monitor `from`, brought to the same spot of `to` (the same
+// monitor seen at another size): its middle at the same fraction of the monitor, on
+// whole pixels. The same monitor gives (x, y) back exactly.
+Point SameSpotOn(double x, double y, const Monitor& from, const Monitor& to);
 
 // A random whole-pixel offset inside the toolbox picture, 10 pixels in from its left
 // and top and at least 20 from its right and bottom; each call draws one value.

@@ -87,6 +87,11 @@ void StepFlake(frmSNOW& flake) {
     DoEvents();
 }
 
+void SeedRunningFlakes() {
+    for (frmSNOW* flake : SceneState().SnowFlakes)
+        if (flake->Timer1.Enabled()) SeedFlake(*flake);
+}
+
 void PauseAnimation() {
     frmTree().Timer1.SetEnabled(false);
     for (frmSNOW* flake : SceneState().SnowFlakes) {

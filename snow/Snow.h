@@ -18,6 +18,10 @@ float SnowCountFor(const std::string& mmdd);
 void CreateSnowFlakes(float& count);
 void SeedFlake(frmSNOW& flake);
 void StepFlake(frmSNOW& flake);
+// The scene has moved under falling snow (a screen change, a new size): every
+// running flake starts afresh around its new place, as at start; paused ones are
+// seeded when the animation resumes.
+void SeedRunningFlakes();
 void PauseAnimation();
 void ResumeAnimation();
 

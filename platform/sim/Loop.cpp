@@ -67,9 +67,13 @@ void SimPlatform::pass(int ms) {
     }
 }
 
-void SimPlatform::advance(int ms) {
-    pass(ms);
-    if (afterAdvance) afterAdvance();
+void SimPlatform::advance(int ms) { pass(ms); }
+
+std::uint64_t SimPlatform::nextWake() const {
+    std::uint64_t next = 0;
+    for (auto& [id, t] : timers_)
+        if (t.enabled && !t.running && (next == 0 || t.due < next)) next = t.due;
+    return next;
 }
 
 void SimPlatform::run() { throw std::logic_error("sim: tests drive time with advance()"); }

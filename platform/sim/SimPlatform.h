@@ -156,10 +156,11 @@ public:
     int wakesSent() const { return wakesSent_; }
     // The saves made, in order: each replaced a whole file.
     const std::vector<std::string>& savedFiles() const { return savedFiles_; }
-    // Lets virtual time pass as the main loop would, firing timers when due; then
-    // afterAdvance runs (a test's harness brings the program's state up to now).
+    // Lets virtual time pass as the main loop would, firing timers when due and no
+    // others: what the program left for later stays undone until its timer is due.
     void advance(int ms);
-    std::function<void()> afterAdvance;
+    // When the program next wakes: the earliest due time of its enabled timers (none: 0).
+    std::uint64_t nextWake() const;
 
     // --- what a test can look at ---
     std::uint64_t now() const { return nowMs_; }

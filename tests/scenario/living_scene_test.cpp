@@ -46,6 +46,37 @@ TEST(Blink, EachStateLastsThePeriodOverTwentyPlusTwoTicks) {
     EXPECT_EQ(t[2].BlinkElapsed, 0);
 }
 
+// The screen is read at every tick with nothing caught up for the test: a light
+// whose change the program shows a tick late, or early, is seen there.
+TEST(Blink, EveryChangeReachesTheScreenOnItsOwnTick) {
+    const std::string file = IniText()
+                                 .main("X", "11985")
+                                 .main("Y", "10050")
+                                 .treeSlot(0, false, 19, 150, 150)
+                                 .treeSlot(1, false, 21, 300, 400)
+                                 .treeSlot(2, false, 23, 450, 650)
+                                 .treeSlot(3, false, 25, 150, 900)
+                                 .str();
+    SceneRun r({}, file);
+    auto& t = DecorationTable();
+    const int periods[] = {400, 460, 520, 580};
+    for (int i = 0; i < 4; ++i) t[i].BlinkPeriod = periods[i];
+    const std::uint64_t started = r.sim().now();
+    for (int tick = 1; tick <= 130; ++tick) {
+        r.sim().advance(20);
+        const Surface screen = r.screen();
+        for (int i = 0; i < 4; ++i) {
+            const int phase = tick / (periods[i] / 20 + 2) % 2;
+            const Point at = r.slotAt(i);
+            EXPECT_TRUE(ScreenShows(screen, t[i].Picture + phase, at.x, at.y))
+                << "light " << i << " (" << periods[i] << " ms) at tick " << tick << " should be "
+                << (phase ? "lit" : "unlit");
+        }
+    }
+    // The program asks to wake at the next change (the 400 ms light's, at tick 132), not later.
+    EXPECT_EQ(r.sim().nextWake(), started + 132 * 20);
+}
+
 TEST(Blink, TheTreeShowsEachLightAsItsPicturePlusItsPhase) {
     PinewickRun run({}, kLightsFile);
     auto& t = DecorationTable();
@@ -117,6 +148,7 @@ TEST(Blink, LightsInTheToolboxAdvanceButOnlyTheTreeIsRedrawn) {
     light.BlinkPeriod = 400;
     const auto boxImage = run.window("frmBOX").image;
     run.sim().advance(22 * 20);
+    run.catchUp();  // a light in the toolbox shows nowhere: nothing wakes the program for it
     EXPECT_EQ(light.BlinkPhase, 1);
     EXPECT_TRUE(run.window("frmBOX").image.sameImage(boxImage));
 }

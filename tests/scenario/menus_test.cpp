@@ -140,6 +140,7 @@ TEST(Menus, TheLightsHoldTheirStateWhileAMenuIsOpenAndCarryOnAfterwards) {
     SceneRun r({}, WithLightOnTheScene(false).str());
     RunUntilTheLightIsLit(r);
     r.sim().advance(10 * 20);  // ten ticks into the lit state
+    r.run().catchUp();
     const auto before = DecorationTable();
     const Surface screen = r.screen();
     const std::uint64_t opened = r.sim().now();
@@ -170,6 +171,7 @@ TEST(Menus, TheLightsHoldTheirStateWhileAMenuIsOpenAndCarryOnAfterwards) {
 TEST(Menus, AMiddlePressOnTheSceneOnlyPausesAndResumes) {
     SceneRun r(OnDate("1224"), WithLightOnTheScene(false).str());
     r.sim().advance(300);
+    r.run().catchUp();
     const auto table = DecorationTable();
     const SceneStateRecord& s = SceneState();
     const std::int32_t x = s.SceneX, y = s.SceneY;

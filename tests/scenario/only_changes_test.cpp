@@ -15,7 +15,9 @@ struct Composed {
     Surface image;
 };
 
-Composed ComposeTree(int tpp, int width, int height) {
+// With the scene picture's corner at `scene` (pixels of a window of that size); a
+// lifted scene shows every light unlit.
+Composed ComposeTree(int tpp, int width, int height, Point scene, bool lifted) {
     const SceneStateRecord& s = SceneState();
     Composed c{Region{}, Surface(width, height, 0)};
     auto draw = [&](int picture, double x, double y) {
@@ -26,23 +28,43 @@ Composed ComposeTree(int tpp, int width, int height) {
                 for (int xx = r.left; xx < r.right; ++xx) c.image.setPixel(xx, yy, PicturePixel(picture, xx - px, yy - py));
         c.shape.unite(shape);
     };
-    draw(s.ScenePicture, s.SceneX, s.SceneY);
+    const double x = double(scene.x) * tpp, y = double(scene.y) * tpp;
+    draw(s.ScenePicture, x, y);
     for (const DecorationSlot& slot : DecorationTable())
-        if (!slot.InBox) draw(slot.Picture + slot.BlinkPhase, double(s.SceneX) + slot.OffsetX, double(s.SceneY) + slot.OffsetY);
+        if (!slot.InBox) draw(slot.Picture + (lifted ? 0 : slot.BlinkPhase), x + slot.OffsetX, y + slot.OffsetY);
     return c;
 }
 
-// The tree window at rest shows exactly the full composition.
-void ExpectTheComposedTree(SceneRun& r, std::uint64_t at) {
+// The tree window shows exactly the full composition, wherever it is: at rest the
+// scene stands where the state says; lifted and moving, wherever the window is, its
+// corner where the window's shape puts it. Returns 1 for a window looked at whole.
+int ExpectTheComposedTree(SceneRun& r, const std::string& when) {
     const sim::SimWindow& tree = r.window("frmTree");
-    if (!tree.visible || tree.x != 0 || tree.y != 0) return;  // lifted and moving: other tests look at that
-    const Composed c = ComposeTree(r.tpp(), tree.width, tree.height);
-    ASSERT_TRUE(tree.shape) << "at " << at << " ms";
-    ASSERT_EQ(*tree.shape, c.shape) << "at " << at << " ms";
+    EXPECT_TRUE(tree.visible) << when;
+    if (!tree.shape) {
+        ADD_FAILURE() << "no shape " << when;
+        return 0;
+    }
+    const bool lifted = tree.x != 0 || tree.y != 0;
+    const Rect reach = ComposeTree(r.tpp(), tree.width, tree.height, {0, 0}, lifted).shape.bounds();
+    const Point scene{tree.shape->bounds().left - reach.left, tree.shape->bounds().top - reach.top};
+    if (!lifted) {
+        const SceneStateRecord& s = SceneState();
+        EXPECT_EQ(scene, (Point{IntDiv(s.SceneX, r.tpp()), IntDiv(s.SceneY, r.tpp())})) << when;
+    }
+    const Composed c = ComposeTree(r.tpp(), tree.width, tree.height, scene, lifted);
+    if (*tree.shape != c.shape) {
+        ADD_FAILURE() << "the shape differs " << when;
+        return 0;
+    }
     for (const Rect& rect : c.shape.rects())
         for (int y = rect.top; y < rect.bottom; ++y)
             for (int x = rect.left; x < rect.right; ++x)
-                ASSERT_EQ(tree.image.pixel(x, y), c.image.pixel(x, y)) << "at " << at << " ms, pixel " << x << "," << y;
+                if (tree.image.pixel(x, y) != c.image.pixel(x, y)) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " differs " << when;
+                    return 0;
+                }
+    return 1;
 }
 
 std::string LitTree() {
@@ -58,14 +80,24 @@ TEST(OnlyChanges, AMinuteOfLightsSnowADragAndATidyLooksAsAFullCompositionAtEvery
     sim::SimConfig config;
     config.today = "1222";  // 18 flakes
     SceneRun r(config, LitTree());
-    int looked = 0;
+    int looked = 0, compared = 0, moving = 0;
+    auto look = [&](const std::string& when) {
+        ++looked;
+        compared += ExpectTheComposedTree(r, when + " at " + std::to_string(r.sim().now()) + " ms");
+    };
     auto run = [&](int ms) {
-        for (int t = 0; t < ms; t += 20) {
+        for (int t = 0; t < ms && !testing::Test::HasFailure(); t += 20) {
             r.sim().advance(20);
-            ExpectTheComposedTree(r, r.sim().now());
-            if (testing::Test::HasFatalFailure()) return;
-            ++looked;
+            look("at rest");
         }
+    };
+    // The lifted scene, and every step of its glide back.
+    r.rec().whileDragging = [&](const std::string&) { ++moving, look("lifted"); };
+    bool settling = false;
+    r.rec().afterEach = [&](const PlatformEvent& e) {
+        if (e.kind == PlatformEvent::Kind::DragEnd) settling = true;
+        if (e.kind == PlatformEvent::Kind::Visible && e.window == "frmTree") settling = false;
+        if (settling && e.kind == PlatformEvent::Kind::Rect && e.window == "frmTree") ++moving, look("gliding");
     };
     run(15000);
     r.dragScene(-200, -150);  // glides back to the line
@@ -77,7 +109,10 @@ TEST(OnlyChanges, AMinuteOfLightsSnowADragAndATidyLooksAsAFullCompositionAtEvery
     run(15000);
     r.dragScene(100, 0);
     run(15000);
-    EXPECT_GT(looked, 2900);
+    r.rec().afterEach = nullptr;
+    EXPECT_EQ(compared, looked);
+    EXPECT_GT(looked, 3000);
+    EXPECT_GT(moving, 10);  // both lifts and the glide were looked at
 }
 
 TEST(OnlyChanges, ATickWithoutALightChangeSendsNothingAndAChangeSendsOnlyItsLight) {

@@ -48,10 +48,6 @@ void WriteFile(const std::string& path, const std::string& text) {
 PinewickRun::PinewickRun(sim::SimConfig config, const std::string& ini, bool startNow) {
     config.settingsFolder = dir_.path();
     sim_ = sim::CreatePlatform(config);
-    // Timers may run idle ticks in batches; what a test reads is the state of now.
-    sim_->afterAdvance = [] {
-        if (Runtime::get().installed()) Runtime::get().CatchUpTimers();
-    };
     if (!ini.empty()) WriteFile(iniPath(), ini);
     if (startNow) start();
 }
@@ -59,6 +55,10 @@ PinewickRun::PinewickRun(sim::SimConfig config, const std::string& ini, bool sta
 PinewickRun::~PinewickRun() { DiscardProgram(); }
 
 void PinewickRun::start() { StartPinewick(*sim_); }
+
+void PinewickRun::catchUp() {
+    if (Runtime::get().installed()) Runtime::get().CatchUpTimers();
+}
 
 std::string PinewickRun::setting(const std::string& section, const std::string& key) const {
     return ini::ReadProfileString(iniPath(), section, key);

@@ -33,6 +33,11 @@ public:
     ~PinewickRun();
 
     void start();
+    // Time passes only as the simulated loop lets it: the program wakes when its timers
+    // are due, and ticks it batched run when they are. A test that reads the program's
+    // own state (not the screen) between wakes brings it up to now first, as stopping
+    // the timers would.
+    void catchUp();
     sim::SimPlatform& sim() { return *sim_; }
     const std::string& folder() const { return dir_.path(); }
     std::string iniPath() const { return dir_.path() + "/pinewick.ini"; }

@@ -166,16 +166,6 @@ Region SceneRun::slotShape(int slot) const {
     return PictureShape(DecorationTable()[slot].Picture, p.x, p.y);
 }
 
-Region SceneRun::sceneShape() const {
-    const Point p = sceneAt();
-    return PictureShape(SceneState().ScenePicture, p.x, p.y);
-}
-
-Region SceneRun::boxShape() const {
-    const Point p = boxAt();
-    return PictureShape(33, p.x, p.y);
-}
-
 namespace {
 
 bool UnderAnyOrnament(const SceneRun& run, bool inBox, int above, int x, int y) {
@@ -184,10 +174,62 @@ bool UnderAnyOrnament(const SceneRun& run, bool inBox, int above, int x, int y) 
     return false;
 }
 
+// The picture's shape at `at` (screen pixels) where the window shows it there: shown,
+// its shape holding the picture's, its image the picture's wherever no ornament of its
+// canvas lies over it (and the window reaches). Empty when the window does not show it so.
+Region AsTheWindowShows(const SceneRun& run, const std::string& form, int picture, Point at, bool inBox) {
+    const sim::SimWindow& w = run.window(form);
+    const Region shape = PictureShape(picture, at.x, at.y);
+    if (!w.visible) return {};
+    if (w.shape) {
+        Region onScreen = *w.shape;
+        onScreen.offset(w.x, w.y);
+        Region common = shape;
+        common.intersect(onScreen);
+        if (common != shape) return {};
+    }
+    for (const Rect& r : shape.rects())
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                if (x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) continue;  // off its window
+                if (w.image.pixel(x - w.x, y - w.y) != PicturePixel(picture, x - at.x, y - at.y) &&
+                    !UnderAnyOrnament(run, inBox, -1, x, y))
+                    return {};
+            }
+    return shape;
+}
+
 }  // namespace
 
+Region SceneRun::sceneShape() const {
+    return AsTheWindowShows(*this, "frmTree", SceneState().ScenePicture, sceneAt(), false);
+}
+
+Region SceneRun::boxShape() const { return AsTheWindowShows(*this, "frmBOX", 33, boxAt(), true); }
+
+bool SceneRun::sceneShows() const {
+    const Surface shot = screen();
+    const Point at = sceneAt();
+    const int picture = SceneState().ScenePicture;
+    const auto flakes = run_.sim().windowsNamed("frmSNOW");
+    const auto underAFlake = [&](int x, int y) {
+        for (const sim::SimWindow* f : flakes)
+            if (f->visible && x >= f->x && x < f->x + f->width && y >= f->y && y < f->y + f->height) return true;
+        return false;
+    };
+    const Region shape = PictureShape(picture);
+    for (const Rect& r : shape.rects())
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (shot.pixel(at.x + x, at.y + y) != PicturePixel(picture, x, y) && !underAFlake(at.x + x, at.y + y))
+                    return false;
+    return true;
+}
+
+// Where to press goes by the program's own idea of its places; the press itself then
+// shows whether the window is there.
 Point SceneRun::bareScenePoint() const {
-    const Region scene = sceneShape();
+    const Region scene = PictureShape(SceneState().ScenePicture, sceneAt().x, sceneAt().y);
     const auto p = DeepestPixel(scene.bounds(), [&](int x, int y) {
         return scene.contains(x, y) && !UnderAnyOrnament(*this, false, -1, x, y) &&
                run_.sim().windowAt(x, y) == "frmTree";
@@ -197,7 +239,7 @@ Point SceneRun::bareScenePoint() const {
 }
 
 Point SceneRun::bareBoxPoint() const {
-    const Region box = boxShape();
+    const Region box = PictureShape(33, boxAt().x, boxAt().y);
     const auto p = DeepestPixel(box.bounds(), [&](int x, int y) {
         return box.contains(x, y) && !UnderAnyOrnament(*this, true, -1, x, y) && run_.sim().windowAt(x, y) == "frmBOX";
     });

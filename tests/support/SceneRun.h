@@ -5,12 +5,21 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/Harness.h"
 #include "tests/support/RecordingPlatform.h"
+
+namespace pw {
+// Readable failures.
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "[" << r.left << ", " << r.top << " .. " << r.right << ", " << r.bottom << ")";
+}
+}  // namespace pw
 
 namespace pw::test {
 
@@ -69,8 +78,14 @@ public:
     Point boxAt() const;
     Point slotAt(int slot) const;      // where the slot's ornament is drawn on its canvas
     Region slotShape(int slot) const;  // its shape there
-    Region sceneShape() const;         // the scene picture alone, at its place
-    Region boxShape() const;           // the toolbox picture alone, at its place
+    // The scene picture alone, and the toolbox picture alone, at their places, as
+    // their windows show them: empty when the window does not show the picture there.
+    Region sceneShape() const;
+    Region boxShape() const;
+
+    // The scene picture shows whole at the scene's place on the screen, but where a
+    // falling flake (a window of its own) lies over it.
+    bool sceneShows() const;
 
     // A pixel where a press reaches frmTree / frmBOX, on the bare scene or toolbox picture.
     Point bareScenePoint() const;

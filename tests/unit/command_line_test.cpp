@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/Texts.h"
-
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "runtime/Texts.h"
 
 namespace {
 
@@ -175,5 +184,58 @@ TEST(CommandLine, VersionAndErrorTexts) {
     EXPECT_EQ(second.rfind("Usage: pinewick", 0), 0u) << text;
     EXPECT_NE(text.find("--help"), std::string::npos) << text;
 }
+
+std::string Contents(std::FILE* f) {
+    std::rewind(f);
+    std::string out;
+    for (int c; (c = std::fgetc(f)) != EOF;) out += char(c);
+    return out;
+}
+
+TEST(CommandLine, PrintingTheTextSaysWhetherItWasWritten) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    const std::string help = pw::HelpText("here.\n");
+    EXPECT_EQ(pw::PrintText(out, help, err), 0);
+    EXPECT_EQ(Contents(out), help);
+    EXPECT_EQ(Contents(err), "");
+    std::fclose(out);
+#ifndef _WIN32
+    // A full disk takes nothing; the bytes leave the buffer only when flushed.
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(pw::PrintText(full, pw::VersionText(), err), pw::kExitFailure);
+    std::fclose(full);
+    EXPECT_EQ(Contents(err), "pinewick: write error: No space left on device\n");
+#endif
+    std::fclose(err);
+}
+
+#ifndef _WIN32
+// The program itself, as a shell script uses it: `pinewick --version > file` on a
+// full disk must not pass for having written the version.
+TEST(CommandLine, TheProgramFailsWhenItsHelpOrVersionCannotBeWritten) {
+    const std::filesystem::path program = std::filesystem::path(PW_BINARY_DIR) / "pinewick";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "no program built at " << program;
+    const std::filesystem::path errors = std::filesystem::temp_directory_path() / ("pinewick-cli-" + std::to_string(::getpid()));
+    const auto status = [&](const std::string& args, const std::string& to) {
+        const std::string command = "'" + program.string() + "' " + args + " >" + to + " 2>'" + errors.string() + "'";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    const auto said = [&] {
+        std::ifstream in(errors);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* args : {"--version", "--help", "-h 1224"}) {
+        EXPECT_EQ(status(args, "/dev/full"), pw::kExitFailure) << args;
+        EXPECT_EQ(said(), "pinewick: write error: No space left on device\n") << args;
+        EXPECT_EQ(status(args, "/dev/null"), 0) << args;
+        EXPECT_EQ(said(), "") << args;
+    }
+    std::filesystem::remove(errors);
+}
+#endif
 
 }  // namespace

@@ -26,6 +26,7 @@
 Screenshots stay in the work folder (scale_k1.png, scale_k2.png, scale_k3.png, ...).
 """
 import argparse
+import math
 import os
 import shutil
 import subprocess
@@ -169,12 +170,15 @@ def scale_case(a, picture):
         time.sleep(0.5)
 
         # The toolbox open: the snow paused, the tree bare, every pixel a block of its own.
+        first_x, first_k = x, k
         for k, choice in [(2, None), (1, "1倍"), (3, "3倍")]:
             if choice:
                 p.choose("オプション", "大きさ", choice, shot=f"size_{k}")
                 design = (SCREEN[0] // k, SCREEN[1] // k)
-                # The scene keeps its X as long as it fits, and rests on the new bottom line.
-                x = min(x, design[0] - tw)
+                # The tree's middle stays on its device column as far as the screen allows,
+                # and it rests on the new bottom line.
+                middle = (first_x + tw / 2) * first_k
+                x = min(max(0, math.floor(middle / k - tw / 2 + 0.5)), design[0] - tw)
                 y = design[1] - th
                 p.wait_tree_at(x, y, k, f"the tree at {k}x on the bottom edge")
             box = p.open_toolbox()

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace pw::e2e {
@@ -569,6 +570,86 @@ TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReac
         ASSERT_TRUE(keys({"Escape"}));
         ASSERT_TRUE(waitUnmapped("mpop"));
     }
+}
+
+// Trying a size and going back leaves the tree where it stood; at each size, and on
+// each new resolution, the snow falls about the tree at heights of its own (not in a
+// row left over from the old place).
+TEST_F(DesktopOnX11, TryingASizeAndGoingBackLeavesTheTreeWhereItStoodWithTheSnowAboutIt) {
+    // Xvfb resizes only within the screen it started with, to modes a client adds.
+    open("1920x1080x24", 96);
+    start("1224");
+    const int treeX = 1920 - kTreeW - 180, treeY = 1080 - kTreeH;
+    ASSERT_TRUE(WaitUntil([&] { return treeShape() == PictureRegion(kSnowyTree, treeX, treeY); }))
+        << Describe(treeShape());
+    const auto chooseSize = [&](const std::string& caption) {
+        ASSERT_TRUE(openTreeMenu("mpop"));
+        const auto options = menuItem("mpop", "オプション");
+        ASSERT_TRUE(options);
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(options->centreX()), std::to_string(options->centreY())}));
+        ASSERT_TRUE(waitMapped("mpop.1"));
+        const auto size = menuItem("mpop.1", "大きさ");
+        ASSERT_TRUE(size);
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(size->centreX()), std::to_string(size->centreY())}));
+        ASSERT_TRUE(waitMapped("mpop.2"));
+        const auto item = menuItem("mpop.2", caption);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(clickAt({item->centreX(), item->centreY()}, 1));
+        ASSERT_TRUE(waitUnmapped("mpop"));
+    };
+    // Every flake inside the snow area about the tree (design x, y at scale k), and
+    // the flakes at many heights.
+    const auto snowAbout = [&](int x, int y, int k) {
+        std::set<int> heights;
+        int shown = 0;
+        for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
+            if (!f.mapped) continue;
+            ++shown;
+            if (f.x < (x - 6) * k || f.x > (x + kTreeW + 6) * k || f.y < (y - 6) * k || f.y >= (y + kTreeH) * k)
+                return false;
+            heights.insert(f.y / k);
+        }
+        return shown == 20 && heights.size() >= 8;
+    };
+    const struct {
+        const char* caption;
+        int k, x;  // x: the tree's middle on the same device column, 1717.5
+    } sizes[] = {{"2倍", 2, 836}, {"自動", 1, treeX}, {"4倍", 4, 407}, {"1倍", 1, treeX}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.caption);
+        chooseSize(c.caption);
+        const int y = 1080 / c.k - kTreeH;
+        const Region expected = ScaledRegion(PictureRegion(kSnowyTree, c.x, y), c.k);
+        EXPECT_TRUE(WaitUntil([&] { return treeShape() == expected; }))
+            << "tree " << Describe(treeShape()) << ", expected " << Describe(expected);
+        EXPECT_TRUE(WaitUntil([&] { return snowAbout(c.x, y, c.k); }, 3000)) << "the snow is not about the tree";
+    }
+    // A resolution change moves the tree too, and the snow with it.
+    const auto setMode = [&](int w, int h) {
+        const std::string mode = std::to_string(w) + "x" + std::to_string(h);
+        if (w != 1920) {
+            RunOnDisplay(name_, {"xrandr", "--newmode", mode, "10", std::to_string(w), std::to_string(w + 8),
+                                 std::to_string(w + 16), std::to_string(w + 24), std::to_string(h),
+                                 std::to_string(h + 8), std::to_string(h + 16), std::to_string(h + 24)});
+            RunOnDisplay(name_, {"xrandr", "--addmode", "screen", mode});
+        }
+        return RunOnDisplay(name_, {"xrandr", "--output", "screen", "--mode", mode});
+    };
+    const struct {
+        int w, h, x;
+    } screens[] = {{1280, 800, 1280 - kTreeW}, {1920, 1080, 1280 - kTreeW}};
+    for (const auto& c : screens) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        ASSERT_TRUE(setMode(c.w, c.h));
+        const Region expected = PictureRegion(kSnowyTree, c.x, c.h - kTreeH);
+        EXPECT_TRUE(WaitUntil([&] { return treeShape() == expected; }))
+            << "tree " << Describe(treeShape()) << ", expected " << Describe(expected);
+        EXPECT_TRUE(WaitUntil([&] { return snowAbout(c.x, c.h - kTreeH, 1); }, 3000)) << "the snow is not about the tree";
+    }
+    ASSERT_TRUE(openTreeMenu("mpop"));
+    ASSERT_TRUE(keys({"Up", "Return"}));  // "終了"
+    EXPECT_EQ(program_->wait(15000), std::optional<int>(0));
+    EXPECT_EQ(setting("ItemTree", "X"), std::to_string((1280 - kTreeW) * kTwips));
 }
 
 // --- monitors ----------------------------------------------------------------------------
