@@ -10,7 +10,7 @@ ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH
 endif
 
-.PHONY: deps deps-run build build-windows build-sanitize test fuzz run install uninstall package dist reproducible bench clean
+.PHONY: deps deps-run build build-windows build-sanitize test fuzz run install uninstall package dist reproducible screenshots bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -84,6 +84,11 @@ reproducible: deps
 # The source release, build/pinewick-VERSION.tar.gz: exactly the files git tracks at HEAD.
 dist:
 	@bash tools/dist.sh build
+
+# The AppStream screenshots (packaging/linux/screenshots), drawn anew by the program.
+screenshots: build
+	python3 -B tools/screenshots.py --update --tests $(BUILD)/tests/scenario_screenshots \
+	  --dir packaging/linux/screenshots
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done

@@ -10,6 +10,9 @@ set(PW_INSTALL_GAMESDIR games CACHE PATH "Where the Linux program is installed, 
 
 set(PW_PACKAGE_MAINTAINER "Pinewick developers <dev@pinewick.invalid>" CACHE STRING
     "Maintainer of the Debian package, \"Name <address>\"")
+# Where the pictures of packaging/linux/screenshots are published, for the AppStream data.
+set(PW_SCREENSHOT_URL "https://pinewick.invalid/screenshots" CACHE STRING
+    "The web folder that holds packaging/linux/screenshots/*.png")
 
 # NEWS holds each release's date and notes: the Debian changelog and the AppStream
 # releases are made from it, the manual page takes the date, and a version of
