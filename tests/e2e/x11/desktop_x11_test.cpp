@@ -140,6 +140,22 @@ protected:
         ADD_FAILURE() << "no item " << caption << " in " << menu;
         return std::nullopt;
     }
+    // オプション → 大きさ → caption, through the menus as a user goes.
+    void chooseSize(const std::string& caption) const {
+        ASSERT_TRUE(openTreeMenu("mpop"));
+        const auto options = menuItem("mpop", "オプション");
+        ASSERT_TRUE(options);
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(options->centreX()), std::to_string(options->centreY())}));
+        ASSERT_TRUE(waitMapped("mpop.1"));
+        const auto size = menuItem("mpop.1", "大きさ");
+        ASSERT_TRUE(size);
+        ASSERT_TRUE(xdo({"mousemove", std::to_string(size->centreX()), std::to_string(size->centreY())}));
+        ASSERT_TRUE(waitMapped("mpop.2"));
+        const auto item = menuItem("mpop.2", caption);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(clickAt({item->centreX(), item->centreY()}, 1));
+        ASSERT_TRUE(waitUnmapped("mpop"));
+    }
     // Opens the toolbox from the tree's menu: the animation pauses, the flakes go.
     void openToolbox() const {
         ASSERT_TRUE(openTreeMenu("mpop"));
@@ -328,21 +344,6 @@ TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) 
     setDpi(192);
     EXPECT_TRUE(WaitUntil([&] { return restsAt(2); })) << "after Xft.dpi 192: " << Describe(treeShape());
 
-    const auto chooseSize = [&](const std::string& caption) {
-        ASSERT_TRUE(openTreeMenu("mpop"));
-        const auto options = menuItem("mpop", "オプション");
-        ASSERT_TRUE(options);
-        ASSERT_TRUE(xdo({"mousemove", std::to_string(options->centreX()), std::to_string(options->centreY())}));
-        ASSERT_TRUE(waitMapped("mpop.1"));
-        const auto size = menuItem("mpop.1", "大きさ");
-        ASSERT_TRUE(size);
-        ASSERT_TRUE(xdo({"mousemove", std::to_string(size->centreX()), std::to_string(size->centreY())}));
-        ASSERT_TRUE(waitMapped("mpop.2"));
-        const auto item = menuItem("mpop.2", caption);
-        ASSERT_TRUE(item);
-        ASSERT_TRUE(clickAt({item->centreX(), item->centreY()}, 1));
-        ASSERT_TRUE(waitUnmapped("mpop"));
-    };
     chooseSize("3倍");
     EXPECT_TRUE(WaitUntil([&] { return restsAt(3); })) << "3倍: " << Describe(treeShape());
     EXPECT_EQ(setting("Options", "Scale"), "3");
@@ -582,21 +583,6 @@ TEST_F(DesktopOnX11, TryingASizeAndGoingBackLeavesTheTreeWhereItStoodWithTheSnow
     const int treeX = 1920 - kTreeW - 180, treeY = 1080 - kTreeH;
     ASSERT_TRUE(WaitUntil([&] { return treeShape() == PictureRegion(kSnowyTree, treeX, treeY); }))
         << Describe(treeShape());
-    const auto chooseSize = [&](const std::string& caption) {
-        ASSERT_TRUE(openTreeMenu("mpop"));
-        const auto options = menuItem("mpop", "オプション");
-        ASSERT_TRUE(options);
-        ASSERT_TRUE(xdo({"mousemove", std::to_string(options->centreX()), std::to_string(options->centreY())}));
-        ASSERT_TRUE(waitMapped("mpop.1"));
-        const auto size = menuItem("mpop.1", "大きさ");
-        ASSERT_TRUE(size);
-        ASSERT_TRUE(xdo({"mousemove", std::to_string(size->centreX()), std::to_string(size->centreY())}));
-        ASSERT_TRUE(waitMapped("mpop.2"));
-        const auto item = menuItem("mpop.2", caption);
-        ASSERT_TRUE(item);
-        ASSERT_TRUE(clickAt({item->centreX(), item->centreY()}, 1));
-        ASSERT_TRUE(waitUnmapped("mpop"));
-    };
     // Every flake inside the snow area about the tree (design x, y at scale k), and
     // the flakes at many heights.
     const auto snowAbout = [&](int x, int y, int k) {
