@@ -105,7 +105,9 @@ class Installs:
 
     def install(self, setup, folder=None):
         args = ["/S"] + ([f"/D={folder}"] if folder else [])
-        r = self.wine(setup, *args)
+        # /D= takes the rest of the command line unquoted, blanks and all, as a user types
+        # it: Wine joins its arguments with blanks and would quote one that holds them.
+        r = self.wine(setup, *" ".join(args).split(" "))
         check(r.returncode == 0, f"the silent install {' '.join(args)} ended with status {r.returncode}")
 
     def uninstall(self, command, extra, gone):
