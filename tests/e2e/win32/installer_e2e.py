@@ -21,7 +21,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from pe_resources import icon_groups  # noqa: E402
+from pe_resources import icon_groups, manifest  # noqa: E402
 from winetest import Failure, WineSession, by_class, check, run  # noqa: E402
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pinewick"
@@ -167,12 +167,15 @@ def main():
     with open(a.exe, "rb") as f:
         exe_data = f.read()
     with open(setup, "rb") as f:
-        setup_icons = icon_groups(f.read())
+        setup_data = f.read()
+    setup_icons = icon_groups(setup_data)
+    # Windows asks for no administrator for a program that runs as its invoker.
+    check('level="asInvoker"' in manifest(setup_data), "the installer's manifest asks for more than the user")
     program_icons = icon_groups(exe_data)
     check(setup_icons and sorted(setup_icons[0]) == sorted(program_icons[0]),
           "the installer's icon is not the program's")
     print(f"{os.path.basename(setup)}: {os.path.getsize(setup)} bytes, "
-          f"sha256 {hashlib.sha256(open(setup, 'rb').read()).hexdigest()}")
+          f"sha256 {hashlib.sha256(setup_data).hexdigest()}")
 
     s = WineSession(a.wine_run, a.prefix, a.probe, os.path.join(a.work, "wine"))
     # The shortcuts stay in the prefix: no menu entries in the desktop of whoever runs the test.

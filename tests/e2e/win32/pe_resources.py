@@ -1,7 +1,7 @@
 """Reads the resources of a PE file (32- or 64-bit) from its bytes, without Windows."""
 import struct
 
-RT_ICON, RT_GROUP_ICON = 3, 14
+RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
 
 
 class PeError(Exception):
@@ -75,3 +75,8 @@ def icon_groups(data):
         ids = [struct.unpack_from("<H", group, 6 + 14 * i + 12)[0] for i in range(count)]
         groups.append([icons.get(i, b"") for i in ids])
     return groups
+
+
+def manifest(data):
+    """The text of the application manifest (resource 1 of RT_MANIFEST), "" when none."""
+    return resources(data).get(RT_MANIFEST, {}).get(1, b"").decode("utf-8", "replace")
