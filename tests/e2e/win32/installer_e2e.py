@@ -119,6 +119,9 @@ class Installs:
         switches = command[command.index('"', 1) + 1:].split() + extra
         r = self.wine(program, *switches)
         check(r.returncode == 0, f"{command} {' '.join(extra)} ended with status {r.returncode}")
+        self.wait_gone(gone)
+
+    def wait_gone(self, gone):
         try:
             self.s.wait_for(f"the uninstaller to remove {', '.join(gone)}",
                             lambda: not any(os.path.exists(p) for p in gone), timeout=120)
@@ -147,8 +150,144 @@ def check_entry(values, folder, version, exe_bytes):
     return values["QuietUninstallString"][1]
 
 
+def silent(s, w, setup, version, exe_data):
+    """Installed and uninstalled silently, twice, as a script or a deployment does it."""
+    program_icons = icon_groups(exe_data)
+    folder = w.local + "\\Programs\\Pinewick"
+    shortcut = w.unix(w.roaming + "\\Microsoft\\Windows\\Start Menu\\Programs\\Pinewick.lnk")
+    settings = w.unix(w.roaming + "\\Pinewick")
+    check(w.reg_values(UNINSTALL_KEY) is None and not os.path.exists(w.unix(folder)),
+          "the fresh prefix already has Pinewick")
+
+    # --- the default install, run from its shortcut, uninstalled keeping the settings ---
+    w.install(setup)
+    installed = sorted(os.listdir(w.unix(folder)))
+    check(installed == INSTALLED, f"{folder} holds {installed}, not {INSTALLED}")
+    with open(os.path.join(w.unix(folder), "pinewick.exe"), "rb") as f:
+        check(f.read() == exe_data, "the installed pinewick.exe is not the build's")
+    with open(os.path.join(w.unix(folder), "uninstall.exe"), "rb") as f:
+        check(sorted(icon_groups(f.read())[0]) == sorted(program_icons[0]),
+              "the uninstaller's icon is not the program's")
+    check(os.path.isfile(shortcut), "no Pinewick.lnk in the user's Start menu")
+    target = lnk_target(shortcut)
+    check(target.lower() == (folder + "\\pinewick.exe").lower(), f"the shortcut starts {target!r}")
+    quiet = check_entry(w.reg_values(UNINSTALL_KEY), folder, version, len(exe_data))
+    print(f"installed into {folder}; the shortcut starts {target}; uninstall: {quiet}")
+
+    program = s.start(target)
+    tree = s.wait_for("the tree window of the installed program",
+                      lambda: [t for t in by_class(s.windows("pinewick.exe"), "frmTree")
+                               if t["visible"] and t["region"]], timeout=60)[0]
+    print(f"the installed program shows its tree: {len(tree['region'])} rectangles")
+    # As the program's "start with the desktop" writes it: its own quoted path.
+    r = w.wine("reg", "add", RUN_KEY, "/v", "Pinewick", "/d", f'"{target}"', "/f")
+    check(r.returncode == 0, "cannot set the start with the desktop")
+
+    w.uninstall(quiet, [], [w.unix(folder)])
+    s.wait_for("the running copy to end", lambda: program.poll() is not None, timeout=60)
+    check(not os.path.exists(shortcut), "the Start-menu shortcut is still there")
+    check(w.reg_values(UNINSTALL_KEY) is None, "the Uninstall entry is still there")
+    check(w.run_value() is None, f"the start with the desktop is still there: {w.run_value()!r}")
+    left = sorted(os.listdir(settings)) if os.path.isdir(settings) else []
+    check(left == ["pinewick.ini"], f"{w.roaming}\\Pinewick holds {left}, not the saved settings")
+    with open(os.path.join(settings, "pinewick.ini"), "rb") as f:
+        check(b"[ItemTree]" in f.read(), "the kept settings are not the scene the program saved")
+    print(f"uninstalled: nothing left but {w.roaming}\\Pinewick\\pinewick.ini")
+
+    # --- into a folder with blanks, uninstalled with the settings ---
+    other = f'"{w.local}\\Portable Pinewick\\pinewick.exe"'
+    r = w.wine("reg", "add", RUN_KEY, "/v", "Pinewick", "/d", other, "/f")
+    check(r.returncode == 0, "cannot set another copy's start with the desktop")
+    folder2 = w.local + "\\My Programs\\Pine Tree"
+    w.install(setup, folder2)
+    installed = sorted(os.listdir(w.unix(folder2)))
+    check(installed == INSTALLED, f"{folder2} holds {installed}, not {INSTALLED}")
+    check(lnk_target(shortcut).lower() == (folder2 + "\\pinewick.exe").lower(),
+          f"the shortcut starts {lnk_target(shortcut)!r}")
+    quiet = check_entry(w.reg_values(UNINSTALL_KEY), folder2, version, len(exe_data))
+    w.uninstall(quiet, ["/REMOVESETTINGS"], [w.unix(folder2), settings])
+    check(not os.path.exists(shortcut) and w.reg_values(UNINSTALL_KEY) is None,
+          "the shortcut or the Uninstall entry is still there")
+    check(os.path.isdir(w.unix(w.local + "\\My Programs")), "the uninstaller removed the folder above its own")
+    check(w.run_value() == other, f"another copy's start with the desktop became {w.run_value()!r}")
+    print("uninstalled with /REMOVESETTINGS: the settings went too, another copy's start stayed")
+
+
+def dialog(s, image, what, focus, text=None, timeout=60):
+    """The visible dialog of `image` once the keyboard focus is on a control of class
+    `focus` (whose text holds `text`): the page a user would see and type into."""
+    def ready():
+        for d in by_class(s.windows(image), "#32770", visible=True):
+            if d["active"] and d["focus"] == focus and (text is None or text in d["focus_text"]):
+                return d
+        return None
+    return s.wait_for(what, ready, timeout)
+
+
+def uninstall_by_pages(s, w, command, tick, gone, shot):
+    """The uninstall command run as the installed-apps list runs it, and its pages gone
+    through with the keyboard: Next, the settings box ticked with the space bar or
+    left alone, Uninstall, and Close once it is done."""
+    check(command.startswith('"') and command.count('"') == 2, f"uninstall command {command!r}")
+    s.start(command[1:-1])
+    # It starts its copy in %TEMP%, Un.exe, which shows the pages.
+    dialog(s, "Un.exe", "the uninstaller's first page", "Button")
+    s.xdotool("key", "Return")
+    dialog(s, "Un.exe", "the uninstaller's choice of what to remove", "SysTreeView32")
+    if tick:
+        s.xdotool("key", "space")
+    s.screenshot(shot)
+    s.xdotool("key", "Return")
+    w.wait_gone(gone)
+    dialog(s, "Un.exe", "the uninstaller's last page", "Button")
+    s.xdotool("key", "Return")
+    s.wait_for("the uninstaller to close", lambda: not by_class(s.windows("Un.exe"), "#32770", visible=True))
+
+
+def pages(s, w, setup, version, exe_data):
+    """The installer and the uninstaller as a user goes through their pages."""
+    folder = w.local + "\\Programs\\Pinewick"
+    settings = w.unix(w.roaming + "\\Pinewick")
+    name = os.path.basename(setup)
+
+    # The folder page, Install; the last page with "run Pinewick" ticked, Finish.
+    installer = s.start(setup)
+    dialog(s, name, "the installer's folder page", "Edit")
+    s.screenshot("installer-folder")
+    s.xdotool("key", "Return")
+    dialog(s, name, "the installer's last page, its \"run Pinewick\" box in focus", "Button", "Pinewick")
+    s.screenshot("installer-finish")
+    s.xdotool("key", "Return")
+    s.wait_for("the installer to end", lambda: installer.poll() is not None, timeout=60)
+    check(installer.returncode == 0, f"the installer ended with status {installer.returncode}")
+    installed = sorted(os.listdir(w.unix(folder)))
+    check(installed == INSTALLED, f"{folder} holds {installed}, not {INSTALLED}")
+    check_entry(w.reg_values(UNINSTALL_KEY), folder, version, len(exe_data))
+    tree = s.wait_for("the tree of the program the installer started",
+                      lambda: [t for t in by_class(s.windows("pinewick.exe"), "frmTree")
+                               if t["visible"] and t["region"]], timeout=60)[0]
+    print(f"installed by its pages; the last one started the program: {len(tree['region'])} rectangles")
+
+    # The settings box left unticked: the running copy saves and ends, its settings stay.
+    command = w.reg_values(UNINSTALL_KEY)["UninstallString"][1]
+    uninstall_by_pages(s, w, command, False, [w.unix(folder)], "uninstaller-choice-unticked")
+    s.wait_for("the running copy to end", lambda: not s.windows("pinewick.exe"), timeout=60)
+    check(w.reg_values(UNINSTALL_KEY) is None, "the Uninstall entry is still there")
+    left = sorted(os.listdir(settings)) if os.path.isdir(settings) else []
+    check(left == ["pinewick.ini"], f"{w.roaming}\\Pinewick holds {left}, not the saved settings")
+    print("uninstalled by its pages, the box unticked: the settings stayed")
+
+    # Ticked: they go too.
+    w.install(setup)
+    command = w.reg_values(UNINSTALL_KEY)["UninstallString"][1]
+    uninstall_by_pages(s, w, command, True, [w.unix(folder), settings], "uninstaller-choice-ticked")
+    check(w.reg_values(UNINSTALL_KEY) is None, "the Uninstall entry is still there")
+    print("uninstalled by its pages, the box ticked: the settings went too")
+
+
 def main():
     ap = argparse.ArgumentParser()
+    ap.add_argument("case", choices=["silent", "pages"])
     ap.add_argument("--cpack", required=True)
     ap.add_argument("--config", required=True, help="the build's CPackConfig.cmake")
     ap.add_argument("--version", required=True)
@@ -182,65 +321,7 @@ def main():
     s.env["WINEDLLOVERRIDES"] += ",winemenubuilder.exe=d"
     s.env["XDG_DATA_HOME"] = os.path.join(a.work, "xdg")
     try:
-        w = Installs(s)
-        folder = w.local + "\\Programs\\Pinewick"
-        shortcut = w.unix(w.roaming + "\\Microsoft\\Windows\\Start Menu\\Programs\\Pinewick.lnk")
-        settings = w.unix(w.roaming + "\\Pinewick")
-        check(w.reg_values(UNINSTALL_KEY) is None and not os.path.exists(w.unix(folder)),
-              "the fresh prefix already has Pinewick")
-
-        # --- the default install, run from its shortcut, uninstalled keeping the settings ---
-        w.install(setup)
-        installed = sorted(os.listdir(w.unix(folder)))
-        check(installed == INSTALLED, f"{folder} holds {installed}, not {INSTALLED}")
-        with open(os.path.join(w.unix(folder), "pinewick.exe"), "rb") as f:
-            check(f.read() == exe_data, "the installed pinewick.exe is not the build's")
-        with open(os.path.join(w.unix(folder), "uninstall.exe"), "rb") as f:
-            check(sorted(icon_groups(f.read())[0]) == sorted(program_icons[0]),
-                  "the uninstaller's icon is not the program's")
-        check(os.path.isfile(shortcut), "no Pinewick.lnk in the user's Start menu")
-        target = lnk_target(shortcut)
-        check(target.lower() == (folder + "\\pinewick.exe").lower(), f"the shortcut starts {target!r}")
-        quiet = check_entry(w.reg_values(UNINSTALL_KEY), folder, a.version, len(exe_data))
-        print(f"installed into {folder}; the shortcut starts {target}; uninstall: {quiet}")
-
-        program = s.start(target)
-        tree = s.wait_for("the tree window of the installed program",
-                          lambda: [t for t in by_class(s.windows("pinewick.exe"), "frmTree")
-                                   if t["visible"] and t["region"]], timeout=60)[0]
-        print(f"the installed program shows its tree: {len(tree['region'])} rectangles")
-        # As the program's "start with the desktop" writes it: its own quoted path.
-        r = w.wine("reg", "add", RUN_KEY, "/v", "Pinewick", "/d", f'"{target}"', "/f")
-        check(r.returncode == 0, "cannot set the start with the desktop")
-
-        w.uninstall(quiet, [], [w.unix(folder)])
-        s.wait_for("the running copy to end", lambda: program.poll() is not None, timeout=60)
-        check(not os.path.exists(shortcut), "the Start-menu shortcut is still there")
-        check(w.reg_values(UNINSTALL_KEY) is None, "the Uninstall entry is still there")
-        check(w.run_value() is None, f"the start with the desktop is still there: {w.run_value()!r}")
-        left = sorted(os.listdir(settings)) if os.path.isdir(settings) else []
-        check(left == ["pinewick.ini"], f"{w.roaming}\\Pinewick holds {left}, not the saved settings")
-        with open(os.path.join(settings, "pinewick.ini"), "rb") as f:
-            check(b"[ItemTree]" in f.read(), "the kept settings are not the scene the program saved")
-        print(f"uninstalled: nothing left but {w.roaming}\\Pinewick\\pinewick.ini")
-
-        # --- into a folder with blanks, uninstalled with the settings ---
-        other = f'"{w.local}\\Portable Pinewick\\pinewick.exe"'
-        r = w.wine("reg", "add", RUN_KEY, "/v", "Pinewick", "/d", other, "/f")
-        check(r.returncode == 0, "cannot set another copy's start with the desktop")
-        folder2 = w.local + "\\My Programs\\Pine Tree"
-        w.install(setup, folder2)
-        installed = sorted(os.listdir(w.unix(folder2)))
-        check(installed == INSTALLED, f"{folder2} holds {installed}, not {INSTALLED}")
-        check(lnk_target(shortcut).lower() == (folder2 + "\\pinewick.exe").lower(),
-              f"the shortcut starts {lnk_target(shortcut)!r}")
-        quiet = check_entry(w.reg_values(UNINSTALL_KEY), folder2, a.version, len(exe_data))
-        w.uninstall(quiet, ["/REMOVESETTINGS"], [w.unix(folder2), settings])
-        check(not os.path.exists(shortcut) and w.reg_values(UNINSTALL_KEY) is None,
-              "the shortcut or the Uninstall entry is still there")
-        check(os.path.isdir(w.unix(w.local + "\\My Programs")), "the uninstaller removed the folder above its own")
-        check(w.run_value() == other, f"another copy's start with the desktop became {w.run_value()!r}")
-        print("uninstalled with /REMOVESETTINGS: the settings went too, another copy's start stayed")
+        {"silent": silent, "pages": pages}[a.case](s, Installs(s), setup, a.version, exe_data)
     finally:
         s.close()
 
