@@ -94,10 +94,13 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "Pinewick ${PW_VERSION} 
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PW_PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${PW_PUBLISHER}"
 
-; A copy that runs holds its files: it is asked to save its scene and end first.
+; A copy that runs holds its files: it is asked to save its scene and end first. Run
+; with pipes for its output (nsExec), so that its answer when none runs goes there, not
+; into a message box that would hold up a silent run.
 !macro PW_QUIT_RUNNING_COPY
   ${If} ${FileExists} "$INSTDIR\${PW_EXE}"
-    ExecWait '"$INSTDIR\${PW_EXE}" --quit'
+    nsExec::Exec /TIMEOUT=30000 '"$INSTDIR\${PW_EXE}" --quit'
+    Pop $0
   ${EndIf}
 !macroend
 

@@ -103,11 +103,27 @@ class Installs:
         v = self.reg_values(RUN_KEY) or {}
         return v.get("Pinewick", (None, None))[1]
 
+    def launch(self, program, *args, wait=False):
+        """Starts a program as Explorer or the installed-apps list does (ShellExecute),
+        without the standard handles of a console or a script."""
+        command = [self.s.wine, "start", *(["/wait"] if wait else []), "/unix", program, *args]
+        try:
+            return subprocess.run(command, env=self.s.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=120)
+        except subprocess.TimeoutExpired:
+            self.no_message()
+            raise Failure(f"{os.path.basename(program)} {' '.join(args)} did not end")
+
+    def no_message(self):
+        # A message of the program's own would wait for a user who is not there.
+        boxes = by_class(self.s.windows("pinewick.exe"), "#32770", visible=True)
+        check(not boxes, f"pinewick.exe shows a message box: {[b['title'] for b in boxes]}")
+
     def install(self, setup, folder=None):
         args = ["/S"] + ([f"/D={folder}"] if folder else [])
         # /D= takes the rest of the command line unquoted, blanks and all, as a user types
         # it: Wine joins its arguments with blanks and would quote one that holds them.
-        r = self.wine(setup, *" ".join(args).split(" "))
+        r = self.launch(setup, *" ".join(args).split(" "), wait=True)
         check(r.returncode == 0, f"the silent install {' '.join(args)} ended with status {r.returncode}")
 
     def uninstall(self, command, extra, gone):
@@ -117,14 +133,16 @@ class Installs:
         check(command.startswith('"') and command.count('"') == 2, f"uninstall command {command!r}")
         program = command[1:command.index('"', 1)]
         switches = command[command.index('"', 1) + 1:].split() + extra
-        r = self.wine(program, *switches)
+        r = self.launch(self.unix(program), *switches)
         check(r.returncode == 0, f"{command} {' '.join(extra)} ended with status {r.returncode}")
         self.wait_gone(gone)
 
     def wait_gone(self, gone):
+        def done():
+            self.no_message()
+            return not any(os.path.exists(p) for p in gone)
         try:
-            self.s.wait_for(f"the uninstaller to remove {', '.join(gone)}",
-                            lambda: not any(os.path.exists(p) for p in gone), timeout=120)
+            self.s.wait_for(f"the uninstaller to remove {', '.join(gone)}", done, timeout=120)
         except Failure as e:
             left = {p: sorted(os.listdir(p)) for p in gone if os.path.isdir(p)}
             raise Failure(f"{e}; left: {left}")
@@ -160,6 +178,8 @@ def silent(s, w, setup, version, exe_data):
           "the fresh prefix already has Pinewick")
 
     # --- the default install, run from its shortcut, uninstalled keeping the settings ---
+    w.install(setup)
+    # Installed again over itself, as an update is.
     w.install(setup)
     installed = sorted(os.listdir(w.unix(folder)))
     check(installed == INSTALLED, f"{folder} holds {installed}, not {INSTALLED}")
@@ -229,7 +249,8 @@ def uninstall_by_pages(s, w, command, tick, gone, shot):
     through with the keyboard: Next, the settings box ticked with the space bar or
     left alone, Uninstall, and Close once it is done."""
     check(command.startswith('"') and command.count('"') == 2, f"uninstall command {command!r}")
-    s.start(command[1:-1])
+    r = w.launch(w.unix(command[1:-1]))
+    check(r.returncode == 0, f"{command} ended with status {r.returncode}")
     # It starts its copy in %TEMP%, Un.exe, which shows the pages.
     dialog(s, "Un.exe", "the uninstaller's first page", "Button")
     s.xdotool("key", "Return")
