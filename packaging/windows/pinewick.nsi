@@ -119,7 +119,7 @@ Section "-Program"
   WriteRegStr HKCU "${PW_KEY}" "DisplayName" "Pinewick"
   WriteRegStr HKCU "${PW_KEY}" "DisplayVersion" "${PW_VERSION}"
   WriteRegStr HKCU "${PW_KEY}" "Publisher" "${PW_PUBLISHER}"
-  WriteRegStr HKCU "${PW_KEY}" "DisplayIcon" '"$INSTDIR\${PW_EXE}",0'
+  WriteRegStr HKCU "${PW_KEY}" "DisplayIcon" "$INSTDIR\${PW_EXE},0"
   WriteRegStr HKCU "${PW_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${PW_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKCU "${PW_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'

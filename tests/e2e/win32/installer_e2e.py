@@ -153,7 +153,7 @@ def check_entry(values, folder, version, exe_bytes):
     exe = folder + "\\pinewick.exe"
     uninstaller = folder + "\\uninstall.exe"
     want = {"DisplayName": ("REG_SZ", "Pinewick"), "DisplayVersion": ("REG_SZ", version),
-            "Publisher": ("REG_SZ", "Pinewick developers"), "DisplayIcon": ("REG_SZ", f'"{exe}",0'),
+            "Publisher": ("REG_SZ", "Pinewick developers"), "DisplayIcon": ("REG_SZ", f"{exe},0"),
             "InstallLocation": ("REG_SZ", folder), "UninstallString": ("REG_SZ", f'"{uninstaller}"'),
             "QuietUninstallString": ("REG_SZ", f'"{uninstaller}" /S'),
             "NoModify": ("REG_DWORD", "0x1"), "NoRepair": ("REG_DWORD", "0x1")}
