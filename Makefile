@@ -1,5 +1,5 @@
 # Pinewick: `make run` starts it, `make test` runs every test, `make package` makes the
-# .deb and the Windows .zip. Each installs what it needs.
+# .deb, the Windows .zip and the Windows installer. Each installs what it needs.
 PRESET ?= linux
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
@@ -71,12 +71,13 @@ install: deps-run
 uninstall:
 	@bash tools/install.sh uninstall $(INSTALL_BUILD)
 
-# What `make test` tests, packaged: build/linux/pinewick_*.deb, build/windows/pinewick-*.zip.
+# What `make test` tests, packaged: build/linux/pinewick_*.deb, build/windows/pinewick-*.zip
+# and build/windows/pinewick-*-setup.exe.
 package: build build-windows
 	cmake --build --preset linux --target package
 	cmake --build --preset windows --target package
 
-# The .deb, the zip and the source release built from two clones of HEAD in two
+# The .deb, the zip, the installer and the source release built from two clones of HEAD in two
 # folders, one after the other, must be the same to the byte.
 reproducible: deps
 	bash tools/reproducible.sh

@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place, and the packages CPack makes of it
-# (`make package`): a .deb from the Linux build, a .zip from the Windows build.
+# (`make package`): a .deb from the Linux build, a .zip and an installer from the Windows build.
 
 # Debian keeps a package's documents under its own lower-case name.
 if(NOT DEFINED CACHE{CMAKE_INSTALL_DOCDIR})
@@ -59,6 +59,18 @@ if(WIN32)
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME pinewick-${PROJECT_VERSION}-windows-x64)
+  # Beside it the installer, pinewick-VERSION-windows-x64-setup.exe, made by NSIS from
+  # the same files with our own script (packaging/windows/pinewick.nsi).
+  find_program(PW_MAKENSIS makensis)
+  if(PW_MAKENSIS)
+    list(APPEND CPACK_GENERATOR NSIS)
+    set(CPACK_NSIS_EXECUTABLE ${PW_MAKENSIS})
+    set(CPACK_MODULE_PATH ${PW_PACKAGING}/windows)
+    set(CPACK_PW_NSIS_SCRIPT ${PW_PACKAGING}/windows/pinewick.nsi)
+    set(CPACK_PW_ICON ${CMAKE_BINARY_DIR}/platform/win32/pinewick.ico)
+  else()
+    message(WARNING "makensis is missing: make package makes no installer (make deps)")
+  endif()
   include(CPack)
   return()
 endif()

@@ -17,6 +17,8 @@ rest=(
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway swaybg xwayland grim
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
+  # the Windows installer
+  nsis
   # the sanitize preset and the fuzzers (libFuzzer comes with clang's runtime libraries)
   clang libclang-rt-14-dev
   # X client libraries Wine loads at run time (only recommended by its packages)

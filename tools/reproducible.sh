@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the packages from two fresh clones of HEAD in two different folders and
-# compares them byte for byte: the .deb, the Windows zip and the source release.
+# compares them byte for byte: the .deb, the Windows zip and installer, and the source release.
 #   tools/reproducible.sh [WORK_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +28,8 @@ build "$work/a/pinewick"
 build "$work/second/place/pinewick"
 
 status=0
-for pattern in 'build/linux/pinewick_*.deb' 'build/windows/pinewick-*-windows-x64.zip' 'build/pinewick-*.tar.gz'; do
+for pattern in 'build/linux/pinewick_*.deb' 'build/windows/pinewick-*-windows-x64.zip' \
+               'build/windows/pinewick-*-windows-x64-setup.exe' 'build/pinewick-*.tar.gz'; do
   a=$(compgen -G "$work/a/pinewick/$pattern" | head -1)
   b=$(compgen -G "$work/second/place/pinewick/$pattern" | head -1)
   if [ -z "$a" ] || [ -z "$b" ]; then echo "missing: $pattern"; status=1; continue; fi

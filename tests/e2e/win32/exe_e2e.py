@@ -2,7 +2,7 @@
 """What pinewick.exe is as a file: under 1 MB, importing only system DLLs (static
 C++ runtime, nothing to ship beside it), a 64-bit GUI program, and its resources
 as Windows itself reads them under Wine: the version of project() in CMakeLists.txt
-(given as --version) for "Pinewick", icon 1, and the manifest (the same version,
+(given as --version) for "Pinewick", icon 1 at 16, 24, 32, 48 and 256 pixels, and the manifest (the same version,
 common controls 6, per-monitor DPI aware v2, UTF-8 code page).
 """
 import argparse
@@ -84,7 +84,8 @@ def main():
     for key, want in [("ProductName", "Pinewick"), ("ProductVersion", a.version), ("FileVersion", a.version),
                       ("fixed", four_part), ("OriginalFilename", "pinewick.exe")]:
         check(r.get(key) == want, f"version resource {key} = {r.get(key)!r}, expected {want!r}")
-    check(r.get("icon") and [32, 32] in r["icon"], f"icon 1 with a 32 x 32 image: {r.get('icon')}")
+    sizes = [[n, n] for n in (16, 24, 32, 48, 256)]
+    check(r.get("icon") and sorted(r["icon"]) == sizes, f"icon 1 with images of {sizes}: {r.get('icon')}")
     manifest = r.get("manifest", "")
     for needle in [f'name="Pinewick" version="{four_part}"', "Microsoft.Windows.Common-Controls",
                    'version="6.0.0.0"', ">true/pm</dpiAware>", ">PerMonitorV2</dpiAwareness>",
