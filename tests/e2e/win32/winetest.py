@@ -9,6 +9,7 @@ virtual desktop (whose size ChangeDisplaySettings can change, as a user changes 
 resolution) and with properties on the X root window that Wine reads at its start
 (a panel's _NET_WORKAREA).
 """
+import glob
 import json
 import os
 import shutil
@@ -44,6 +45,9 @@ class WineSession:
         self.monitors = monitors
         # A copy of the prepared prefix: about 2 s, against 15 s for a new one.
         subprocess.run([wine_run, prefix, "--copy", self.prefix], check=True)
+        # A fresh user's: nothing of an earlier run of the program in the shared prefix.
+        for folder in glob.glob(os.path.join(self.prefix, "drive_c", "users", "*", "AppData", "Roaming", "Pinewick")):
+            shutil.rmtree(folder)
         self.env = dict(os.environ)
         self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
                         WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=d")
