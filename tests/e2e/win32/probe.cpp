@@ -10,12 +10,14 @@
 //                                   thread: whether it is the thread's active window,
 //                                   the class and text of the thread's focus window, whether the
 //                                   thread is in a move loop or a menu
-//   pwprobe menutext shot.ppm caption...
+//   pwprobe menutext [--language CODE] shot.ppm caption...
 //                                   where each caption is drawn in the open pop-up
-//                                   menu, by matching the caption as the system menu
-//                                   font draws it against a screenshot (binary PPM);
+//                                   menu, by matching the caption as the menu font
+//                                   the program picks for that language (default ja)
+//                                   draws it against a screenshot (binary PPM);
 //                                   also whether that font draws the caption's
-//                                   characters as distinct glyphs (not as boxes);
+//                                   characters as distinct glyphs (not as boxes), and
+//                                   which of them it draws as its missing-glyph box;
 //                                   places in the screenshot's pixels, from the
 //                                   virtual screen's top-left
 //   pwprobe dragfull                the system's drag-full-windows setting (0 or 1)
@@ -40,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/JapaneseFace.h"
+#include "platform/win32/Faces.h"
 
 namespace {
 
@@ -186,19 +188,25 @@ bool ReadPpm(const char* path, Image& img) {
 
 // The font the program's menu draws these captions with: the system's menu font, or
 // the face with Japanese glyphs the program picks where that one has none.
-HFONT MenuFont(const std::wstring& captions) {
-    const LOGFONTW lf = pw::win32::MenuLogFont(captions);
+HFONT MenuFont(const std::string& language, const std::wstring& captions) {
+    const LOGFONTW lf = pw::win32::MenuLogFont(language, captions);
     return CreateFontIndirectW(&lf);
 }
 
 std::uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // The text as the menu draws it: the menu font, menu colours, no background fill.
-Image Render(const std::wstring& text, HFONT font) {
+// glyphIndex: the text holds glyph indices (0: the face's missing-glyph box).
+Image Render(const std::wstring& text, HFONT font, bool glyphIndex = false) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = SelectObject(dc, font);
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (glyphIndex) {
+        std::vector<WORD> glyphs(text.begin(), text.end());
+        GetTextExtentPointI(dc, glyphs.data(), static_cast<int>(glyphs.size()), &size);
+    } else {
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    }
     Image img;
     img.width = size.cx + 4;
     img.height = size.cy + 4;
@@ -218,7 +226,10 @@ Image Render(const std::wstring& text, HFONT font) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
     RECT r{2, 2, img.width, img.height};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
+    if (glyphIndex)
+        ExtTextOutW(dc, 2, 2, ETO_GLYPH_INDEX, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    else
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
     GdiFlush();
     img.px.assign(static_cast<const std::uint32_t*>(bits),
                   static_cast<const std::uint32_t*>(bits) + static_cast<std::size_t>(img.width) * img.height);
@@ -280,7 +291,7 @@ std::wstring Widen(const char* s) {
     return w;
 }
 
-int MenuText(const char* shot, int count, char** captions) {
+int MenuText(const std::string& language, const char* shot, int count, char** captions) {
     Image screen;
     if (!ReadPpm(shot, screen)) {
         std::printf("{\"error\":\"cannot read %s\"}\n", shot);
@@ -302,8 +313,10 @@ int MenuText(const char* shot, int count, char** captions) {
     std::printf("{\"menus\":[%s]}\n", list.c_str());
     std::wstring all;
     for (int c = 0; c < count; ++c) all += Widen(captions[c]);
-    HFONT font = MenuFont(all);
+    HFONT font = MenuFont(language, all);
+    const std::wstring face = pw::win32::MenuLogFont(language, all).lfFaceName;
     const std::uint32_t background = Rgb(GetSysColor(COLOR_MENU));
+    const Ink notdef = InkOf(Render(std::wstring(1, L'\0'), font, true), background);
     for (int c = 0; c < count; ++c) {
         const std::wstring text = Widen(captions[c]);
         const Ink want = InkOf(Render(text, font), background);
@@ -311,12 +324,14 @@ int MenuText(const char* shot, int count, char** captions) {
         // for distinct characters show that the font really has them.
         std::vector<Ink> glyphs;
         bool distinct = true;
+        std::wstring boxes;  // characters drawn as the missing-glyph box
         for (std::size_t k = 0; k < text.size(); ++k) {
             const wchar_t ch = text[k];
             if (text.find(ch) != k) continue;  // the same character again
             if (ch == L' ') continue;           // a blank has no ink in any face
             Ink g = InkOf(Render(std::wstring(1, ch), font), background);
             if (g.points.empty()) distinct = false;
+            if (!notdef.points.empty() && SameInk(g, notdef)) boxes += ch;
             for (const Ink& other : glyphs)
                 if (SameInk(other, g)) distinct = false;
             glyphs.push_back(std::move(g));
@@ -344,9 +359,9 @@ int MenuText(const char* shot, int count, char** captions) {
                 }
         }
         std::printf("{\"caption\":%s,\"found\":%s,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,"
-                    "\"distinct_glyphs\":%s}\n",
+                    "\"distinct_glyphs\":%s,\"boxes\":%s,\"face\":%s}\n",
                     Json(text).c_str(), found ? "true" : "false", fx, fy, want.width, want.height,
-                    distinct ? "true" : "false");
+                    distinct ? "true" : "false", Json(boxes).c_str(), Json(face).c_str());
     }
     DeleteObject(font);
     return 0;
@@ -481,10 +496,16 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"windows") return Windows(argc > 2 ? argv[2] : L"pinewick.exe");
     if (command == L"menutext" && argc > 2) {
         std::vector<std::string> utf8;
-        for (int i = 2; i < argc; ++i) utf8.push_back(Narrow(argv[i]));
+        int first = 2;
+        std::string language = "ja";
+        if (std::wstring(argv[2]) == L"--language" && argc > 4) {
+            language = Narrow(argv[3]);
+            first = 4;
+        }
+        for (int i = first; i < argc; ++i) utf8.push_back(Narrow(argv[i]));
         std::vector<char*> ptrs;
         for (auto& s : utf8) ptrs.push_back(s.data());
-        return MenuText(ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
+        return MenuText(language, ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
     }
     if (command == L"endsession" && argc > 2) return EndSession(argv[2]);
     if (command == L"dragfull") {
@@ -496,7 +517,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"resources" && argc > 2) return Resources(argv[2]);
     if (command == L"monitors") return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
     if (command == L"setmode" && argc > 3) return SetMode(_wtoi(argv[2]), _wtoi(argv[3]));
-    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext shot.ppm caption... | dragfull | "
+    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext [--language CODE] shot.ppm caption... | dragfull | "
                          "resources file.exe | monitors | setmode WIDTH HEIGHT\n");
     return 2;
 }
