@@ -257,12 +257,16 @@ class WineSession:
 
     def _menu_captions_once(self, name, captions):
         ppm = self.screenshot(name)
-        found = self.probe("menutext", self.winpath(ppm), *captions)
+        # The face the program picks depends on the user's language (Japanese unless told).
+        language = ["--language", self.language] if getattr(self, "language", None) else []
+        found = self.probe("menutext", *language, self.winpath(ppm), *captions)
         check(found and "menus" in found[0], f"no open menu on the screenshot {name}: {found}")
         places = {}
         for item in found[1:]:
             check(item["found"], f"menu caption {item['caption']!r} is not on the screen ({name}.png)")
             check(item["distinct_glyphs"], f"menu caption {item['caption']!r} is drawn as boxes ({name}.png)")
+            check(not item.get("boxes"), f"menu caption {item['caption']!r}: {item.get('boxes')!r} drawn as "
+                  f"{item.get('face')}'s missing-glyph box ({name}.png)")
             places[item["caption"]] = (item["x"] + item["width"] // 2, item["y"] + item["height"] // 2)
         return found[0]["menus"], places
 
