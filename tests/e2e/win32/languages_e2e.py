@@ -60,6 +60,10 @@ def menus_of(text):
     return menus
 
 
+def captions_of(items):
+    return "".join(c + captions_of(sub) for c, sub in items)
+
+
 def show(s, p, name, items, held):
     """The captions of an open menu, checked; their places."""
     _menus, places = s.menu_captions(name, [c for c, _ in items], hold_pointer_at=held)
@@ -120,6 +124,7 @@ def main():
         decorate, _free, scene, options, about, _exit = (c for c, _ in items)
         subs = dict(items)
         # The tree's menu, the scene submenu, then options and size, all three open.
+        s.menu_text = captions_of(items)
         p.open_menu()
         places = show(s, p, f"main_{lang}", items, (2, 2))
         held = into(s, p, places, scene, 2)
@@ -134,6 +139,7 @@ def main():
         # The toolbox open, its menu, and the tidy question (answered no).
         p.choose(decorate, shot=f"decorate_{lang}")
         s.wait_for("the toolbox", lambda: [w for w in p.windows("frmBOX") if w["visible"]])
+        s.menu_text = captions_of(box_menu[1])
         p.open_menu()
         places = show(s, p, f"box_{lang}", box_menu[1], (2, 2))
         s.click(*places[box_menu[1][0][0]])
@@ -145,6 +151,7 @@ def main():
                                                          and w["visible"]])
         p.choose(box_menu[1][1][0], shot=f"close_{lang}")
         s.wait_for("the toolbox to close", lambda: not p.windows("frmBOX")[0]["visible"])
+        s.menu_text = captions_of(items)
         # The version dialog.
         p.choose(about, shot=f"about_menu_{lang}")
         box = dialog(s, p, "the version dialog", f"about_{lang}")

@@ -10,11 +10,12 @@
 //                                   thread: whether it is the thread's active window,
 //                                   the class and text of the thread's focus window, whether the
 //                                   thread is in a move loop or a menu
-//   pwprobe menutext [--language CODE] shot.ppm caption...
+//   pwprobe menutext [--language CODE] [--menu TEXT] shot.ppm caption...
 //                                   where each caption is drawn in the open pop-up
 //                                   menu, by matching the caption as the menu font
 //                                   the program picks for that language (default ja)
-//                                   draws it against a screenshot (binary PPM);
+//                                   and the whole menu's captions (TEXT; default the
+//                                   captions given) draws it against a screenshot (binary PPM);
 //                                   also whether that font draws the caption's
 //                                   characters as distinct glyphs (not as boxes), and
 //                                   which of them it draws as its missing-glyph box;
@@ -291,7 +292,7 @@ std::wstring Widen(const char* s) {
     return w;
 }
 
-int MenuText(const std::string& language, const char* shot, int count, char** captions) {
+int MenuText(const std::string& language, const std::wstring& menu, const char* shot, int count, char** captions) {
     Image screen;
     if (!ReadPpm(shot, screen)) {
         std::printf("{\"error\":\"cannot read %s\"}\n", shot);
@@ -313,6 +314,7 @@ int MenuText(const std::string& language, const char* shot, int count, char** ca
     std::printf("{\"menus\":[%s]}\n", list.c_str());
     std::wstring all;
     for (int c = 0; c < count; ++c) all += Widen(captions[c]);
+    if (!menu.empty()) all = menu;
     HFONT font = MenuFont(language, all);
     const std::wstring face = pw::win32::MenuLogFont(language, all).lfFaceName;
     const std::uint32_t background = Rgb(GetSysColor(COLOR_MENU));
@@ -498,14 +500,18 @@ int wmain(int argc, wchar_t** argv) {
         std::vector<std::string> utf8;
         int first = 2;
         std::string language = "ja";
-        if (std::wstring(argv[2]) == L"--language" && argc > 4) {
-            language = Narrow(argv[3]);
-            first = 4;
+        std::wstring menu;
+        for (bool more = true; more && first + 2 < argc;) {
+            const std::wstring option = argv[first];
+            more = option == L"--language" || option == L"--menu";
+            if (option == L"--language") language = Narrow(argv[first + 1]);
+            if (option == L"--menu") menu = argv[first + 1];
+            if (more) first += 2;
         }
         for (int i = first; i < argc; ++i) utf8.push_back(Narrow(argv[i]));
         std::vector<char*> ptrs;
         for (auto& s : utf8) ptrs.push_back(s.data());
-        return MenuText(language, ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
+        return MenuText(language, menu, ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
     }
     if (command == L"endsession" && argc > 2) return EndSession(argv[2]);
     if (command == L"dragfull") {
@@ -517,7 +523,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"resources" && argc > 2) return Resources(argv[2]);
     if (command == L"monitors") return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
     if (command == L"setmode" && argc > 3) return SetMode(_wtoi(argv[2]), _wtoi(argv[3]));
-    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext [--language CODE] shot.ppm caption... | dragfull | "
+    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext [--language CODE] [--menu TEXT] shot.ppm caption... | dragfull | "
                          "resources file.exe | monitors | setmode WIDTH HEIGHT\n");
     return 2;
 }
