@@ -5,13 +5,14 @@
   in the language down to where the settings are kept. Every caption of the tree's
   menu and its submenus (scene, options, size) and of the menu while the toolbox is
   open is on the screen exactly as the face the program picks for the language draws
-  it, each character a glyph of its own and none the face's missing-glyph box. The
-  tidy question and the version dialog come up and go again. The pictures stay in
+  it, each character a glyph of its own and none the face's missing-glyph box; so is
+  every word of the tidy question. The version dialog comes up and goes again. The pictures stay in
   the work folder: menu_<lang>.png (the menu with the options and size submenus
   open), scene_<lang>.png, box_<lang>.png, question_<lang>.png and about_<lang>.png.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import time
@@ -25,6 +26,20 @@ from desktop_e2e import Pinewick  # noqa: E402
 LOCALES = {"ja": "ja_JP", "en": "en_US", "de": "de_DE", "fr": "fr_FR", "es": "es_ES", "it": "it_IT",
            "pt-BR": "pt_BR", "nl": "nl_NL", "pl": "pl_PL", "ru": "ru_RU", "uk": "uk_UA", "zh-CN": "zh_CN",
            "zh-TW": "zh_TW", "ko": "ko_KR"}
+
+
+def table(source, code):
+    """The language's texts by name, as the program's tables hold them."""
+    with open(os.path.join(source, "runtime", "Texts.cpp"), encoding="utf-8") as f:
+        cpp = f.read()
+    body = re.search(r'constexpr Table k\w+\{"' + re.escape(code) + r'", "[^"]*", \{\{(.*?)\n\}\}\};', cpp, re.S)
+    check(body, f"the table of {code}")
+    texts = {}
+    for name, literals in re.findall(r'\{T::(\w+), ((?:"(?:[^"\\]|\\.)*"\s*)+)\}', body.group(1)):
+        parts = re.findall(r'"((?:[^"\\]|\\.)*)"', literals)
+        texts[name] = re.sub(r'\\(u[0-9a-fA-F]{4}|.)', lambda m: {"n": "\n"}.get(m.group(1), chr(int(m.group(1)[1:], 16))
+                             if len(m.group(1)) == 5 else m.group(1)), "".join(parts))
+    return texts
 
 
 def help_text(wine_run, prefix, exe, env):
@@ -145,6 +160,19 @@ def main():
         s.click(*places[box_menu[1][0][0]])
         box = dialog(s, p, "the tidy question", f"question_{lang}")
         print(f"{lang}: question {box['title']!r}, {box['focus_text']!r}")
+        # Its text, word by word (the lines may break between any two), in the face for it.
+        texts = table(a.source, lang)
+        question = texts["TidyQuestion"]
+        # NOTE(win32): Wine's own message box clips the Russian question's last character
+        # (its "?"), so the words are looked for without their closing mark.
+        words = [w.rstrip("?？\xa0") for w in re.split(r"[ \n]", question) if w.rstrip("?？\xa0")]
+        found = s.probe("menutext", "--language", lang, "--question", "--menu",
+                        question + texts["Yes"] + texts["No"], s.winpath(s.screenshot(f"question_{lang}")), *words)
+        check(found and "menus" in found[0], f"the question on the screenshot: {found}")
+        for item in found[1:]:
+            check(item["found"], f"the question's {item['caption']!r} is not on the screen (question_{lang}.png)")
+            check(not item["boxes"], f"the question's {item['caption']!r}: {item['boxes']!r} drawn as "
+                  f"{item['face']}'s missing-glyph box")
         s.xdotool("key", "Tab")
         s.xdotool("key", "Return")
         s.wait_for("the question to close", lambda: not [w for w in p.windows() if w["class"] == "#32770"

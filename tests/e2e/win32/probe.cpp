@@ -16,6 +16,8 @@
 //                                   the program picks for that language (default ja)
 //                                   and the whole menu's captions (TEXT; default the
 //                                   captions given) draws it against a screenshot (binary PPM);
+//                                   with --question, in the open question box instead,
+//                                   in the font its text is given (TEXT: its text and buttons);
 //                                   also whether that font draws the caption's
 //                                   characters as distinct glyphs (not as boxes), and
 //                                   which of them it draws as its missing-glyph box;
@@ -187,17 +189,13 @@ bool ReadPpm(const char* path, Image& img) {
     return true;
 }
 
-// The font the program's menu draws these captions with: the system's menu font, or
-// the face with Japanese glyphs the program picks where that one has none.
-HFONT MenuFont(const std::string& language, const std::wstring& captions) {
-    const LOGFONTW lf = pw::win32::MenuLogFont(language, captions);
-    return CreateFontIndirectW(&lf);
-}
-
 std::uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // The text as the menu draws it: the menu font, menu colours, no background fill.
 // glyphIndex: the text holds glyph indices (0: the face's missing-glyph box).
+// The colours of the text and its background: the menu's, or (dialog) a dialog's.
+bool g_dialog = false;
+
 Image Render(const std::wstring& text, HFONT font, bool glyphIndex = false) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = SelectObject(dc, font);
@@ -221,11 +219,11 @@ Image Render(const std::wstring& text, HFONT font, bool glyphIndex = false) {
     HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ oldBmp = SelectObject(dc, bmp);
     RECT all{0, 0, img.width, img.height};
-    HBRUSH bg = CreateSolidBrush(GetSysColor(COLOR_MENU));
+    HBRUSH bg = CreateSolidBrush(GetSysColor(g_dialog ? COLOR_BTNFACE : COLOR_MENU));
     FillRect(dc, &all, bg);
     DeleteObject(bg);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    SetTextColor(dc, GetSysColor(g_dialog ? COLOR_WINDOWTEXT : COLOR_MENUTEXT));
     RECT r{2, 2, img.width, img.height};
     if (glyphIndex)
         ExtTextOutW(dc, 2, 2, ETO_GLYPH_INDEX, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
@@ -277,7 +275,7 @@ bool SameInk(const Ink& a, const Ink& b) {
 BOOL CALLBACK FindMenus(HWND hwnd, LPARAM lp) {
     wchar_t cls[64] = {};
     GetClassNameW(hwnd, cls, 64);
-    if (std::wstring(cls) == L"#32768" && IsWindowVisible(hwnd)) {
+    if (std::wstring(cls) == (g_dialog ? L"#32770" : L"#32768") && IsWindowVisible(hwnd)) {
         RECT r{};
         GetWindowRect(hwnd, &r);
         reinterpret_cast<std::vector<RECT>*>(lp)->push_back(r);
@@ -315,9 +313,18 @@ int MenuText(const std::string& language, const std::wstring& menu, const char* 
     std::wstring all;
     for (int c = 0; c < count; ++c) all += Widen(captions[c]);
     if (!menu.empty()) all = menu;
-    HFONT font = MenuFont(language, all);
-    const std::wstring face = pw::win32::MenuLogFont(language, all).lfFaceName;
-    const std::uint32_t background = Rgb(GetSysColor(COLOR_MENU));
+    LOGFONTW lf = pw::win32::MenuLogFont(language, all);
+    if (g_dialog) {
+        // The question's: the message font, or one with the glyphs of its text and buttons.
+        NONCLIENTMETRICSW m{};
+        m.cbSize = sizeof(m);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0);
+        lf = m.lfMessageFont;
+        pw::win32::ForLanguage(lf, language, all);
+    }
+    HFONT font = CreateFontIndirectW(&lf);
+    const std::wstring face = lf.lfFaceName;
+    const std::uint32_t background = Rgb(GetSysColor(g_dialog ? COLOR_BTNFACE : COLOR_MENU));
     const Ink notdef = InkOf(Render(std::wstring(1, L'\0'), font, true), background);
     for (int c = 0; c < count; ++c) {
         const std::wstring text = Widen(captions[c]);
@@ -503,9 +510,13 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring menu;
         for (bool more = true; more && first + 2 < argc;) {
             const std::wstring option = argv[first];
-            more = option == L"--language" || option == L"--menu";
+            more = option == L"--language" || option == L"--menu" || option == L"--question";
             if (option == L"--language") language = Narrow(argv[first + 1]);
             if (option == L"--menu") menu = argv[first + 1];
+            if (option == L"--question") {
+                g_dialog = more = true;
+                first -= 1;
+            }
             if (more) first += 2;
         }
         for (int i = first; i < argc; ++i) utf8.push_back(Narrow(argv[i]));
