@@ -11,6 +11,7 @@
   open), scene_<lang>.png, box_<lang>.png, question_<lang>.png and about_<lang>.png.
 """
 import argparse
+import glob
 import os
 import re
 import subprocess
@@ -191,6 +192,9 @@ def main():
         check(p.process.wait(timeout=30) == 0, "the program exits")
     finally:
         s.close()
+        # The PNGs stay for people; the probe's copies (2 MB a screenshot) go.
+        for ppm in glob.glob(os.path.join(a.work, "*.ppm")):
+            os.remove(ppm)
 
 
 if __name__ == "__main__":
