@@ -22,8 +22,8 @@ namespace {
 std::string SettingsPlace() {
     std::wstring path(32768, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    if (pw::win32::InstalledIn(pw::win32::SplitModulePath(path).folder)) return "in %APPDATA%\\Pinewick.\n";
-    return "beside pinewick.exe.\n";
+    const bool installed = pw::win32::InstalledIn(pw::win32::SplitModulePath(path).folder);
+    return pw::Text(installed ? pw::TextId::HelpPlaceInstalled : pw::TextId::HelpPlacePortable);
 }
 
 std::vector<std::string> Arguments() {

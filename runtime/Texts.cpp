@@ -78,6 +78,9 @@ constexpr Table kJapanese{"ja", "日本語", {{
                            "そこ、なければプログラムと同じフォルダー。プログラムのフォルダーに保存でき\n"
                            "ないときはユーザーごとのフォルダーに保存します。--settings FILE を付けると\n"
                            "FILE だけを使います。\n"},
+    {T::HelpPlaceInstalled, "%APPDATA%\\Pinewick フォルダー。--settings FILE を付けると FILE だけを使います。\n"},
+    {T::HelpPlacePortable, "プログラムと同じフォルダー。そこに保存できないときは %APPDATA%\\Pinewick\n"
+                            "に保存します。--settings FILE を付けると FILE だけを使います。\n"},
 }}};
 
 constexpr Table kEnglish{"en", "English", {{
@@ -122,6 +125,9 @@ constexpr Table kEnglish{"en", "English", {{
     {T::HelpSettingsPlace, "$XDG_CONFIG_HOME/pinewick/ (by default ~/.config/pinewick/) when the file is\n"
                            "there, otherwise beside the program; a save that the program's folder will not\n"
                            "take goes to the per-user folder. With --settings FILE the run uses FILE alone.\n"},
+    {T::HelpPlaceInstalled, "in %APPDATA%\\Pinewick. With --settings FILE the run uses FILE alone.\n"},
+    {T::HelpPlacePortable, "beside pinewick.exe; a save that the program's folder will not take goes to\n"
+                            "%APPDATA%\\Pinewick. With --settings FILE the run uses FILE alone.\n"},
 }}};
 
 constexpr Table kGerman{"de", "Deutsch", {{
@@ -167,6 +173,9 @@ constexpr Table kGerman{"de", "Deutsch", {{
     {T::HelpSettingsPlace, "in $XDG_CONFIG_HOME/pinewick/ (standardmäßig ~/.config/pinewick/), wenn die\n"
                            "Datei dort liegt, sonst neben dem Programm; nimmt der Programmordner nichts\n"
                            "an, wird im Benutzerordner gespeichert. Mit --settings FILE gilt nur FILE.\n"},
+    {T::HelpPlaceInstalled, "in %APPDATA%\\Pinewick. Mit --settings FILE gilt nur FILE.\n"},
+    {T::HelpPlacePortable, "neben pinewick.exe; nimmt der Programmordner nichts an, wird in\n"
+                            "%APPDATA%\\Pinewick gespeichert. Mit --settings FILE gilt nur FILE.\n"},
 }}};
 
 constexpr Table kFrench{"fr", "Français", {{
@@ -212,6 +221,9 @@ constexpr Table kFrench{"fr", "Français", {{
                            "s’y trouve, sinon à côté du programme ; si le dossier du programme refuse\n"
                            "l’enregistrement, il va dans le dossier de l’utilisateur. Avec --settings FILE,\n"
                            "seul FILE sert.\n"},
+    {T::HelpPlaceInstalled, "dans %APPDATA%\\Pinewick. Avec --settings FILE, seul FILE sert.\n"},
+    {T::HelpPlacePortable, "à côté de pinewick.exe ; si le dossier du programme refuse l’enregistrement,\n"
+                            "il va dans %APPDATA%\\Pinewick. Avec --settings FILE, seul FILE sert.\n"},
 }}};
 
 constexpr Table kSpanish{"es", "Español", {{
@@ -256,6 +268,9 @@ constexpr Table kSpanish{"es", "Español", {{
     {T::HelpSettingsPlace, "en $XDG_CONFIG_HOME/pinewick/ (por omisión ~/.config/pinewick/) si el archivo\n"
                            "está allí; si no, junto al programa; si la carpeta del programa no admite el\n"
                            "guardado, va a la carpeta del usuario. Con --settings FILE se usa solo FILE.\n"},
+    {T::HelpPlaceInstalled, "en %APPDATA%\\Pinewick. Con --settings FILE se usa solo FILE.\n"},
+    {T::HelpPlacePortable, "junto a pinewick.exe; si la carpeta del programa no admite el guardado, va a\n"
+                            "%APPDATA%\\Pinewick. Con --settings FILE se usa solo FILE.\n"},
 }}};
 
 constexpr Table kItalian{"it", "Italiano", {{
@@ -300,6 +315,9 @@ constexpr Table kItalian{"it", "Italiano", {{
     {T::HelpSettingsPlace, "in $XDG_CONFIG_HOME/pinewick/ (di norma ~/.config/pinewick/) se il file è lì,\n"
                            "altrimenti accanto al programma; se la cartella del programma non accetta il\n"
                            "salvataggio, si usa quella dell’utente. Con --settings FILE si usa solo FILE.\n"},
+    {T::HelpPlaceInstalled, "in %APPDATA%\\Pinewick. Con --settings FILE si usa solo FILE.\n"},
+    {T::HelpPlacePortable, "accanto a pinewick.exe; se la cartella del programma non accetta il\n"
+                            "salvataggio, si usa %APPDATA%\\Pinewick. Con --settings FILE si usa solo FILE.\n"},
 }}};
 
 constexpr Table kPortuguese{"pt-BR", "Português (Brasil)", {{
@@ -344,6 +362,9 @@ constexpr Table kPortuguese{"pt-BR", "Português (Brasil)", {{
     {T::HelpSettingsPlace, "em $XDG_CONFIG_HOME/pinewick/ (por padrão ~/.config/pinewick/) se o arquivo\n"
                            "estiver lá; senão, ao lado do programa; se a pasta do programa não aceitar a\n"
                            "gravação, vai para a pasta do usuário. Com --settings FILE, só FILE é usado.\n"},
+    {T::HelpPlaceInstalled, "em %APPDATA%\\Pinewick. Com --settings FILE, só FILE é usado.\n"},
+    {T::HelpPlacePortable, "ao lado de pinewick.exe; se a pasta do programa não aceitar a gravação, vai\n"
+                            "para %APPDATA%\\Pinewick. Com --settings FILE, só FILE é usado.\n"},
 }}};
 
 constexpr Table kDutch{"nl", "Nederlands", {{
@@ -389,6 +410,9 @@ constexpr Table kDutch{"nl", "Nederlands", {{
                            "daar staat, anders naast het programma; weigert de programmamap het opslaan,\n"
                            "dan gaat het naar de map van de gebruiker. Met --settings FILE telt alleen\n"
                            "FILE.\n"},
+    {T::HelpPlaceInstalled, "in %APPDATA%\\Pinewick. Met --settings FILE telt alleen FILE.\n"},
+    {T::HelpPlacePortable, "naast pinewick.exe; weigert de programmamap het opslaan, dan gaat het naar\n"
+                            "%APPDATA%\\Pinewick. Met --settings FILE telt alleen FILE.\n"},
 }}};
 
 constexpr Table kPolish{"pl", "Polski", {{
@@ -434,6 +458,9 @@ constexpr Table kPolish{"pl", "Polski", {{
                            "plik, w przeciwnym razie obok programu; gdy folder programu nie przyjmuje\n"
                            "zapisu, trafia on do folderu użytkownika. Z --settings FILE używany jest tylko\n"
                            "FILE.\n"},
+    {T::HelpPlaceInstalled, "w %APPDATA%\\Pinewick. Z --settings FILE używany jest tylko FILE.\n"},
+    {T::HelpPlacePortable, "obok pinewick.exe; gdy folder programu nie przyjmuje zapisu, trafia on do\n"
+                            "%APPDATA%\\Pinewick. Z --settings FILE używany jest tylko FILE.\n"},
 }}};
 
 constexpr Table kRussian{"ru", "Русский", {{
@@ -480,6 +507,9 @@ constexpr Table kRussian{"ru", "Русский", {{
                            "там есть, иначе рядом с программой; если папка программы не даёт сохранить,\n"
                            "он сохраняется в папке пользователя. С --settings FILE используется только\n"
                            "FILE.\n"},
+    {T::HelpPlaceInstalled, "в %APPDATA%\\Pinewick. С --settings FILE используется только FILE.\n"},
+    {T::HelpPlacePortable, "рядом с pinewick.exe; если папка программы не даёт сохранить, он сохраняется\n"
+                            "в %APPDATA%\\Pinewick. С --settings FILE используется только FILE.\n"},
 }}};
 
 constexpr Table kUkrainian{"uk", "Українська", {{
@@ -525,6 +555,9 @@ constexpr Table kUkrainian{"uk", "Українська", {{
                            "інакше поруч із програмою; якщо тека програми не дає зберегти, файл\n"
                            "зберігається в теці користувача. З --settings FILE використовується лише\n"
                            "FILE.\n"},
+    {T::HelpPlaceInstalled, "у %APPDATA%\\Pinewick. З --settings FILE використовується лише FILE.\n"},
+    {T::HelpPlacePortable, "поруч із pinewick.exe; якщо тека програми не дає зберегти, файл зберігається\n"
+                            "в %APPDATA%\\Pinewick. З --settings FILE використовується лише FILE.\n"},
 }}};
 
 constexpr Table kChineseSimplified{"zh-CN", "简体中文", {{
@@ -568,6 +601,9 @@ constexpr Table kChineseSimplified{"zh-CN", "简体中文", {{
     {T::HelpSettingsPlace, "如果 $XDG_CONFIG_HOME/pinewick/（默认为 ~/.config/pinewick/）中有该文件，\n"
                            "就用那里的，否则用程序旁边的；程序所在的文件夹无法保存时，保存到用户自己的\n"
                            "文件夹。使用 --settings FILE 时只用 FILE。\n"},
+    {T::HelpPlaceInstalled, "在 %APPDATA%\\Pinewick 中。使用 --settings FILE 时只用 FILE。\n"},
+    {T::HelpPlacePortable, "在程序旁边；程序所在的文件夹无法保存时，保存到 %APPDATA%\\Pinewick。\n"
+                            "使用 --settings FILE 时只用 FILE。\n"},
 }}};
 
 constexpr Table kChineseTraditional{"zh-TW", "繁體中文", {{
@@ -611,6 +647,9 @@ constexpr Table kChineseTraditional{"zh-TW", "繁體中文", {{
     {T::HelpSettingsPlace, "如果 $XDG_CONFIG_HOME/pinewick/（預設為 ~/.config/pinewick/）中有該檔案，\n"
                            "就用那裡的，否則用程式旁邊的；程式所在的資料夾無法儲存時，會存到使用者自己\n"
                            "的資料夾。使用 --settings FILE 時只用 FILE。\n"},
+    {T::HelpPlaceInstalled, "在 %APPDATA%\\Pinewick 中。使用 --settings FILE 時只用 FILE。\n"},
+    {T::HelpPlacePortable, "在程式旁邊；程式所在的資料夾無法儲存時，會存到 %APPDATA%\\Pinewick。\n"
+                            "使用 --settings FILE 時只用 FILE。\n"},
 }}};
 
 constexpr Table kKorean{"ko", "한국어", {{
@@ -655,6 +694,9 @@ constexpr Table kKorean{"ko", "한국어", {{
     {T::HelpSettingsPlace, "$XDG_CONFIG_HOME/pinewick/(기본값 ~/.config/pinewick/)에 파일이 있으면\n"
                            "그곳, 없으면 프로그램 옆입니다. 프로그램 폴더에 저장할 수 없으면 사용자\n"
                            "폴더에 저장합니다. --settings FILE을 주면 FILE만 씁니다.\n"},
+    {T::HelpPlaceInstalled, "%APPDATA%\\Pinewick에 있습니다. --settings FILE을 주면 FILE만 씁니다.\n"},
+    {T::HelpPlacePortable, "pinewick.exe 옆입니다. 프로그램 폴더에 저장할 수 없으면 %APPDATA%\\Pinewick에\n"
+                            "저장합니다. --settings FILE을 주면 FILE만 씁니다.\n"},
 }}};
 // clang-format on
 

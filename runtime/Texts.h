@@ -14,6 +14,8 @@ enum class TextId {
     // --help
     HelpUsage, HelpIntro, HelpDate, HelpSettings, HelpQuit, HelpHelp, HelpVersion, HelpTreeMenu, HelpBoxMenu,
     HelpLanguages, HelpKept, HelpSettingsPlace,
+    // where a Windows copy keeps it: installed, or beside the program
+    HelpPlaceInstalled, HelpPlacePortable,
     Count
 };
 

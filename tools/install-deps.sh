@@ -45,8 +45,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# Japanese, and a German and a Korean user for the Windows display-language tests.
-for l in ja_JP de_DE ko_KR; do
+# Japanese, and a user of every language with a table for the Windows language tests
+# (Wine reads the arguments and file names in the locale's character set).
+for l in ja_JP en_US de_DE fr_FR es_ES it_IT pt_BR nl_NL pl_PL ru_RU uk_UA zh_CN zh_TW ko_KR; do
   if [ "${1:-all}" = all ] && ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
     $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
   fi

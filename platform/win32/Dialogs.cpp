@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/win32/JapaneseFace.h"
+#include "platform/win32/Faces.h"
 #include "runtime/Numeric.h"
 
 namespace pw::win32 {
@@ -92,13 +92,13 @@ HFONT MakeFont(const DialogControl& c, int dpi) {
     // No face: the dialog font the system uses ("MS Shell Dlg"). The font mapper
     // picks the nearest installed face when the named one is missing.
     std::wstring face = c.fontName.empty() ? std::wstring(L"MS Shell Dlg") : Widen(c.fontName);
-    // Japanese text in the named face if it has the glyphs, else in one that does.
+    // The text in the named face if it has the glyphs, else in one of the language's that does.
     const std::wstring text = Widen(c.text);
-    if (NeedsJapanese(text) && !HasJapanese(face)) {
-        const std::wstring japanese = JapaneseFace(face);
-        if (!japanese.empty()) {
-            face = japanese;
-            lf.lfCharSet = SHIFTJIS_CHARSET;
+    if (NeedsOwnFace(text)) {
+        const std::wstring own = FaceFor(Language(), text, face);
+        if (!own.empty() && own != face) {
+            face = own;
+            lf.lfCharSet = CharsetFor(Language());
         }
     }
     face.copy(lf.lfFaceName, LF_FACESIZE - 1);
@@ -301,7 +301,7 @@ void InitQuestion(HWND dlg, Question& q) {
     LOGFONTW lf = MessageLogFont(dpi);
     std::wstring all = q.text;
     for (const auto& b : q.buttons) all += b.second;
-    ForJapanese(lf, all);
+    ForLanguage(lf, Language(), all);
     q.font = CreateFontIndirectW(&lf);
     const auto px = [dpi](int at96) { return MulDiv(at96, dpi, 96); };
     HDC dc = GetDC(dlg);
@@ -387,8 +387,8 @@ std::wstring QuestionCaption(TextId id) {
 
 // The system's message box draws in the message font: can that one show the text?
 bool SystemBoxShows(const std::wstring& text) {
-    if (!NeedsJapanese(text)) return true;
-    return HasJapanese(MessageLogFont(96).lfFaceName);
+    if (!NeedsOwnFace(text)) return true;
+    return detail::FaceCovers(MessageLogFont(96).lfFaceName, text);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/win32/Backend.h"
-#include "platform/win32/JapaneseFace.h"
+#include "platform/win32/Faces.h"
+#include "runtime/Texts.h"
 
 namespace pw::win32 {
 
@@ -205,7 +206,7 @@ int Win32Platform::popupMenu(WindowId owner, const MenuModel& menu, Point at) {
     std::wstring captions;
     AllCaptions(menu.items, captions);
     bool replaced = false;
-    const LOGFONTW font = MenuLogFont(captions, &replaced);
+    const LOGFONTW font = MenuLogFont(Language(), captions, &replaced);
     DrawnMenu drawn;
     if (replaced) drawn.font = CreateFontIndirectW(&font);
     DrawnMenu* const ours = drawn.font ? &drawn : nullptr;

@@ -11,6 +11,11 @@
 set -euo pipefail
 prefix=$1
 shift
+# Wine takes only an absolute prefix: a relative one ran nothing (and printed it on stderr alone).
+case $prefix in
+    /*) ;;
+    *) prefix=$PWD/$prefix ;;
+esac
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 version=3  # bump when the settings below change: prepared prefixes are remade
 

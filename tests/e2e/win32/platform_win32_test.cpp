@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/JapaneseFace.h"
+#include "platform/win32/Faces.h"
 #include "platform/win32/ScreenMap.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/SettingsStore.h"
@@ -451,30 +451,36 @@ TEST(Win32Screen, TheScreenIsTheVirtualScreensSizeInWholePixels) {
 }
 
 // The menus' face is chosen for what their captions need: an English menu stays in
-// the system's face ("1×" included: every Western face has U+00D7), a Japanese one
-// gets a face with its glyphs.
+// the system's face ("1×" included: every Western face has U+00D7), one in another
+// script gets a face with all of its glyphs, of its own language where one is there.
 TEST(Win32Faces, TheMenuFaceIsChosenForWhatTheCaptionsNeed) {
     NONCLIENTMETRICSW m{};
     m.cbSize = sizeof(m);
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0));
     const std::wstring system = m.lfMenuFont.lfFaceName;
-    ASSERT_FALSE(HasJapanese(system)) << "this prefix's menu face has Japanese glyphs: nothing to choose";
+    ASSERT_FALSE(detail::FaceCovers(system, L"飾り")) << "this prefix's menu face has Japanese glyphs: nothing to choose";
     struct Case {
+        const char* language;
         const wchar_t* captions;
         bool replaced;
     };
     const Case cases[] = {
-        {L"DecorateOptionsSizeAutomatic1×2×3×4×Exit", false},
-        {L"Café déjà vu ©", false},
-        {L"飾り付けオプション大きさ1倍", true},
-        {L"Options飾り", true},
+        {"en", L"DecorateOptionsSizeAutomatic1×2×3×4×Exit", false},
+        {"fr", L"Café déjà vu ©", false},
+        {"ja", L"飾り付けオプション大きさ1倍", true},
+        {"ja", L"Options飾り", true},
+        {"ko", L"꾸미기옵션크기자동", true},
+        {"zh-CN", L"装饰选项大小自动", true},
+        {"zh-TW", L"裝飾選項大小自動", true},
     };
     for (const Case& c : cases) {
         bool replaced = !c.replaced;
-        const LOGFONTW font = MenuLogFont(c.captions, &replaced);
+        const LOGFONTW font = MenuLogFont(c.language, c.captions, &replaced);
         EXPECT_EQ(replaced, c.replaced) << Narrow(c.captions) << ": " << Narrow(font.lfFaceName);
         EXPECT_EQ(font.lfFaceName == system, !c.replaced) << Narrow(c.captions);
-        if (c.replaced) EXPECT_TRUE(HasJapanese(font.lfFaceName)) << Narrow(font.lfFaceName);
+        if (c.replaced) {
+            EXPECT_TRUE(detail::FaceCovers(font.lfFaceName, c.captions)) << Narrow(font.lfFaceName);
+        }
     }
 }
 

@@ -10,12 +10,17 @@
 //                                   thread: whether it is the thread's active window,
 //                                   the class and text of the thread's focus window, whether the
 //                                   thread is in a move loop or a menu
-//   pwprobe menutext shot.ppm caption...
+//   pwprobe menutext [--language CODE] [--menu TEXT] shot.ppm caption...
 //                                   where each caption is drawn in the open pop-up
-//                                   menu, by matching the caption as the system menu
-//                                   font draws it against a screenshot (binary PPM);
+//                                   menu, by matching the caption as the menu font
+//                                   the program picks for that language (default ja)
+//                                   and the whole menu's captions (TEXT; default the
+//                                   captions given) draws it against a screenshot (binary PPM);
+//                                   with --question, in the open question box instead,
+//                                   in the font its text is given (TEXT: its text and buttons);
 //                                   also whether that font draws the caption's
-//                                   characters as distinct glyphs (not as boxes);
+//                                   characters as distinct glyphs (not as boxes), and
+//                                   which of them it draws as its missing-glyph box;
 //                                   places in the screenshot's pixels, from the
 //                                   virtual screen's top-left
 //   pwprobe dragfull                the system's drag-full-windows setting (0 or 1)
@@ -40,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/JapaneseFace.h"
+#include "platform/win32/Faces.h"
 
 namespace {
 
@@ -184,21 +189,23 @@ bool ReadPpm(const char* path, Image& img) {
     return true;
 }
 
-// The font the program's menu draws these captions with: the system's menu font, or
-// the face with Japanese glyphs the program picks where that one has none.
-HFONT MenuFont(const std::wstring& captions) {
-    const LOGFONTW lf = pw::win32::MenuLogFont(captions);
-    return CreateFontIndirectW(&lf);
-}
-
 std::uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // The text as the menu draws it: the menu font, menu colours, no background fill.
-Image Render(const std::wstring& text, HFONT font) {
+// glyphIndex: the text holds glyph indices (0: the face's missing-glyph box).
+// The colours of the text and its background: the menu's, or (dialog) a dialog's.
+bool g_dialog = false;
+
+Image Render(const std::wstring& text, HFONT font, bool glyphIndex = false) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = SelectObject(dc, font);
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (glyphIndex) {
+        std::vector<WORD> glyphs(text.begin(), text.end());
+        GetTextExtentPointI(dc, glyphs.data(), static_cast<int>(glyphs.size()), &size);
+    } else {
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    }
     Image img;
     img.width = size.cx + 4;
     img.height = size.cy + 4;
@@ -212,13 +219,16 @@ Image Render(const std::wstring& text, HFONT font) {
     HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ oldBmp = SelectObject(dc, bmp);
     RECT all{0, 0, img.width, img.height};
-    HBRUSH bg = CreateSolidBrush(GetSysColor(COLOR_MENU));
+    HBRUSH bg = CreateSolidBrush(GetSysColor(g_dialog ? COLOR_BTNFACE : COLOR_MENU));
     FillRect(dc, &all, bg);
     DeleteObject(bg);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    SetTextColor(dc, GetSysColor(g_dialog ? COLOR_WINDOWTEXT : COLOR_MENUTEXT));
     RECT r{2, 2, img.width, img.height};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
+    if (glyphIndex)
+        ExtTextOutW(dc, 2, 2, ETO_GLYPH_INDEX, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    else
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
     GdiFlush();
     img.px.assign(static_cast<const std::uint32_t*>(bits),
                   static_cast<const std::uint32_t*>(bits) + static_cast<std::size_t>(img.width) * img.height);
@@ -265,7 +275,7 @@ bool SameInk(const Ink& a, const Ink& b) {
 BOOL CALLBACK FindMenus(HWND hwnd, LPARAM lp) {
     wchar_t cls[64] = {};
     GetClassNameW(hwnd, cls, 64);
-    if (std::wstring(cls) == L"#32768" && IsWindowVisible(hwnd)) {
+    if (std::wstring(cls) == (g_dialog ? L"#32770" : L"#32768") && IsWindowVisible(hwnd)) {
         RECT r{};
         GetWindowRect(hwnd, &r);
         reinterpret_cast<std::vector<RECT>*>(lp)->push_back(r);
@@ -280,7 +290,7 @@ std::wstring Widen(const char* s) {
     return w;
 }
 
-int MenuText(const char* shot, int count, char** captions) {
+int MenuText(const std::string& language, const std::wstring& menu, const char* shot, int count, char** captions) {
     Image screen;
     if (!ReadPpm(shot, screen)) {
         std::printf("{\"error\":\"cannot read %s\"}\n", shot);
@@ -302,8 +312,20 @@ int MenuText(const char* shot, int count, char** captions) {
     std::printf("{\"menus\":[%s]}\n", list.c_str());
     std::wstring all;
     for (int c = 0; c < count; ++c) all += Widen(captions[c]);
-    HFONT font = MenuFont(all);
-    const std::uint32_t background = Rgb(GetSysColor(COLOR_MENU));
+    if (!menu.empty()) all = menu;
+    LOGFONTW lf = pw::win32::MenuLogFont(language, all);
+    if (g_dialog) {
+        // The question's: the message font, or one with the glyphs of its text and buttons.
+        NONCLIENTMETRICSW m{};
+        m.cbSize = sizeof(m);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0);
+        lf = m.lfMessageFont;
+        pw::win32::ForLanguage(lf, language, all);
+    }
+    HFONT font = CreateFontIndirectW(&lf);
+    const std::wstring face = lf.lfFaceName;
+    const std::uint32_t background = Rgb(GetSysColor(g_dialog ? COLOR_BTNFACE : COLOR_MENU));
+    const Ink notdef = InkOf(Render(std::wstring(1, L'\0'), font, true), background);
     for (int c = 0; c < count; ++c) {
         const std::wstring text = Widen(captions[c]);
         const Ink want = InkOf(Render(text, font), background);
@@ -311,12 +333,14 @@ int MenuText(const char* shot, int count, char** captions) {
         // for distinct characters show that the font really has them.
         std::vector<Ink> glyphs;
         bool distinct = true;
+        std::wstring boxes;  // characters drawn as the missing-glyph box
         for (std::size_t k = 0; k < text.size(); ++k) {
             const wchar_t ch = text[k];
             if (text.find(ch) != k) continue;  // the same character again
             if (ch == L' ') continue;           // a blank has no ink in any face
             Ink g = InkOf(Render(std::wstring(1, ch), font), background);
             if (g.points.empty()) distinct = false;
+            if (!notdef.points.empty() && SameInk(g, notdef)) boxes += ch;
             for (const Ink& other : glyphs)
                 if (SameInk(other, g)) distinct = false;
             glyphs.push_back(std::move(g));
@@ -344,9 +368,9 @@ int MenuText(const char* shot, int count, char** captions) {
                 }
         }
         std::printf("{\"caption\":%s,\"found\":%s,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,"
-                    "\"distinct_glyphs\":%s}\n",
+                    "\"distinct_glyphs\":%s,\"boxes\":%s,\"face\":%s}\n",
                     Json(text).c_str(), found ? "true" : "false", fx, fy, want.width, want.height,
-                    distinct ? "true" : "false");
+                    distinct ? "true" : "false", Json(boxes).c_str(), Json(face).c_str());
     }
     DeleteObject(font);
     return 0;
@@ -481,10 +505,24 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"windows") return Windows(argc > 2 ? argv[2] : L"pinewick.exe");
     if (command == L"menutext" && argc > 2) {
         std::vector<std::string> utf8;
-        for (int i = 2; i < argc; ++i) utf8.push_back(Narrow(argv[i]));
+        int first = 2;
+        std::string language = "ja";
+        std::wstring menu;
+        for (bool more = true; more && first + 2 < argc;) {
+            const std::wstring option = argv[first];
+            more = option == L"--language" || option == L"--menu" || option == L"--question";
+            if (option == L"--language") language = Narrow(argv[first + 1]);
+            if (option == L"--menu") menu = argv[first + 1];
+            if (option == L"--question") {
+                g_dialog = more = true;
+                first -= 1;
+            }
+            if (more) first += 2;
+        }
+        for (int i = first; i < argc; ++i) utf8.push_back(Narrow(argv[i]));
         std::vector<char*> ptrs;
         for (auto& s : utf8) ptrs.push_back(s.data());
-        return MenuText(ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
+        return MenuText(language, menu, ptrs[0], static_cast<int>(ptrs.size()) - 1, ptrs.data() + 1);
     }
     if (command == L"endsession" && argc > 2) return EndSession(argv[2]);
     if (command == L"dragfull") {
@@ -496,7 +534,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"resources" && argc > 2) return Resources(argv[2]);
     if (command == L"monitors") return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
     if (command == L"setmode" && argc > 3) return SetMode(_wtoi(argv[2]), _wtoi(argv[3]));
-    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext shot.ppm caption... | dragfull | "
+    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext [--language CODE] [--menu TEXT] shot.ppm caption... | dragfull | "
                          "resources file.exe | monitors | setmode WIDTH HEIGHT\n");
     return 2;
 }

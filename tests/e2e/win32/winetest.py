@@ -261,12 +261,21 @@ class WineSession:
 
     def _menu_captions_once(self, name, captions):
         ppm = self.screenshot(name)
-        found = self.probe("menutext", self.winpath(ppm), *captions)
+        # The face the program picks depends on the user's language (Japanese unless told).
+        # and on every caption of the open menu (as far as the test tells them).
+        language = ["--language", self.language] if getattr(self, "language", None) else []
+        if getattr(self, "menu_text", None):
+            language += ["--menu", self.menu_text]
+        found = self.probe("menutext", *language, self.winpath(ppm), *captions)
         check(found and "menus" in found[0], f"no open menu on the screenshot {name}: {found}")
         places = {}
         for item in found[1:]:
             check(item["found"], f"menu caption {item['caption']!r} is not on the screen ({name}.png)")
-            check(item["distinct_glyphs"], f"menu caption {item['caption']!r} is drawn as boxes ({name}.png)")
+            # Faces of Latin letters may draw I and l alike: that check is for the other scripts.
+            if getattr(self, "language", None) in (None, "ja", "zh-CN", "zh-TW", "ko"):
+                check(item["distinct_glyphs"], f"menu caption {item['caption']!r} is drawn as boxes ({name}.png)")
+            check(not item.get("boxes"), f"menu caption {item['caption']!r}: {item.get('boxes')!r} drawn as "
+                  f"{item.get('face')}'s missing-glyph box ({name}.png)")
             places[item["caption"]] = (item["x"] + item["width"] // 2, item["y"] + item["height"] // 2)
         return found[0]["menus"], places
 
