@@ -163,9 +163,16 @@ protected:
         ASSERT_TRUE(waitMapped("frmBOX"));
         ASSERT_TRUE(WaitUntil([&] { return !isMapped("frmSNOW"); }));
     }
-    bool drag(Point from, Point to) const {
-        std::vector<std::string> args{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1",
-                                      "sleep", "0.4"};
+    // `lifted`: a window that shows once the program has taken up what was pressed (the
+    // backdrop of an ornament drag); the pointer moves only then, as a user's hand waits
+    // for what it picked up, so that a loaded machine cannot lose the start of the drag.
+    bool drag(Point from, Point to, const char* lifted = nullptr) const {
+        std::vector<std::string> args{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"};
+        if (lifted) {
+            if (!xdo(args) || !waitMapped(lifted)) return false;
+            args.clear();
+        }
+        args.insert(args.end(), {"sleep", "0.4"});
         for (int k = 1; k <= 10; ++k) {
             args.insert(args.end(), {"mousemove", std::to_string(from.x + (to.x - from.x) * k / 10),
                                      std::to_string(from.y + (to.y - from.y) * k / 10), "sleep", "0.03"});
@@ -1197,7 +1204,7 @@ TEST_F(WaylandDesktop, AnOrnamentTidiedAwayFromTheTreeLeavesNoTrace) {
             }
         }
         ASSERT_TRUE(ornament) << c.where << ": no ornament seen in the toolbox";
-        ASSERT_TRUE(drag(*ornament, c.drop));
+        ASSERT_TRUE(drag(*ornament, c.drop, "frmDummy"));
         ASSERT_TRUE(WaitUntil([&] { return c.hung(treeShape()); })) << c.where << ": " << Describe(treeShape());
 
         ASSERT_TRUE(openTreeMenu("mpop2"));
