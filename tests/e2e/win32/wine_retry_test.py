@@ -83,6 +83,12 @@ class WineRetry(unittest.TestCase):
             ("another loader assertion", [dict(asserted, err=ASSERT.replace("dl-fini.c", "dl-close.c")), ok],
              True, 127, 1, LIST),
             ("killed by a signal", [{"out": LIST, "signal": 11}, ok], True, 128 + 11, 1, LIST),
+            ("Wine ends silently with a failure, then a clean run", [{"status": 1}, ok], True, 0, 2, LIST),
+            ("the same on a test run", [{"status": 3}, ok], False, 0, 2, LIST),
+            ("silent twice: the second is the answer", [{"status": 1}, {"status": 1}], False, 1, 2, ""),
+            ("a silent success is not run again", [{"status": 0}, ok], False, 0, 1, ""),
+            ("a failure that printed only on stderr is not run again", [{"err": "no\n", "status": 1}, ok],
+             False, 1, 1, ""),
             ("a clean run", [ok], True, 0, 1, LIST),
         ]
         for what, runs, discovery, status, made, stdout in cases:
