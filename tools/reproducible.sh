@@ -27,17 +27,18 @@ build() {  # build SRC: the packages of one clone, without the tests
 build "$work/a/pinewick"
 build "$work/second/place/pinewick"
 
-status=0
+status=0 same=0 different=0
 for pattern in 'build/linux/pinewick_*.deb' 'build/windows/pinewick-*-windows-x64.zip' \
                'build/windows/pinewick-*-windows-x64-setup.exe' 'build/pinewick-*.tar.gz'; do
   a=$(compgen -G "$work/a/pinewick/$pattern" | head -1)
   b=$(compgen -G "$work/second/place/pinewick/$pattern" | head -1)
-  if [ -z "$a" ] || [ -z "$b" ]; then echo "missing: $pattern"; status=1; continue; fi
+  if [ -z "$a" ] || [ -z "$b" ]; then echo "missing: $pattern"; status=1; different=$((different + 1)); continue; fi
   ha=$(sha256sum "$a" | cut -d' ' -f1); hb=$(sha256sum "$b" | cut -d' ' -f1)
   if [ "$ha" = "$hb" ]; then
-    echo "same      $(basename "$a")  $(stat -c %s "$a") bytes  sha256 $ha"
+    echo "same      $(basename "$a")  $(stat -c %s "$a") bytes  sha256 $ha"; same=$((same + 1))
   else
-    echo "DIFFERENT $(basename "$a")  $ha  $hb"; status=1
+    echo "DIFFERENT $(basename "$a")  $ha  $hb"; status=1; different=$((different + 1))
   fi
 done
+echo "reproducible: $same passed, $different failed"
 exit $status
