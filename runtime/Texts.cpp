@@ -81,6 +81,8 @@ constexpr Table kJapanese{"ja", "日本語", {{
     {T::HelpPlaceInstalled, "%APPDATA%\\Pinewick フォルダー。--settings FILE を付けると FILE だけを使います。\n"},
     {T::HelpPlacePortable, "プログラムと同じフォルダー。そこに保存できないときは %APPDATA%\\Pinewick\n"
                             "に保存します。--settings FILE を付けると FILE だけを使います。\n"},
+    {T::HelpPlaceInstalledXdg, "$XDG_CONFIG_HOME/pinewick/（既定では ~/.config/pinewick/）だけ。\n"
+                               "--settings FILE を付けると FILE だけを使います。\n"},
 }}};
 
 constexpr Table kEnglish{"en", "English", {{
@@ -128,6 +130,8 @@ constexpr Table kEnglish{"en", "English", {{
     {T::HelpPlaceInstalled, "in %APPDATA%\\Pinewick. With --settings FILE the run uses FILE alone.\n"},
     {T::HelpPlacePortable, "beside pinewick.exe; a save that the program's folder will not take goes to\n"
                             "%APPDATA%\\Pinewick. With --settings FILE the run uses FILE alone.\n"},
+    {T::HelpPlaceInstalledXdg, "$XDG_CONFIG_HOME/pinewick/ (by default ~/.config/pinewick/) and nowhere else.\n"
+                               "With --settings FILE the run uses FILE alone.\n"},
 }}};
 
 constexpr Table kGerman{"de", "Deutsch", {{
@@ -176,6 +180,8 @@ constexpr Table kGerman{"de", "Deutsch", {{
     {T::HelpPlaceInstalled, "in %APPDATA%\\Pinewick. Mit --settings FILE gilt nur FILE.\n"},
     {T::HelpPlacePortable, "neben pinewick.exe; nimmt der Programmordner nichts an, wird in\n"
                             "%APPDATA%\\Pinewick gespeichert. Mit --settings FILE gilt nur FILE.\n"},
+    {T::HelpPlaceInstalledXdg, "nur in $XDG_CONFIG_HOME/pinewick/ (standardmäßig ~/.config/pinewick/).\n"
+                               "Mit --settings FILE gilt nur FILE.\n"},
 }}};
 
 constexpr Table kFrench{"fr", "Français", {{
@@ -224,6 +230,8 @@ constexpr Table kFrench{"fr", "Français", {{
     {T::HelpPlaceInstalled, "dans %APPDATA%\\Pinewick. Avec --settings FILE, seul FILE sert.\n"},
     {T::HelpPlacePortable, "à côté de pinewick.exe ; si le dossier du programme refuse l’enregistrement,\n"
                             "il va dans %APPDATA%\\Pinewick. Avec --settings FILE, seul FILE sert.\n"},
+    {T::HelpPlaceInstalledXdg, "uniquement dans $XDG_CONFIG_HOME/pinewick/ (par défaut ~/.config/pinewick/).\n"
+                               "Avec --settings FILE, seul FILE sert.\n"},
 }}};
 
 constexpr Table kSpanish{"es", "Español", {{
@@ -271,6 +279,8 @@ constexpr Table kSpanish{"es", "Español", {{
     {T::HelpPlaceInstalled, "en %APPDATA%\\Pinewick. Con --settings FILE se usa solo FILE.\n"},
     {T::HelpPlacePortable, "junto a pinewick.exe; si la carpeta del programa no admite el guardado, va a\n"
                             "%APPDATA%\\Pinewick. Con --settings FILE se usa solo FILE.\n"},
+    {T::HelpPlaceInstalledXdg, "solo en $XDG_CONFIG_HOME/pinewick/ (por omisión ~/.config/pinewick/).\n"
+                               "Con --settings FILE se usa solo FILE.\n"},
 }}};
 
 constexpr Table kItalian{"it", "Italiano", {{
@@ -318,6 +328,8 @@ constexpr Table kItalian{"it", "Italiano", {{
     {T::HelpPlaceInstalled, "in %APPDATA%\\Pinewick. Con --settings FILE si usa solo FILE.\n"},
     {T::HelpPlacePortable, "accanto a pinewick.exe; se la cartella del programma non accetta il\n"
                             "salvataggio, si usa %APPDATA%\\Pinewick. Con --settings FILE si usa solo FILE.\n"},
+    {T::HelpPlaceInstalledXdg, "solo in $XDG_CONFIG_HOME/pinewick/ (di norma ~/.config/pinewick/).\n"
+                               "Con --settings FILE si usa solo FILE.\n"},
 }}};
 
 constexpr Table kPortuguese{"pt-BR", "Português (Brasil)", {{
@@ -365,6 +377,8 @@ constexpr Table kPortuguese{"pt-BR", "Português (Brasil)", {{
     {T::HelpPlaceInstalled, "em %APPDATA%\\Pinewick. Com --settings FILE, só FILE é usado.\n"},
     {T::HelpPlacePortable, "ao lado de pinewick.exe; se a pasta do programa não aceitar a gravação, vai\n"
                             "para %APPDATA%\\Pinewick. Com --settings FILE, só FILE é usado.\n"},
+    {T::HelpPlaceInstalledXdg, "somente em $XDG_CONFIG_HOME/pinewick/ (por padrão ~/.config/pinewick/).\n"
+                               "Com --settings FILE, só FILE é usado.\n"},
 }}};
 
 constexpr Table kDutch{"nl", "Nederlands", {{
@@ -413,6 +427,8 @@ constexpr Table kDutch{"nl", "Nederlands", {{
     {T::HelpPlaceInstalled, "in %APPDATA%\\Pinewick. Met --settings FILE telt alleen FILE.\n"},
     {T::HelpPlacePortable, "naast pinewick.exe; weigert de programmamap het opslaan, dan gaat het naar\n"
                             "%APPDATA%\\Pinewick. Met --settings FILE telt alleen FILE.\n"},
+    {T::HelpPlaceInstalledXdg, "alleen in $XDG_CONFIG_HOME/pinewick/ (standaard ~/.config/pinewick/).\n"
+                               "Met --settings FILE telt alleen FILE.\n"},
 }}};
 
 constexpr Table kPolish{"pl", "Polski", {{
@@ -461,6 +477,8 @@ constexpr Table kPolish{"pl", "Polski", {{
     {T::HelpPlaceInstalled, "w %APPDATA%\\Pinewick. Z --settings FILE używany jest tylko FILE.\n"},
     {T::HelpPlacePortable, "obok pinewick.exe; gdy folder programu nie przyjmuje zapisu, trafia on do\n"
                             "%APPDATA%\\Pinewick. Z --settings FILE używany jest tylko FILE.\n"},
+    {T::HelpPlaceInstalledXdg, "tylko w $XDG_CONFIG_HOME/pinewick/ (domyślnie ~/.config/pinewick/).\n"
+                               "Z --settings FILE używany jest tylko FILE.\n"},
 }}};
 
 constexpr Table kRussian{"ru", "Русский", {{
@@ -510,6 +528,8 @@ constexpr Table kRussian{"ru", "Русский", {{
     {T::HelpPlaceInstalled, "в %APPDATA%\\Pinewick. С --settings FILE используется только FILE.\n"},
     {T::HelpPlacePortable, "рядом с pinewick.exe; если папка программы не даёт сохранить, он сохраняется\n"
                             "в %APPDATA%\\Pinewick. С --settings FILE используется только FILE.\n"},
+    {T::HelpPlaceInstalledXdg, "только в $XDG_CONFIG_HOME/pinewick/ (по умолчанию ~/.config/pinewick/).\n"
+                               "С --settings FILE используется только FILE.\n"},
 }}};
 
 constexpr Table kUkrainian{"uk", "Українська", {{
@@ -558,6 +578,8 @@ constexpr Table kUkrainian{"uk", "Українська", {{
     {T::HelpPlaceInstalled, "у %APPDATA%\\Pinewick. З --settings FILE використовується лише FILE.\n"},
     {T::HelpPlacePortable, "поруч із pinewick.exe; якщо тека програми не дає зберегти, файл зберігається\n"
                             "в %APPDATA%\\Pinewick. З --settings FILE використовується лише FILE.\n"},
+    {T::HelpPlaceInstalledXdg, "лише у $XDG_CONFIG_HOME/pinewick/ (типово ~/.config/pinewick/).\n"
+                               "З --settings FILE використовується лише FILE.\n"},
 }}};
 
 constexpr Table kChineseSimplified{"zh-CN", "简体中文", {{
@@ -604,6 +626,8 @@ constexpr Table kChineseSimplified{"zh-CN", "简体中文", {{
     {T::HelpPlaceInstalled, "在 %APPDATA%\\Pinewick 中。使用 --settings FILE 时只用 FILE。\n"},
     {T::HelpPlacePortable, "在程序旁边；程序所在的文件夹无法保存时，保存到 %APPDATA%\\Pinewick。\n"
                             "使用 --settings FILE 时只用 FILE。\n"},
+    {T::HelpPlaceInstalledXdg, "只在 $XDG_CONFIG_HOME/pinewick/（默认为 ~/.config/pinewick/）中。\n"
+                               "使用 --settings FILE 时只用 FILE。\n"},
 }}};
 
 constexpr Table kChineseTraditional{"zh-TW", "繁體中文", {{
@@ -650,6 +674,8 @@ constexpr Table kChineseTraditional{"zh-TW", "繁體中文", {{
     {T::HelpPlaceInstalled, "在 %APPDATA%\\Pinewick 中。使用 --settings FILE 時只用 FILE。\n"},
     {T::HelpPlacePortable, "在程式旁邊；程式所在的資料夾無法儲存時，會存到 %APPDATA%\\Pinewick。\n"
                             "使用 --settings FILE 時只用 FILE。\n"},
+    {T::HelpPlaceInstalledXdg, "只在 $XDG_CONFIG_HOME/pinewick/（預設為 ~/.config/pinewick/）中。\n"
+                               "使用 --settings FILE 時只用 FILE。\n"},
 }}};
 
 constexpr Table kKorean{"ko", "한국어", {{
@@ -697,6 +723,8 @@ constexpr Table kKorean{"ko", "한국어", {{
     {T::HelpPlaceInstalled, "%APPDATA%\\Pinewick에 있습니다. --settings FILE을 주면 FILE만 씁니다.\n"},
     {T::HelpPlacePortable, "pinewick.exe 옆입니다. 프로그램 폴더에 저장할 수 없으면 %APPDATA%\\Pinewick에\n"
                             "저장합니다. --settings FILE을 주면 FILE만 씁니다.\n"},
+    {T::HelpPlaceInstalledXdg, "$XDG_CONFIG_HOME/pinewick/(기본값 ~/.config/pinewick/)에만 있습니다.\n"
+                               "--settings FILE을 주면 FILE만 씁니다.\n"},
 }}};
 // clang-format on
 

@@ -16,6 +16,8 @@ enum class TextId {
     HelpLanguages, HelpKept, HelpSettingsPlace,
     // where a Windows copy keeps it: installed, or beside the program
     HelpPlaceInstalled, HelpPlacePortable,
+    // where an installed Linux copy keeps it (HelpSettingsPlace: a portable one)
+    HelpPlaceInstalledXdg,
     Count
 };
 

@@ -51,6 +51,12 @@ std::string ReadExePath() {
 
 std::unique_ptr<Platform> CreatePlatform(int argc, char** argv) { return std::make_unique<X11Platform>(argc, argv); }
 
+bool RunsAsInstalledCopy() {
+    const std::string exe = ReadExePath();
+    const std::size_t slash = exe.rfind('/');
+    return slash != std::string::npos && !posix::SettingsSeam::besideProgram(exe.substr(0, slash == 0 ? 1 : slash));
+}
+
 void X11Platform::Impl::open(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (i > 1) cmdLine += ' ';

@@ -18,6 +18,10 @@ struct NoDisplay : std::runtime_error {
 // its command line.
 std::unique_ptr<Platform> CreatePlatform(int argc, char** argv);
 
+// Whether this program is an installed copy (the install's marker beside it), which
+// keeps its settings in the per-user folder alone; asks no display.
+bool RunsAsInstalledCopy();
+
 // The exit status when the display goes away while the program runs.
 inline constexpr int kExitDisplayLost = 3;
 

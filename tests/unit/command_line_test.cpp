@@ -164,9 +164,12 @@ TEST(CommandLine, HelpInEveryLanguageListsEveryOptionAndMenuItemAndFitsATerminal
         const std::string kept = std::string(pw::Text(pw::TextId::HelpKept)) + "\n" + place;
         EXPECT_EQ(help.substr(help.size() - std::min(help.size(), kept.size())), kept);
         const std::string linuxPlace = pw::Text(pw::TextId::HelpSettingsPlace);
-        EXPECT_NE(linuxPlace.find("--settings FILE"), std::string::npos) << linuxPlace;
-        EXPECT_NE(linuxPlace.find("~/.config/pinewick/"), std::string::npos) << linuxPlace;
-        std::istringstream lines(help + linuxPlace);
+        const std::string installedPlace = pw::Text(pw::TextId::HelpPlaceInstalledXdg);
+        for (const std::string& text : {linuxPlace, installedPlace}) {
+            EXPECT_NE(text.find("--settings FILE"), std::string::npos) << text;
+            EXPECT_NE(text.find("~/.config/pinewick/"), std::string::npos) << text;
+        }
+        std::istringstream lines(help + linuxPlace + installedPlace);
         for (std::string line; std::getline(lines, line);) EXPECT_LE(Columns(line), 80u) << line;
     }
     pw::SetLanguage("");

@@ -188,6 +188,9 @@ def check_command_line(program, version):
     r = sh([program, "--help"], env=quiet, timeout=20)
     check(r.returncode == 0 and r.stdout.startswith("Usage: pinewick"), f"--help: {r}")
     check("~/.config/pinewick" in r.stdout, f"--help does not say where the settings live:\n{r.stdout}")
+    # The packaged program is an installed copy: its settings are the user's alone.
+    check("nowhere else" in r.stdout and "beside the program" not in r.stdout,
+          f"--help of the installed program names a place beside it:\n{r.stdout}")
     r = sh([program, "--frobnicate", "1224"], env=quiet, timeout=20)
     check(r.returncode == 2 and not r.stdout, f"an unknown option: status {r.returncode}, output {r.stdout!r}")
     check(r.stderr.startswith("pinewick: unknown option '--frobnicate'\nUsage: pinewick"), f"stderr {r.stderr!r}")
