@@ -208,9 +208,9 @@ public:
     virtual SettingsFileRead readSettingsFile(const std::string& path) = 0;
     // Replaces the whole file at once: a kill at any moment leaves the old file or the
     // new one. Never replaces a read-only file or a link owned by someone else; a new
-    // file gets the user's umask. keepRest: `bytes` came from an incomplete read of the
-    // file, whose rest is kept after them. "" when done, else why not.
-    virtual std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) = 0;
+    // file gets the user's umask. The program writes only a file it read whole (or that
+    // is not there). "" when done, else why not.
+    virtual std::string replaceSettingsFile(const std::string& path, const std::string& bytes) = 0;
     // One writer per settings file: true when this copy holds the file now (or the
     // system cannot tell), false when another running copy does.
     virtual bool lockSettingsFile(const std::string& path) = 0;

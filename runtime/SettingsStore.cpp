@@ -112,7 +112,7 @@ SettingsStore::Loaded SettingsStore::load(const std::string& path, ini::IniDocum
 }
 
 std::string SettingsStore::replace(const std::string& path, const ini::IniDocument& doc) {
-    return platform_->replaceSettingsFile(path, doc.serialize(), false);
+    return platform_->replaceSettingsFile(path, doc.serialize());
 }
 
 bool SettingsStore::commit() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace pw::posix {
 
@@ -26,14 +27,12 @@ SettingsFileRead SettingsSeam::read(const std::string& path) {
     out.state = r.state == SettingsRead::State::kRead      ? SettingsFileRead::State::kRead
                 : r.state == SettingsRead::State::kMissing ? SettingsFileRead::State::kMissing
                                                            : SettingsFileRead::State::kFailed;
-    out.bytes = r.bytes;
+    out.bytes = std::move(r.bytes);
     out.complete = r.complete;
     out.reason = r.reason;
     struct stat st {};
     out.notAFile = out.state == SettingsFileRead::State::kFailed && !r.path.empty() &&
                    ::stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (r.complete) r.bytes.clear();  // only an incomplete read is needed again
-    lastReads_[path] = std::move(r);
     return out;
 }
 
@@ -42,9 +41,7 @@ void SettingsSeam::makeFolderOf(const std::string& path) {
     MakeUserFolder(userFolder_);  // when it cannot, the save says why
 }
 
-std::string SettingsSeam::replace(const std::string& path, const std::string& bytes, bool keepRest) {
-    const auto it = lastReads_.find(path);
-    const SettingsRead* read = keepRest && it != lastReads_.end() && !it->second.complete ? &it->second : nullptr;
+std::string SettingsSeam::replace(const std::string& path, const std::string& bytes) {
     if (inProgramFolder(path)) return "an installed copy keeps its settings in the per-user folder only";
     makeFolderOf(path);
     // A file is written only by the copy that holds it: one not locked before (the
@@ -59,7 +56,7 @@ std::string SettingsSeam::replace(const std::string& path, const std::string& by
     const auto follow = [&](const FileIdentity& now) {
         if (held != locks_.end()) held->second.follow(now);
     };
-    const SaveResult result = ReplaceSettingsFile(path, bytes, read, follow);
+    const SaveResult result = ReplaceSettingsFile(path, bytes, nullptr, follow);
     if (held != locks_.end()) held->second.settle(result.ok);
     return result.ok ? std::string() : result.reason;
 }

@@ -13,7 +13,7 @@ namespace pw::posix {
 class SettingsSeam {
 public:
     SettingsFileRead read(const std::string& path);
-    std::string replace(const std::string& path, const std::string& bytes, bool keepRest);
+    std::string replace(const std::string& path, const std::string& bytes);
     bool lock(const std::string& path);
     // The last settings file whose lock another copy holds, and that copy's process
     // id (0 when unknown); empty path when none was found busy.
@@ -42,7 +42,6 @@ private:
     bool inProgramFolder(const std::string& path) const;
 
     std::string userFolder_, installedFolder_;
-    std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
     std::map<std::string, SettingsLock> locks_;
     Busy lastBusy_;
 };

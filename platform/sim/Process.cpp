@@ -111,18 +111,12 @@ SettingsFileRead SimPlatform::readSettingsFile(const std::string& path) {
     return r;
 }
 
-std::string SimPlatform::replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) {
+std::string SimPlatform::replaceSettingsFile(const std::string& path, const std::string& bytes) {
     namespace fs = std::filesystem;
-    std::string all = bytes;
-    if (keepRest) {  // the part of a long file past what was read
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(std::streamoff(ini::IniDocument::kReadCap + 4));
-        all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
     const std::string temp = path + ".tmp-sim";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(all.data(), std::streamsize(all.size())) || !out.flush()) {
+        if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
             std::error_code ec;
             fs::remove(temp, ec);
             return "cannot write " + temp;

@@ -115,7 +115,7 @@ public:
     bool settingsBesideProgram() override { return !config_.installed; }
     char pathSeparator() override { return '/'; }
     SettingsFileRead readSettingsFile(const std::string& path) override;
-    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes) override;
     bool lockSettingsFile(const std::string& path) override;
     void removeStaleTempFiles(const std::string& path) override;
     void wakeRunningCopy() override { ++wakesSent_; }

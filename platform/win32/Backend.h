@@ -144,7 +144,7 @@ public:
     bool settingsBesideProgram() override { return !InstalledIn(exeFolder()); }
     char pathSeparator() override { return '\\'; }
     SettingsFileRead readSettingsFile(const std::string& path) override;
-    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override;
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes) override;
     bool lockSettingsFile(const std::string& path) override;
     void removeStaleTempFiles(const std::string& path) override { RemoveStaleTempFiles(path); }
     void wakeRunningCopy() override;
@@ -188,7 +188,6 @@ public:
     void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 
 private:
-    std::map<std::string, SettingsRead> lastReads_;  // for a replacement that keeps a long file's rest
     std::map<std::string, SettingsLock> locks_;
     std::set<WPARAM> lockTags_;  // of the locks this copy holds
     WPARAM busyTag_ = 0;         // of the lock another copy held when this one started

@@ -500,19 +500,17 @@ SettingsFileRead Win32Platform::readSettingsFile(const std::string& path) {
     out.state = r.state == SettingsRead::State::kRead      ? SettingsFileRead::State::kRead
                 : r.state == SettingsRead::State::kMissing ? SettingsFileRead::State::kMissing
                                                            : SettingsFileRead::State::kFailed;
-    out.bytes = r.bytes;
+    out.bytes = std::move(r.bytes);
     out.complete = r.complete;
     out.reason = r.reason;
     if (out.state == SettingsFileRead::State::kFailed && !r.path.empty()) {
         const DWORD attributes = GetFileAttributesW(Widen(r.path).c_str());
         out.notAFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
-    if (r.complete) r.bytes.clear();  // only an incomplete read is needed again
-    lastReads_[path] = std::move(r);
     return out;
 }
 
-std::string Win32Platform::replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) {
+std::string Win32Platform::replaceSettingsFile(const std::string& path, const std::string& bytes) {
     // The per-user folder is made only now, when a file is written into it.
     if (const auto user = UserSettingsFolder()) {
         const std::wstring wide = Widen(path);
@@ -523,9 +521,7 @@ std::string Win32Platform::replaceSettingsFile(const std::string& path, const st
             !MakeUserSettingsFolder(*user, &reason))
             return reason;
     }
-    const auto it = lastReads_.find(path);
-    const SettingsRead* read = keepRest && it != lastReads_.end() && !it->second.complete ? &it->second : nullptr;
-    const SaveResult result = ReplaceSettingsFile(path, bytes, read);
+    const SaveResult result = ReplaceSettingsFile(path, bytes);
     if (!result.ok) return result.reason;
     // The first save made the file: from now on its own ID is locked too.
     if (const auto lock = locks_.find(path); lock != locks_.end()) {

@@ -77,8 +77,8 @@ public:
     bool settingsBesideProgram() override { return posix::SettingsSeam::besideProgram(exeFolder()); }
     char pathSeparator() override { return '/'; }
     SettingsFileRead readSettingsFile(const std::string& path) override { return settingsFile_.read(path); }
-    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override {
-        return settingsFile_.replace(path, bytes, keepRest);
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes) override {
+        return settingsFile_.replace(path, bytes);
     }
     bool lockSettingsFile(const std::string& path) override { return settingsFile_.lock(path); }
     void removeStaleTempFiles(const std::string& path) override { settingsFile_.removeStaleTempFiles(path); }

@@ -858,7 +858,7 @@ TEST_F(Seam, ThePerUserFolderIsMadeByTheFirstSaveThere) {
     EXPECT_FALSE(exists(dir_ + "/config")) << "a start made the per-user folder";
 
     ::umask(0);
-    EXPECT_EQ(seam.replace(file, "[S]\n", false), "");
+    EXPECT_EQ(seam.replace(file, "[S]\n"), "");
     EXPECT_EQ(ModeOf(dir_ + "/config"), 0700u);
     EXPECT_EQ(ModeOf(user_), 0700u);
     EXPECT_EQ(Slurp(file), "[S]\n");
@@ -900,7 +900,7 @@ TEST_F(Seam, AnInstalledCopyTouchesNothingInItsOwnFolder) {
     EXPECT_EQ(seam.read(beside).state, pw::SettingsFileRead::State::kMissing) << "root's old file is not read";
     EXPECT_TRUE(seam.lock(beside));
     seam.removeStaleTempFiles(beside);
-    EXPECT_FALSE(seam.replace(beside, "[S]\n", false).empty());
+    EXPECT_FALSE(seam.replace(beside, "[S]\n").empty());
     EXPECT_EQ(names(dir_ + "/bin"), before);
     EXPECT_EQ(Slurp(beside), "[Root]\nK=1\n");
     // A portable copy (no marker) keeps its file beside itself.
@@ -910,7 +910,7 @@ TEST_F(Seam, AnInstalledCopyTouchesNothingInItsOwnFolder) {
     portable.userFolder(dir_ + "/bin", "PWK");
     EXPECT_EQ(portable.read(beside).bytes, "[Root]\nK=1\n");
     EXPECT_TRUE(portable.lock(beside));
-    EXPECT_EQ(portable.replace(beside, "[S]\n", false), "");
+    EXPECT_EQ(portable.replace(beside, "[S]\n"), "");
     EXPECT_EQ(Slurp(beside), "[S]\n");
 }
 
@@ -920,7 +920,7 @@ TEST_F(Seam, TheBusyFileIsNamedAsThisCopyKnowsIt) {
     ASSERT_EQ(::link((dir_ + "/bin/PWK.ini").c_str(), (dir_ + "/other/PWK.ini").c_str()), 0);
     pw::posix::SettingsSeam first, second;
     ASSERT_TRUE(first.lock(dir_ + "/bin/PWK.ini"));
-    EXPECT_EQ(first.replace(dir_ + "/bin/PWK.ini", "[S]\nK=1\n", false), "");
+    EXPECT_EQ(first.replace(dir_ + "/bin/PWK.ini", "[S]\nK=1\n"), "");
     ASSERT_EQ(::unlink((dir_ + "/other/PWK.ini").c_str()), 0);
     ASSERT_EQ(::link((dir_ + "/bin/PWK.ini").c_str(), (dir_ + "/other/PWK.ini").c_str()), 0);
     EXPECT_FALSE(second.lock(dir_ + "/other/PWK.ini")) << "the saved file, by another name";

@@ -80,8 +80,8 @@ public:
     bool settingsBesideProgram() override { return sim_.settingsBesideProgram(); }
     char pathSeparator() override { return sim_.pathSeparator(); }
     SettingsFileRead readSettingsFile(const std::string& path) override { return sim_.readSettingsFile(path); }
-    std::string replaceSettingsFile(const std::string& path, const std::string& bytes, bool keepRest) override {
-        return sim_.replaceSettingsFile(path, bytes, keepRest);
+    std::string replaceSettingsFile(const std::string& path, const std::string& bytes) override {
+        return sim_.replaceSettingsFile(path, bytes);
     }
     bool lockSettingsFile(const std::string& path) override { return sim_.lockSettingsFile(path); }
     void removeStaleTempFiles(const std::string& path) override { sim_.removeStaleTempFiles(path); }
