@@ -5,7 +5,6 @@ a folder, its pinewick.exe answers --version and refuses an unknown option under
 Wine, and started without arguments shows its tree.
 """
 import argparse
-import glob
 import os
 import shutil
 import subprocess
@@ -14,16 +13,7 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "win32"))
-from winetest import WineSession, by_class, check, run  # noqa: E402
-
-
-def build_zip(cpack, config, out):
-    shutil.rmtree(out, ignore_errors=True)
-    r = subprocess.run([cpack, "-G", "ZIP", "--config", config, "-B", out], capture_output=True, text=True)
-    check(r.returncode == 0, f"cpack failed:\n{r.stdout}\n{r.stderr}")
-    zips = glob.glob(os.path.join(out, "pinewick-*.zip"))
-    check(len(zips) == 1, f"cpack made {zips}, not one pinewick-*.zip")
-    return zips[0]
+from winetest import WineSession, by_class, check, cpack_package, run  # noqa: E402
 
 
 def main():
@@ -39,7 +29,7 @@ def main():
 
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
-    archive = build_zip(a.cpack, a.config, os.path.join(a.work, "zip"))
+    archive = cpack_package(a.cpack, a.config, "ZIP", os.path.join(a.work, "zip"), "pinewick-*.zip")
     top = f"pinewick-{a.version}-windows-x64"
     check(os.path.basename(archive) == top + ".zip", f"the archive is {os.path.basename(archive)}")
     with zipfile.ZipFile(archive) as z:

@@ -11,7 +11,6 @@ install into a folder with blanks, uninstalled with /REMOVESETTINGS, takes the
 settings too and leaves another copy's start with the desktop alone.
 """
 import argparse
-import glob
 import hashlib
 import os
 import shutil
@@ -22,20 +21,11 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from pe_resources import icon_groups, manifest  # noqa: E402
-from winetest import Failure, WineSession, by_class, check, run  # noqa: E402
+from winetest import Failure, WineSession, by_class, check, cpack_package, run  # noqa: E402
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pinewick"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 INSTALLED = ["LICENSE.txt", "README.txt", "pinewick.exe", "pinewick.installed", "uninstall.exe"]
-
-
-def build_installer(cpack, config, out):
-    shutil.rmtree(out, ignore_errors=True)
-    r = subprocess.run([cpack, "-G", "NSIS", "--config", config, "-B", out], capture_output=True, text=True)
-    check(r.returncode == 0, f"cpack failed:\n{r.stdout}\n{r.stderr}")
-    found = glob.glob(os.path.join(out, "pinewick-*-setup.exe"))
-    check(len(found) == 1, f"cpack made {found}, not one pinewick-*-setup.exe")
-    return found[0]
 
 
 def lnk_target(path):
@@ -321,7 +311,7 @@ def main():
 
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
-    setup = build_installer(a.cpack, a.config, os.path.join(a.work, "nsis"))
+    setup = cpack_package(a.cpack, a.config, "NSIS", os.path.join(a.work, "nsis"), "pinewick-*-setup.exe")
     check(os.path.basename(setup) == f"pinewick-{a.version}-windows-x64-setup.exe",
           f"the installer is {os.path.basename(setup)}")
     with open(a.exe, "rb") as f:

@@ -30,6 +30,16 @@ def check(condition, message):
         raise Failure(message)
 
 
+def cpack_package(cpack, config, generator, out, pattern):
+    """Makes the build's package with one CPack generator into `out`; its one file named like `pattern`."""
+    shutil.rmtree(out, ignore_errors=True)
+    r = subprocess.run([cpack, "-G", generator, "--config", config, "-B", out], capture_output=True, text=True)
+    check(r.returncode == 0, f"cpack failed:\n{r.stdout}\n{r.stderr}")
+    found = glob.glob(os.path.join(out, pattern))
+    check(len(found) == 1, f"cpack made {found}, not one {pattern}")
+    return found[0]
+
+
 class WineSession:
     def __init__(self, wine_run, prefix, probe, work, dpi=None, desktop=None, work_area=None, plain_fonts=False,
                  monitors=None):
