@@ -18,6 +18,17 @@
 
 namespace pw::e2e {
 
+// The pictures' sizes, in the program's pixels: the tree (27, and 28 the snowy one) and
+// the toolbox (33).
+inline constexpr int kTreeW = 45, kTreeH = 68;
+inline constexpr int kBoxW = 121, kBoxH = 91;
+inline constexpr int kSnowyTree = 28, kToolbox = 33;
+// The screen most of these tests open, and the tree's default place on it: its right
+// edge 180 pixels left of the screen's right edge, on the bottom edge.
+inline constexpr int kScreenW = 1280, kScreenH = 800;
+inline constexpr int kTreeX = kScreenW - kTreeW - 180;
+inline constexpr int kTreeY = kScreenH - kTreeH;
+
 // A child process; killed when dropped if it is still running.
 class Child {
 public:

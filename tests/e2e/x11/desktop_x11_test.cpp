@@ -26,9 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTreeW = 45, kTreeH = 68;  // picture 28, the snowy tree
-constexpr int kBoxW = 121, kBoxH = 91;   // picture 33, the toolbox
-constexpr int kSnowyTree = 28, kToolbox = 33;
 constexpr int kTwips = 15;  // the program's pixel, on every display
 
 Rect Scaled(const Rect& r, int k) { return {r.left * k, r.top * k, r.right * k, r.bottom * k}; }
@@ -139,6 +136,18 @@ protected:
         }
         ADD_FAILURE() << "no item " << caption << " in " << menu;
         return std::nullopt;
+    }
+    // A new screen size through RandR, as a display's settings change it: Xvfb resizes
+    // only within the 1920-wide screen these tests open, to modes a client adds.
+    bool setMode(int w, int h) const {
+        const std::string mode = std::to_string(w) + "x" + std::to_string(h);
+        if (w != 1920) {
+            RunOnDisplay(name_, {"xrandr", "--newmode", mode, "10", std::to_string(w), std::to_string(w + 8),
+                                 std::to_string(w + 16), std::to_string(w + 24), std::to_string(h),
+                                 std::to_string(h + 8), std::to_string(h + 16), std::to_string(h + 24)});
+            RunOnDisplay(name_, {"xrandr", "--addmode", "screen", mode});
+        }
+        return RunOnDisplay(name_, {"xrandr", "--output", "screen", "--mode", mode});
     }
     // オプション → 大きさ → caption, through the menus as a user goes.
     void chooseSize(const std::string& caption) const {
@@ -518,16 +527,6 @@ TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReac
     start("1224");
     EXPECT_TRUE(WaitUntil([&] { return treeShape() == PictureRegion(kSnowyTree, 1920 - kTreeW - 180, 1200 - kTreeH); }))
         << Describe(treeShape());
-    const auto setMode = [&](int w, int h) {
-        const std::string mode = std::to_string(w) + "x" + std::to_string(h);
-        if (w != 1920) {
-            RunOnDisplay(name_, {"xrandr", "--newmode", mode, "10", std::to_string(w), std::to_string(w + 8),
-                                 std::to_string(w + 16), std::to_string(w + 24), std::to_string(h),
-                                 std::to_string(h + 8), std::to_string(h + 16), std::to_string(h + 24)});
-            RunOnDisplay(name_, {"xrandr", "--addmode", "screen", mode});
-        }
-        return RunOnDisplay(name_, {"xrandr", "--output", "screen", "--mode", mode});
-    };
     // The scene stands within the new screen, on its bottom edge, whatever X it keeps.
     const auto onLine = [&](int w, int h) {
         const Rect b = treeShape().bounds();
@@ -618,16 +617,6 @@ TEST_F(DesktopOnX11, TryingASizeAndGoingBackLeavesTheTreeWhereItStoodWithTheSnow
         EXPECT_TRUE(WaitUntil([&] { return snowAbout(c.x, y, c.k); }, 3000)) << "the snow is not about the tree";
     }
     // A resolution change moves the tree too, and the snow with it.
-    const auto setMode = [&](int w, int h) {
-        const std::string mode = std::to_string(w) + "x" + std::to_string(h);
-        if (w != 1920) {
-            RunOnDisplay(name_, {"xrandr", "--newmode", mode, "10", std::to_string(w), std::to_string(w + 8),
-                                 std::to_string(w + 16), std::to_string(w + 24), std::to_string(h),
-                                 std::to_string(h + 8), std::to_string(h + 16), std::to_string(h + 24)});
-            RunOnDisplay(name_, {"xrandr", "--addmode", "screen", mode});
-        }
-        return RunOnDisplay(name_, {"xrandr", "--output", "screen", "--mode", mode});
-    };
     const struct {
         int w, h, x;
     } screens[] = {{1280, 800, 1280 - kTreeW}, {1920, 1080, 1280 - kTreeW}};

@@ -25,13 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kScreenW = 1280, kScreenH = 800;
-constexpr int kTreeW = 45, kTreeH = 68;     // pictures 27 and 28
-constexpr int kBoxW = 121, kBoxH = 91;      // picture 33
-constexpr int kSnowyTree = 28, kToolbox = 33;
-// The default place: the tree's right edge 180 pixels left of the screen's right edge.
-constexpr int kTreeX = kScreenW - kTreeW - 180;
-
 std::string Describe(const Region& r) {
     const Rect b = r.bounds();
     return std::to_string(r.rects().size()) + " rects within " + std::to_string(b.left) + "," + std::to_string(b.top) +

@@ -25,10 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kScreenW = 1280, kScreenH = 800;
-constexpr int kTreeW = 45, kTreeH = 68;
-constexpr int kTreeX = kScreenW - kTreeW - 180;
-constexpr int kTreeY = kScreenH - kTreeH;
 constexpr int kSlots = 32;
 
 long WindowPid(Display* dpy, Window w) {

@@ -18,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kScreenW = 1280, kScreenH = 800;
-constexpr int kTreeW = 45, kTreeH = 68;
-constexpr int kTreeX = kScreenW - kTreeW - 180;
-constexpr int kTreeY = kScreenH - kTreeH;
 constexpr uid_t kNobody = 65534;
 
 class SettingsOnX11 : public ::testing::Test {
