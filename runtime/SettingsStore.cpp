@@ -5,17 +5,6 @@
 
 namespace pw {
 
-namespace {
-
-constexpr const char* kNotReadWhole =
-    "The file is longer than the program reads, so it is left as it is. Make it smaller to save the settings.";
-constexpr const char* kCouldNotRead = "The file could not be read, so it is left as it is.";
-constexpr const char* kUnreadAtStart =
-    "It could not be read when the program started, so this run does not replace it. Start the program again "
-    "to use it.";
-
-}  // namespace
-
 std::string SettingsStore::fileIn(const std::string& folder) const {
     if (folder.empty()) return "";
     std::string path = folder;
@@ -59,7 +48,7 @@ SettingsStore::Opened SettingsStore::open(Platform& platform, const std::string&
     if (loaded.doc) doc_ = std::move(*loaded.doc);
     if (!loaded.whole || (loaded.failed && !loaded.notAFile)) {
         keepAsIs_ = true;
-        keepReason_ = loaded.failed ? loaded.reason + "\n" + kUnreadAtStart : loaded.reason;
+        keepReason_ = loaded.failed ? loaded.reason + "\n" + Text(TextId::SaveUnreadAtStart) : loaded.reason;
     }
     return Opened::kReady;
 }
@@ -99,7 +88,7 @@ SettingsStore::Loaded SettingsStore::load(const std::string& path, ini::IniDocum
         case SettingsFileRead::State::kRead:
             // Written back, the part past the cap would be lost or cut mid-line.
             out.whole = read.complete;
-            if (!out.whole) out.reason = kNotReadWhole;
+            if (!out.whole) out.reason = Text(TextId::SaveNotReadWhole);
             if (release && out.whole) *release = ini::IniDocument();
             out.doc = ini::IniDocument::parse(std::move(read.bytes));
             return out;
@@ -107,7 +96,8 @@ SettingsStore::Loaded SettingsStore::load(const std::string& path, ini::IniDocum
     }
     out.failed = true;
     out.notAFile = read.notAFile;
-    out.reason = read.reason.empty() ? std::string(kCouldNotRead) : read.reason + "\n" + kCouldNotRead;
+    out.reason = read.reason.empty() ? std::string(Text(TextId::SaveCouldNotRead))
+                                    : read.reason + "\n" + Text(TextId::SaveCouldNotRead);
     return out;
 }
 
@@ -125,7 +115,7 @@ bool SettingsStore::commit() {
 
 bool SettingsStore::save() {
     if (path_.empty()) {
-        tellOnce("", "The system gives no folder for settings.");
+        tellOnce("", Text(TextId::SaveNoFolder));
         return false;
     }
     // The file as it is now, with this run's unsaved edits on top.
@@ -156,7 +146,7 @@ bool SettingsStore::save() {
 
 bool SettingsStore::saveToUserFile() {
     if (!platform_->lockSettingsFile(userPath_)) {
-        tellOnce(userPath_, "Another copy of the program uses this file.");
+        tellOnce(userPath_, Text(TextId::SaveFileInUse));
         return false;
     }
     platform_->removeStaleTempFiles(userPath_);

@@ -10,7 +10,7 @@ namespace pw {
 enum class TextId {
     Decorate, FreePlacement, SceneType, Tree, Wreath, Options, Size, SizeAuto, Size1, Size2, Size3, Size4,
     HideInFullScreen, StartWithDesktop, About, Exit, Tidy, CloseToolbox, TidyQuestion, AboutTitle, AboutNotice,
-    SaveFailed, Yes, No, Ok,
+    SaveFailed, SaveNotReadWhole, SaveCouldNotRead, SaveUnreadAtStart, SaveNoFolder, SaveFileInUse, Yes, No, Ok,
     // --help
     HelpUsage, HelpIntro, HelpDate, HelpSettings, HelpQuit, HelpHelp, HelpVersion, HelpTreeMenu, HelpBoxMenu,
     HelpLanguages, HelpKept, HelpSettingsPlace,

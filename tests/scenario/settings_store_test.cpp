@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "runtime/Ini.h"
+#include "runtime/Texts.h"
 #include "tests/support/SceneRun.h"
 
 namespace pw::test {
@@ -318,6 +319,29 @@ TEST(SettingsStore, AFileThatCouldNotBeReadAtStartUpIsNeverReplaced) {
     }
 }
 
+TEST(SettingsStore, WhyAFileIsLeftAsItIsIsToldInTheUsersLanguage) {
+    const struct {
+        const char* language;  // as the system names it
+        const char* table;
+    } cases[] = {{"", "ja"}, {"en_GB.UTF-8", "en"}, {"de_DE.UTF-8", "de"}, {"ko_KR.UTF-8", "ko"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        sim::SimConfig config;
+        config.language = c.language;
+        PinewickRun run(config, DecoratedFile(), false);
+        run.sim().failReads(run.iniPath(), true);
+        run.start();
+        ASSERT_EQ(Language(), c.table);
+        ChooseOnScene(run, {frmMenu().mFree.Caption});
+        ASSERT_EQ(run.sim().messagesShown().size(), 1u);
+        const std::string& told = run.sim().messagesShown().front().text;
+        for (const TextId id : {TextId::SaveFailed, TextId::SaveCouldNotRead, TextId::SaveUnreadAtStart})
+            EXPECT_NE(told.find(TextIn(c.table, id)), std::string::npos) << told;
+        if (std::string(c.table) != "en")
+            EXPECT_EQ(told.find(TextIn("en", TextId::SaveCouldNotRead)), std::string::npos) << told;
+    }
+}
+
 TEST(SettingsStore, AFileThatGoesAwayAfterAFailedReadIsSavedAgain) {
     PinewickRun run({}, DecoratedFile(), false);
     run.sim().failReads(run.iniPath(), true);
@@ -347,7 +371,7 @@ TEST(SettingsStore, AFileLongerThanAReadTakesIsLeftByteForByte) {
         ChooseOnScene(run, {frmMenu().mkazarituke.Caption});
         ChooseOnScene(run, {frmMenu().mClose.Caption});
         ASSERT_EQ(run.sim().messagesShown().size(), 1u);
-        EXPECT_NE(run.sim().messagesShown().front().text.find("longer"), std::string::npos);
+        EXPECT_NE(run.sim().messagesShown().front().text.find(Text(TextId::SaveNotReadWhole)), std::string::npos);
         EXPECT_TRUE(ChooseOnScene(run, {frmMenu().mend.Caption}));
         EXPECT_TRUE(run.iniText() == big) << "the file changed";
         EXPECT_TRUE(run.sim().savedFiles().empty());
