@@ -80,9 +80,8 @@ std::size_t Columns(const std::string& text) {
             cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
         }
-        columns += (cp >= 0x1100 && cp < 0x1200) || (cp >= 0x2E80 && cp < 0xD800) || (cp >= 0xFF00 && cp < 0xFF61)
-                       ? 2
-                       : 1;
+        columns +=
+            (cp >= 0x1100 && cp < 0x1200) || (cp >= 0x2E80 && cp < 0xD800) || (cp >= 0xFF00 && cp < 0xFF61) ? 2 : 1;
         i += length;
     }
     return columns;
@@ -106,22 +105,20 @@ std::string HelpText(const std::string& settingsPlace) {
     const std::string column(14, ' ');
     std::string help = usage + " pinewick [--settings FILE] [MMDD]\n" +  //
                        under + " pinewick --quit\n" +                    //
-                       under + " pinewick --help | --version\n\n" +     //
-                       Text(TextId::HelpIntro) + "\n\n" +
-                       "  MMDD        " + Indented(Text(TextId::HelpDate), column) + "\n" +
-                       "  --settings FILE\n" + column + Text(TextId::HelpSettings) + "\n" +
-                       "  --quit      " + Text(TextId::HelpQuit) + "\n" +
-                       "  -h, --help  " + Text(TextId::HelpHelp) + "\n" +
+                       under + " pinewick --help | --version\n\n" +      //
+                       Text(TextId::HelpIntro) + "\n\n" + "  MMDD        " + Indented(Text(TextId::HelpDate), column) +
+                       "\n" + "  --settings FILE\n" + column + Text(TextId::HelpSettings) + "\n" + "  --quit      " +
+                       Text(TextId::HelpQuit) + "\n" + "  -h, --help  " + Text(TextId::HelpHelp) + "\n" +
                        "  --version   " + Text(TextId::HelpVersion) + "\n\n";
     // The menus, item by item, with their submenus indented.
     const auto item = [](int depth, TextId id) { return std::string(2 * depth, ' ') + Text(id) + "\n"; };
     help += std::string(Text(TextId::HelpTreeMenu)) + "\n" + item(1, TextId::Decorate) +
             item(1, TextId::FreePlacement) + item(1, TextId::SceneType) + item(2, TextId::Tree) +
-            item(2, TextId::Wreath) + item(1, TextId::Options) + item(2, TextId::Size) +
-            item(3, TextId::SizeAuto) + item(3, TextId::Size1) + item(3, TextId::Size2) + item(3, TextId::Size3) +
-            item(3, TextId::Size4) + item(2, TextId::HideInFullScreen) + item(2, TextId::StartWithDesktop) +
-            item(1, TextId::About) + item(1, TextId::Exit) + Text(TextId::HelpBoxMenu) + "\n" +
-            item(1, TextId::Tidy) + item(1, TextId::CloseToolbox) + "\n";
+            item(2, TextId::Wreath) + item(1, TextId::Options) + item(2, TextId::Size) + item(3, TextId::SizeAuto) +
+            item(3, TextId::Size1) + item(3, TextId::Size2) + item(3, TextId::Size3) + item(3, TextId::Size4) +
+            item(2, TextId::HideInFullScreen) + item(2, TextId::StartWithDesktop) + item(1, TextId::About) +
+            item(1, TextId::Exit) + Text(TextId::HelpBoxMenu) + "\n" + item(1, TextId::Tidy) +
+            item(1, TextId::CloseToolbox) + "\n";
     // Every language by its own name, filled to 78 columns.
     help += std::string(Text(TextId::HelpLanguages)) + "\n";
     std::string line = " ";

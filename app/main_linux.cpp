@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
     switch (command.action) {
         case pw::CommandLine::Action::Help:
             pw::SetLanguage(pw::EnvironmentLanguages(), "en");
-            return pw::PrintText(stdout,
-                                 pw::HelpText(pw::Text(pw::x11::RunsAsInstalledCopy() ? pw::TextId::HelpPlaceInstalledXdg
-                                                                                       : pw::TextId::HelpSettingsPlace)),
-                                 stderr);
+            return pw::PrintText(
+                stdout,
+                pw::HelpText(pw::Text(pw::x11::RunsAsInstalledCopy() ? pw::TextId::HelpPlaceInstalledXdg
+                                                                     : pw::TextId::HelpSettingsPlace)),
+                stderr);
         case pw::CommandLine::Action::Version:
             return pw::PrintText(stdout, pw::VersionText(), stderr);
         case pw::CommandLine::Action::Error:

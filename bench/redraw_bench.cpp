@@ -31,7 +31,8 @@ std::string DecoratedTree(int width, int workArea) {
 
 struct Run {
     Run(int width, int height) {
-        folder = fs::temp_directory_path() / ("pinewick-bench-" + std::to_string(getpid()) + "-" + std::to_string(width));
+        folder =
+            fs::temp_directory_path() / ("pinewick-bench-" + std::to_string(getpid()) + "-" + std::to_string(width));
         fs::create_directories(folder);
         std::ofstream(folder / "pinewick.ini") << DecoratedTree(width, height - 40);
         pw::sim::SimConfig config;
@@ -84,8 +85,8 @@ void BM_TickLightChange(benchmark::State& state) {
             }
         tree.Timer1.Tick();
     }
-    state.counters["images_sent"] = benchmark::Counter(double(run.sim->imageCalls() - images),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["images_sent"] =
+        benchmark::Counter(double(run.sim->imageCalls() - images), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TickLightChange)->Arg(0)->Arg(1)->ArgNames({"light_changes"})->Unit(benchmark::kMicrosecond);
 

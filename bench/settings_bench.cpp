@@ -87,7 +87,11 @@ void BM_DenseFile(benchmark::State& state) {
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
     fs::remove_all(folder);
 }
-BENCHMARK(BM_DenseFile)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"close", "keys"})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DenseFile)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"close", "keys"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

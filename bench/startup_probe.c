@@ -19,7 +19,7 @@ static double now_ms(void) {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-static int named(Display *dpy, Window w, const char *name) {
+static int named(Display* dpy, Window w, const char* name) {
     XClassHint hint = {0};
     if (!XGetClassHint(dpy, w, &hint)) return 0;
     int same = hint.res_name && strcmp(hint.res_name, name) == 0;
@@ -28,19 +28,29 @@ static int named(Display *dpy, Window w, const char *name) {
     return same;
 }
 
-static int shaped(Display *dpy, Window w) {
+static int shaped(Display* dpy, Window w) {
     Bool bounding = False, clip = False;
     int x, y, cx, cy;
     unsigned int bw, bh, cw, ch;
     return XShapeQueryExtents(dpy, w, &bounding, &x, &y, &bw, &bh, &clip, &cx, &cy, &cw, &ch) && bounding;
 }
 
-static int ignore(Display *d, XErrorEvent *e) { (void)d; (void)e; return 0; }
+static int ignore(Display* d, XErrorEvent* e) {
+    (void)d;
+    (void)e;
+    return 0;
+}
 
-int main(int argc, char **argv) {
-    if (argc < 3) { fprintf(stderr, "usage: %s NAME PROGRAM [ARGS...]\n", argv[0]); return 2; }
-    Display *dpy = XOpenDisplay(NULL);
-    if (!dpy) { fprintf(stderr, "cannot open display\n"); return 1; }
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s NAME PROGRAM [ARGS...]\n", argv[0]);
+        return 2;
+    }
+    Display* dpy = XOpenDisplay(NULL);
+    if (!dpy) {
+        fprintf(stderr, "cannot open display\n");
+        return 1;
+    }
     XSetErrorHandler(ignore);
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XSync(dpy, False);
@@ -54,11 +64,15 @@ int main(int argc, char **argv) {
     while (got < 0 && now_ms() - start < 10000) {
         XEvent e;
         XNextEvent(dpy, &e);
-        if (e.type == MapNotify && named(dpy, e.xmap.window, argv[1]) && shaped(dpy, e.xmap.window)) got = now_ms() - start;
+        if (e.type == MapNotify && named(dpy, e.xmap.window, argv[1]) && shaped(dpy, e.xmap.window))
+            got = now_ms() - start;
     }
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);
-    if (got < 0) { fprintf(stderr, "no mapped %s\n", argv[1]); return 1; }
+    if (got < 0) {
+        fprintf(stderr, "no mapped %s\n", argv[1]);
+        return 1;
+    }
     printf("%.2f\n", got);
     return 0;
 }

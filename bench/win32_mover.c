@@ -130,10 +130,9 @@ static void Wake(void) {
         HDWP batch = BeginDeferWindowPos(moves);
         for (i = 0; batch && i < flakeCount; ++i) {
             if (!flakes[i].moved) continue;
-            batch = DeferWindowPos(batch, flakes[i].hwnd, NULL, (int)flakes[i].x, (int)flakes[i].y, flakes[i].size,
-                                   flakes[i].size,
-                                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
-                                       (flakes[i].resized ? 0 : SWP_NOSIZE));
+            batch = DeferWindowPos(
+                batch, flakes[i].hwnd, NULL, (int)flakes[i].x, (int)flakes[i].y, flakes[i].size, flakes[i].size,
+                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | (flakes[i].resized ? 0 : SWP_NOSIZE));
             if (flakes[i].resized && useRegion)
                 SetWindowRgn(flakes[i].hwnd, CreateRectRgn(0, 0, flakes[i].size, flakes[i].size), TRUE);
             flakes[i].moved = flakes[i].resized = 0;
@@ -152,28 +151,28 @@ static void Wake(void) {
 
 static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (hwnd == tree)
-            BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-                   ps.rcPaint.bottom - ps.rcPaint.top, treeDc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-        else
-            FillRect(dc, &ps.rcPaint, flakeBrush);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_TIMER:
-        if (hwnd == host && wp == WAKE_TIMER) {
-            Wake();
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            if (hwnd == tree)
+                BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                       ps.rcPaint.bottom - ps.rcPaint.top, treeDc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+            else
+                FillRect(dc, &ps.rcPaint, flakeBrush);
+            EndPaint(hwnd, &ps);
             return 0;
         }
-        break;
-    case WM_CLOSE:
-        PostQuitMessage(0);
-        return 0;
+        case WM_TIMER:
+            if (hwnd == host && wp == WAKE_TIMER) {
+                Wake();
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            PostQuitMessage(0);
+            return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -217,12 +216,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmd, int show) {
     MSG msg;
     (void)prev, (void)cmd, (void)show;
     for (i = 1; i < argc; ++i) {
-        if (!lstrcmpW(argv[i], L"lights")) useFlakes = 0, useLights = 1;
-        else if (!lstrcmpW(argv[i], L"all")) useFlakes = 1, useLights = 1;
-        else if (!lstrcmpW(argv[i], L"flakes")) useFlakes = 1, useLights = 0;
-        else if (!lstrcmpW(argv[i], L"--region")) useRegion = 1;
-        else if (!lstrcmpW(argv[i], L"--direct")) useDirect = 1;
-        else if (!lstrcmpW(argv[i], L"--count") && i + 1 < argc) flakeCount = _wtoi(argv[++i]);
+        if (!lstrcmpW(argv[i], L"lights"))
+            useFlakes = 0, useLights = 1;
+        else if (!lstrcmpW(argv[i], L"all"))
+            useFlakes = 1, useLights = 1;
+        else if (!lstrcmpW(argv[i], L"flakes"))
+            useFlakes = 1, useLights = 0;
+        else if (!lstrcmpW(argv[i], L"--region"))
+            useRegion = 1;
+        else if (!lstrcmpW(argv[i], L"--direct"))
+            useDirect = 1;
+        else if (!lstrcmpW(argv[i], L"--count") && i + 1 < argc)
+            flakeCount = _wtoi(argv[++i]);
     }
     if (flakeCount < 1) flakeCount = 1;
     if (flakeCount > MAX_FLAKES) flakeCount = MAX_FLAKES;
@@ -239,8 +244,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmd, int show) {
     RegisterClassExW(&wc);
     wc.lpszClassName = L"MoverTree";
     RegisterClassExW(&wc);
-    host = CreateWindowExW(WS_EX_TOOLWINDOW, L"MoverHost", L"MoverHost", WS_POPUP, 0, 0, 0, 0, NULL, NULL, instance,
-                           NULL);
+    host =
+        CreateWindowExW(WS_EX_TOOLWINDOW, L"MoverHost", L"MoverHost", WS_POPUP, 0, 0, 0, 0, NULL, NULL, instance, NULL);
     if (useLights) MakeTree();
     for (i = 0; useFlakes && i < flakeCount; ++i) {
         Flake* f = &flakes[i];

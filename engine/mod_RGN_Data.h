@@ -27,8 +27,8 @@ struct PictureRegion {
 
 struct PictureBits {
     int width, height;
-    std::uint32_t background;      // colour of the top-left pixel, 0x00RRGGBB
-    const std::uint32_t* pixels;   // width * height, row-major from the top, 0x00RRGGBB
+    std::uint32_t background;     // colour of the top-left pixel, 0x00RRGGBB
+    const std::uint32_t* pixels;  // width * height, row-major from the top, 0x00RRGGBB
 };
 
 extern const PictureRegion kRegions[kPictureCount];

@@ -38,13 +38,13 @@ struct Piece {
 // whole.
 struct CanvasState {
     int mode = 0;
-    std::size_t drawn = 0;       // pieces of this composition: pieces[0, drawn)
-    std::vector<Piece> pieces;   // beyond `drawn`, the last presented composition's (and older ones)
-    std::size_t shownCount = 0;  // pieces of the last presented composition
-    Rect dirty;                  // where this composition differs from it so far
-    bool sameShapes = true;      // and every picture so far has its shape and place
+    std::size_t drawn = 0;          // pieces of this composition: pieces[0, drawn)
+    std::vector<Piece> pieces;      // beyond `drawn`, the last presented composition's (and older ones)
+    std::size_t shownCount = 0;     // pieces of the last presented composition
+    Rect dirty;                     // where this composition differs from it so far
+    bool sameShapes = true;         // and every picture so far has its shape and place
     std::optional<Region> partial;  // the union so far, for CanvasRegionOf
-    bool presented = false;      // the pieces, union and versions below are of a presented one
+    bool presented = false;         // the pieces, union and versions below are of a presented one
     Region shownUnion;
     Rect shownBox;
     std::uint64_t bufferVersion = 0, windowVersion = 0;  // their images right after it
@@ -127,8 +127,8 @@ const RegionTableEntry& CheckedEntry(double picture) {
 Region RegionFromTable(double picture, double x, double y) {
     const RegionTableEntry& entry = CheckedEntry(picture);
     static_assert(sizeof(rgn_data::RgnRect) == sizeof(Rect));
-    Region region = Region::fromRects(
-        std::span<const Rect>(reinterpret_cast<const Rect*>(entry.rects), entry.header.nCount));
+    Region region =
+        Region::fromRects(std::span<const Rect>(reinterpret_cast<const Rect*>(entry.rects), entry.header.nCount));
     if (x != 0 || y != 0) region.offset(IntDiv(x, Screen::TwipsPerPixelX()), IntDiv(y, Screen::TwipsPerPixelY()));
     return region;
 }
@@ -213,7 +213,8 @@ void PresentCanvas(Form& window) {
     const bool untouched = Untouched(state, buffer, window);
 
     // The last composition's pictures beyond this one's are gone.
-    for (std::size_t i = drawn; i < state.shownCount; ++i) state.dirty = BoundingUnion(state.dirty, state.pieces[i].bounds);
+    for (std::size_t i = drawn; i < state.shownCount; ++i)
+        state.dirty = BoundingUnion(state.dirty, state.pieces[i].bounds);
     const Rect dirty = state.dirty;
     const bool sameShapes = state.presented && state.sameShapes && drawn == state.shownCount;
 
@@ -222,7 +223,8 @@ void PresentCanvas(Form& window) {
     if (sameShapes && drawn && shape && *shape == state.shownUnion) {
         box = state.shownBox;  // the window still has this shape: nothing to unite or send
     } else {
-        std::optional<Region> region = sameShapes && drawn ? std::optional<Region>(state.shownUnion) : ComposedRegion(state);
+        std::optional<Region> region =
+            sameShapes && drawn ? std::optional<Region>(state.shownUnion) : ComposedRegion(state);
         box = region ? region->bounds() : Rect{};
         if (region) state.shownUnion = *region;
         window.SetWindowRgn(std::move(region));  // a refused shape is simply dropped
@@ -261,13 +263,9 @@ void PresentCanvas(Form& window) {
     DoEvents();
 }
 
-std::int32_t CursorX() {
-    return ToInt32(double(Runtime::get().platform().cursorPos().x) * Screen::TwipsPerPixelX());
-}
+std::int32_t CursorX() { return ToInt32(double(Runtime::get().platform().cursorPos().x) * Screen::TwipsPerPixelX()); }
 
-std::int32_t CursorY() {
-    return ToInt32(double(Runtime::get().platform().cursorPos().y) * Screen::TwipsPerPixelY());
-}
+std::int32_t CursorY() { return ToInt32(double(Runtime::get().platform().cursorPos().y) * Screen::TwipsPerPixelY()); }
 
 bool HitTestPicture(double picture, Form& window, double x, double y) {
     const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();

@@ -42,10 +42,14 @@ std::vector<std::string> NamesOf(std::string_view file) {
 // A fresh document of the same encoding, to tell what a value written there reads as.
 IniDocument EmptyLike(const IniDocument& doc) {
     switch (doc.encoding()) {
-        case TextEncoding::kUtf8Bom: return IniDocument::parse("\xEF\xBB\xBF");
-        case TextEncoding::kUtf16Le: return IniDocument::parse("\xFF\xFE");
-        case TextEncoding::kUtf16Be: return IniDocument::parse("\xFE\xFF");
-        case TextEncoding::kAnsi: break;
+        case TextEncoding::kUtf8Bom:
+            return IniDocument::parse("\xEF\xBB\xBF");
+        case TextEncoding::kUtf16Le:
+            return IniDocument::parse("\xFF\xFE");
+        case TextEncoding::kUtf16Be:
+            return IniDocument::parse("\xFE\xFF");
+        case TextEncoding::kAnsi:
+            break;
     }
     return IniDocument();
 }
@@ -109,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(IniDocument::canStore(section, key, value));
     const std::string written = doc.serialize();
-    Check(written.size() >= doc.tail().size() && written.compare(written.size() - doc.tail().size(), std::string::npos,
-                                                                 doc.tail()) == 0);
+    Check(written.size() >= doc.tail().size() &&
+          written.compare(written.size() - doc.tail().size(), std::string::npos, doc.tail()) == 0);
     const IniDocument reread = IniDocument::parse(written);
     Check(reread.serialize() == written);
     Check(reread.encoding() == doc.encoding());

@@ -18,7 +18,8 @@ namespace {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        std::string f = (std::filesystem::temp_directory_path() / ("pinewick-fuzz-" + std::to_string(::rand()))).string();
+        std::string f =
+            (std::filesystem::temp_directory_path() / ("pinewick-fuzz-" + std::to_string(::rand()))).string();
         std::filesystem::create_directories(f);
         return f;
     }();

@@ -17,7 +17,7 @@ struct DecorationSlot {
     bool InBox = false;
     std::int32_t BlinkPeriod = 0;  // ms; 0: does not blink
     std::int32_t BlinkElapsed = 0;
-    std::int32_t BlinkPhase = 0;   // added to Picture when drawn
+    std::int32_t BlinkPhase = 0;  // added to Picture when drawn
 };
 
 using DecorationTableArray = std::array<DecorationSlot, kSlotCount>;
@@ -34,9 +34,7 @@ struct SceneStateRecord {
 };
 
 // Two digits a slot: the picture each slot holds at the very first start.
-inline constexpr const char* kDefaultLayoutTree =
-    "0001020304050607080910111213141516171819212325192123251921232529";
-inline constexpr const char* kDefaultLayoutWreath =
-    "0001020304050632080910111213141516171819212325192123251921232529";
+inline constexpr const char* kDefaultLayoutTree = "0001020304050607080910111213141516171819212325192123251921232529";
+inline constexpr const char* kDefaultLayoutWreath = "0001020304050632080910111213141516171819212325192123251921232529";
 
 }  // namespace pw

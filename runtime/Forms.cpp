@@ -75,7 +75,8 @@ void Timer::CatchUp() {
     if (batch_ <= 1 || firing_ || !enabled_ || interval_ <= 0 || id_ == 0) return;
     const std::uint64_t now = Runtime::get().platform().monotonicMs();
     // The platform timer keeps its time: the ticks run now are the batch's first ones.
-    const int due = int(std::min<std::uint64_t>(std::uint64_t(batch_ - 1), (now - armedAt_) / std::uint64_t(interval_)));
+    const int due =
+        int(std::min<std::uint64_t>(std::uint64_t(batch_ - 1), (now - armedAt_) / std::uint64_t(interval_)));
     const int count = due - caught_;
     if (count <= 0) return;
     caught_ = due;
@@ -407,9 +408,7 @@ void Runtime::flush() {
 
 void Runtime::formLoaded(Form* form) { forms_.push_back(form); }
 
-void Runtime::formUnloaded(Form* form) {
-    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-}
+void Runtime::formUnloaded(Form* form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end()); }
 
 void Runtime::timerCreated(Timer* timer) { timers_.emplace_back(timer->id(), timer); }
 

@@ -82,9 +82,9 @@ public:
     void CatchUp();
 
     // Backend plumbing, used by the runtime.
-    void attach();   // creates the platform timer once the owner has a window
-    void detach();   // the owner is unloaded
-    void fire();     // the platform timer went off
+    void attach();  // creates the platform timer once the owner has a window
+    void detach();  // the owner is unloaded
+    void fire();    // the platform timer went off
     TimerId id() const { return id_; }
 
 private:
@@ -94,10 +94,10 @@ private:
     int interval_ = 0;
     bool enabled_ = false;
     TimerId id_ = 0;
-    int batch_ = 1;            // ticks the platform timer stands for
-    int caught_ = 0;           // of those, run already by CatchUp
-    int armedBatch_ = 1;       // what the platform timer was last set to
-    int asked_ = 1;            // what the ticks now running asked for
+    int batch_ = 1;       // ticks the platform timer stands for
+    int caught_ = 0;      // of those, run already by CatchUp
+    int armedBatch_ = 1;  // what the platform timer was last set to
+    int asked_ = 1;       // what the ticks now running asked for
     bool firing_ = false;
     std::uint64_t armedAt_ = 0;  // when the platform timer last started its wait
 };
@@ -288,13 +288,12 @@ std::string EXEName();  // the executable's name without extension
 std::string Title();
 }  // namespace App
 
-std::string Command();       // the command-line text after the program's name
-std::string TodayMMDD();     // today's local date as "MMDD"
+std::string Command();    // the command-line text after the program's name
+std::string TodayMMDD();  // today's local date as "MMDD"
 void DoEvents();
 void SleepMs(int ms);
 [[noreturn]] void End();
-MessageAnswer MsgBox(const std::string& text, MessageButtons buttons,
-                     const std::string& title = App::Title());
+MessageAnswer MsgBox(const std::string& text, MessageButtons buttons, const std::string& title = App::Title());
 // A fixed modal dialog; returns when the user closes it.
 void ShowDialog(const DialogModel& dialog);
 

@@ -9,10 +9,9 @@
 
 namespace pw::ini {
 
-std::string ReadProfileString(const std::string& path, const std::string& section,
-                              const std::string& key);
+std::string ReadProfileString(const std::string& path, const std::string& section, const std::string& key);
 // False when the file could not be written; the old file is then left as it was.
-bool WriteProfileString(const std::string& path, const std::string& section,
-                        const std::string& key, const std::string& value);
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value);
 
 }  // namespace pw::ini

@@ -253,7 +253,9 @@ IniDocument IniDocument::parse(std::string input, LineBreak newFileBreak) {
             if (c == '\r' && next < end && at(next) == '\n') next += unit;
             if (!sawBreak) {
                 sawBreak = true;
-                d.break_ = next - contentEnd == 2 * unit ? LineBreak::kCrLf : c == '\r' ? LineBreak::kCr : LineBreak::kLf;
+                d.break_ = next - contentEnd == 2 * unit ? LineBreak::kCrLf
+                           : c == '\r'                   ? LineBreak::kCr
+                                                         : LineBreak::kLf;
             }
         }
 
@@ -458,9 +460,12 @@ std::string IniDocument::encode(std::string_view text) const {
 
 std::string IniDocument::breakBytes() const {
     switch (break_) {
-        case LineBreak::kCrLf: return encode("\r\n");
-        case LineBreak::kCr: return encode("\r");
-        case LineBreak::kLf: break;
+        case LineBreak::kCrLf:
+            return encode("\r\n");
+        case LineBreak::kCr:
+            return encode("\r");
+        case LineBreak::kLf:
+            break;
     }
     return encode("\n");
 }

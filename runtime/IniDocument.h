@@ -156,7 +156,7 @@ private:
     std::uint32_t bomLen_ = 0;
     std::uint32_t leadAt_ = 0, leadLen_ = 0;  // blank lines before the first line
     std::vector<Line> lines_;
-    std::vector<Span> spans_;  // files with a mark: one a line
+    std::vector<Span> spans_;                                   // files with a mark: one a line
     std::unordered_map<std::uint32_t, std::uint32_t> blankAt_;  // of lines with blankApart
     std::uint32_t head_ = kNone, last_ = kNone;
     mutable std::vector<std::uint32_t> index_;  // kNone: a free place

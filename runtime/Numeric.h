@@ -8,9 +8,9 @@
 
 namespace pw {
 
-double RoundHalfEven(double v);                 // 2.5 -> 2, 3.5 -> 4, -2.5 -> -2
-std::int32_t ToInt32(double v);                 // RoundHalfEven, clamped to int32 (NaN -> 0)
-std::int32_t IntDiv(double a, double b);        // a \ b; b rounding to 0 gives 0
+double RoundHalfEven(double v);           // 2.5 -> 2, 3.5 -> 4, -2.5 -> -2
+std::int32_t ToInt32(double v);           // RoundHalfEven, clamped to int32 (NaN -> 0)
+std::int32_t IntDiv(double a, double b);  // a \ b; b rounding to 0 gives 0
 // The number at the start of text: blanks skipped, optional sign, digits, optional
 // fraction and exponent; reading stops where the number cannot go on; 0 when none.
 double NumericValue(std::string_view text);

@@ -30,7 +30,7 @@ enum class WindowKind {
 enum MouseButton { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 
 struct MenuItemModel {
-    int id = -1;  // reported when chosen; -1 for separators and submenu headers
+    int id = -1;          // reported when chosen; -1 for separators and submenu headers
     std::string caption;  // UTF-8
     bool separator = false;
     bool checked = false;
@@ -60,7 +60,7 @@ struct DialogControl {
     bool japaneseCharset = false;
     std::uint32_t colour = 0;  // Line colour, 0x00RRGGBB; kDefaultColour: the system's
     int lineWidthPixels = 1;
-    bool isDefault = false;    // Button: the default button
+    bool isDefault = false;  // Button: the default button
     // Image: drawn at the control's place; its pixels of the surface's background
     // colour are transparent (the dialog's face shows through).
     const Surface* image = nullptr;
@@ -68,10 +68,10 @@ struct DialogControl {
 constexpr std::uint32_t kDefaultColour = 0xFF000000u;
 
 struct DialogModel {
-    std::string name;   // form name, e.g. "frm_Version"
-    std::string title;  // UTF-8
+    std::string name;                       // form name, e.g. "frm_Version"
+    std::string title;                      // UTF-8
     int clientWidth = 0, clientHeight = 0;  // twips
-    const Surface* icon = nullptr;  // the title-bar icon; background colour transparent
+    const Surface* icon = nullptr;          // the title-bar icon; background colour transparent
     std::vector<DialogControl> controls;
 };
 
@@ -80,9 +80,9 @@ struct SettingsFileRead {
     enum class State { kRead, kMissing, kFailed };
     State state = State::kMissing;
     std::string bytes;
-    bool complete = true;  // false: the file goes on past the bytes read
-    std::string reason;    // kFailed: why, in words for a message box
-    bool notAFile = false; // kFailed: what is there is no file (a folder): it holds no settings
+    bool complete = true;   // false: the file goes on past the bytes read
+    std::string reason;     // kFailed: why, in words for a message box
+    bool notAFile = false;  // kFailed: what is there is no file (a folder): it holds no settings
 };
 
 // One monitor of the desktop, in the program's pixels and screen coordinates.
@@ -147,17 +147,16 @@ public:
     // --- modal user interface; each keeps handling events while open ---
     // A pop-up menu at `at`; returns the id of the chosen item, or -1 when dismissed.
     virtual int popupMenu(WindowId owner, const MenuModel& menu, Point at) = 0;
-    virtual MessageAnswer messageBox(const std::string& text, const std::string& title,
-                                     MessageButtons buttons) = 0;
+    virtual MessageAnswer messageBox(const std::string& text, const std::string& title, MessageButtons buttons) = 0;
     virtual void showDialog(const DialogModel& dialog) = 0;  // returns when closed
 
     // --- time and the loop ---
     virtual TimerId createTimer() = 0;
     virtual void setTimer(TimerId timer, int intervalMs, bool enabled) = 0;
     virtual void destroyTimer(TimerId timer) = 0;
-    virtual void doEvents() = 0;      // process the pending events once, then return
+    virtual void doEvents() = 0;  // process the pending events once, then return
     virtual void sleep(int ms) = 0;
-    virtual void run() = 0;           // the main loop; returns only through endProgram()
+    virtual void run() = 0;                     // the main loop; returns only through endProgram()
     virtual double secondsSinceMidnight() = 0;  // for reseeding the random source
     // A clock that only goes forward, in milliseconds, for timers that run their ticks
     // in batches (its zero is arbitrary).
@@ -165,8 +164,8 @@ public:
         using namespace std::chrono;
         return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
-    virtual std::string todayMMDD() = 0;        // local date, month and day, two digits each
-    virtual std::string commandLine() = 0;      // everything after the program's name
+    virtual std::string todayMMDD() = 0;    // local date, month and day, two digits each
+    virtual std::string commandLine() = 0;  // everything after the program's name
     // The user's language for messages as the system names it ("en_GB.UTF-8", "ja-JP");
     // "" when it says none.
     virtual std::string userLanguage() { return ""; }

@@ -25,9 +25,7 @@ float Rnd() {
     return static_cast<float>(Mix(g_state) >> 40) * (1.0f / 16777216.0f);
 }
 
-void Randomize(double clockSeconds) {
-    g_state = Mix(g_state ^ Mix(std::bit_cast<std::uint64_t>(clockSeconds)));
-}
+void Randomize(double clockSeconds) { g_state = Mix(g_state ^ Mix(std::bit_cast<std::uint64_t>(clockSeconds))); }
 
 void Randomize() { Randomize(Runtime::get().platform().secondsSinceMidnight()); }
 

@@ -19,15 +19,14 @@ RectIt bandEnd(RectIt band, RectIt end) {
 }
 
 // Appends the spans [first, last) of one band as a band from top to bottom.
-void appendBand(std::vector<Rect>& out, RectIt first, RectIt last, std::int32_t top,
-                std::int32_t bottom) {
+void appendBand(std::vector<Rect>& out, RectIt first, RectIt last, std::int32_t top, std::int32_t bottom) {
     for (; first != last; ++first) out.push_back({first->left, top, first->right, bottom});
 }
 
 // Adds a span to the band being built at the end of `out`, merging it with the
 // last span when they overlap or touch. Spans arrive sorted by left edge.
-void pushSpan(std::vector<Rect>& out, std::size_t bandStart, std::int32_t left,
-              std::int32_t right, std::int32_t top, std::int32_t bottom) {
+void pushSpan(std::vector<Rect>& out, std::size_t bandStart, std::int32_t left, std::int32_t right, std::int32_t top,
+              std::int32_t bottom) {
     if (out.size() > bandStart && out.back().right >= left) {
         out.back().right = std::max(out.back().right, right);
     } else {
@@ -37,8 +36,8 @@ void pushSpan(std::vector<Rect>& out, std::size_t bandStart, std::int32_t left,
 
 // The per-band callbacks of the band walker: each gets the spans of both regions
 // over the rows top..bottom, where both have a band, and appends the result band.
-void unionBand(std::vector<Rect>& out, RectIt a, RectIt aEnd, RectIt b, RectIt bEnd,
-               std::int32_t top, std::int32_t bottom) {
+void unionBand(std::vector<Rect>& out, RectIt a, RectIt aEnd, RectIt b, RectIt bEnd, std::int32_t top,
+               std::int32_t bottom) {
     const std::size_t start = out.size();
     while (a != aEnd || b != bEnd) {
         RectIt& next = (b == bEnd || (a != aEnd && a->left <= b->left)) ? a : b;
@@ -47,8 +46,8 @@ void unionBand(std::vector<Rect>& out, RectIt a, RectIt aEnd, RectIt b, RectIt b
     }
 }
 
-void intersectBand(std::vector<Rect>& out, RectIt a, RectIt aEnd, RectIt b, RectIt bEnd,
-                   std::int32_t top, std::int32_t bottom) {
+void intersectBand(std::vector<Rect>& out, RectIt a, RectIt aEnd, RectIt b, RectIt bEnd, std::int32_t top,
+                   std::int32_t bottom) {
     while (a != aEnd && b != bEnd) {
         const std::int32_t left = std::max(a->left, b->left);
         const std::int32_t right = std::min(a->right, b->right);
@@ -61,14 +60,10 @@ void intersectBand(std::vector<Rect>& out, RectIt a, RectIt aEnd, RectIt b, Rect
 
 // True when the band [cur, end) lies directly below the band [prev, cur) with
 // the same spans, so that the two are one band in canonical form.
-bool mergeable(std::span<const Rect> rects, std::size_t prev, std::size_t cur,
-               std::size_t end) {
-    if (prev == cur || cur - prev != end - cur || rects[prev].bottom != rects[cur].top)
-        return false;
+bool mergeable(std::span<const Rect> rects, std::size_t prev, std::size_t cur, std::size_t end) {
+    if (prev == cur || cur - prev != end - cur || rects[prev].bottom != rects[cur].top) return false;
     for (std::size_t i = 0; i < end - cur; ++i) {
-        if (rects[prev + i].left != rects[cur + i].left ||
-            rects[prev + i].right != rects[cur + i].right)
-            return false;
+        if (rects[prev + i].left != rects[cur + i].left || rects[prev + i].right != rects[cur + i].right) return false;
     }
     return true;
 }
@@ -84,16 +79,14 @@ std::size_t coalesce(std::vector<Rect>& out, std::size_t prev, std::size_t cur) 
     return prev;
 }
 
-using BandFn = void (*)(std::vector<Rect>&, RectIt, RectIt, RectIt, RectIt, std::int32_t,
-                        std::int32_t);
+using BandFn = void (*)(std::vector<Rect>&, RectIt, RectIt, RectIt, RectIt, std::int32_t, std::int32_t);
 
 // The band walker: splits the rows of both regions at every band edge of either,
 // hands each stretch of rows where both have spans to `overlap`, copies the
 // stretches where only one has spans when `keepAlone` is set, and coalesces
 // each new band with the one above it. `out` must not alias `a` or `b`.
 template <BandFn overlap>
-void walkBands(std::vector<Rect>& out, const std::vector<Rect>& a, const std::vector<Rect>& b,
-               bool keepAlone) {
+void walkBands(std::vector<Rect>& out, const std::vector<Rect>& a, const std::vector<Rect>& b, bool keepAlone) {
     out.clear();
     out.reserve(a.size() + b.size());
     std::size_t prevBand = 0;
@@ -222,8 +215,7 @@ Region Region::fromRects(std::span<const Rect> rects) {
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::sort(input.begin(), input.end(),
-              [](const Rect& a, const Rect& b) { return a.left < b.left; });
+    std::sort(input.begin(), input.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
 
     std::vector<Rect>& out = region.rects_;
     out.reserve(input.size());
@@ -273,8 +265,8 @@ RegionKind Region::unite(const Region& other) {
 RegionKind Region::intersect(const Region& other) {
     if (this == &other) return kind();
     const Rect a = bounds(), b = other.bounds();
-    if (rects_.empty() || other.rects_.empty() || a.right <= b.left || b.right <= a.left ||
-        a.bottom <= b.top || b.bottom <= a.top) {
+    if (rects_.empty() || other.rects_.empty() || a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
+        b.bottom <= a.top) {
         rects_.clear();
         return RegionKind::Null;
     }
@@ -285,28 +277,23 @@ RegionKind Region::intersect(const Region& other) {
 }
 
 RegionKind Region::kind() const {
-    return rects_.empty() ? RegionKind::Null
-                          : rects_.size() == 1 ? RegionKind::Simple : RegionKind::Complex;
+    return rects_.empty() ? RegionKind::Null : rects_.size() == 1 ? RegionKind::Simple : RegionKind::Complex;
 }
 
 bool Region::contains(int x, int y) const {
     // Bottoms rise band by band, so the first rectangle ending below y starts
     // the only band that can hold row y.
-    const auto band = std::partition_point(rects_.begin(), rects_.end(),
-                                           [y](const Rect& r) { return r.bottom <= y; });
+    const auto band = std::partition_point(rects_.begin(), rects_.end(), [y](const Rect& r) { return r.bottom <= y; });
     if (band == rects_.end() || band->top > y) return false;
     const std::int32_t top = band->top;
-    const auto last = std::partition_point(band, rects_.end(),
-                                           [top](const Rect& r) { return r.top == top; });
-    const auto span = std::partition_point(band, last,
-                                           [x](const Rect& r) { return r.right <= x; });
+    const auto last = std::partition_point(band, rects_.end(), [top](const Rect& r) { return r.top == top; });
+    const auto span = std::partition_point(band, last, [x](const Rect& r) { return r.right <= x; });
     return span != last && span->left <= x;
 }
 
 Rect Region::bounds() const {
     if (rects_.empty()) return {};
-    Rect box{rects_.front().left, rects_.front().top, rects_.front().right,
-             rects_.back().bottom};
+    Rect box{rects_.front().left, rects_.front().top, rects_.front().right, rects_.back().bottom};
     for (const Rect& r : rects_) {
         box.left = std::min(box.left, r.left);
         box.right = std::max(box.right, r.right);

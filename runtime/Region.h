@@ -35,8 +35,8 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
 inline Rect BoundingUnion(const Rect& a, const Rect& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
-    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
-            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
+            a.bottom > b.bottom ? a.bottom : b.bottom};
 }
 
 // What a combination produced, with GDI's numbering (NULLREGION, SIMPLEREGION, COMPLEXREGION).
@@ -52,12 +52,12 @@ public:
     // OffsetRgn; coordinates saturate at the 32-bit limits, so what is moved past
     // them is cut off there instead of wrapping round to the other side.
     void offset(int dx, int dy);
-    RegionKind unite(const Region& other);        // this = this | other (CombineRgn RGN_OR)
-    RegionKind intersect(const Region& other);    // this = this & other (CombineRgn RGN_AND)
+    RegionKind unite(const Region& other);      // this = this | other (CombineRgn RGN_OR)
+    RegionKind intersect(const Region& other);  // this = this & other (CombineRgn RGN_AND)
     RegionKind kind() const;
 
-    bool contains(int x, int y) const;            // PtInRegion
-    Rect bounds() const;                          // GetRgnBox; {0,0,0,0} when empty
+    bool contains(int x, int y) const;  // PtInRegion
+    Rect bounds() const;                // GetRgnBox; {0,0,0,0} when empty
     bool empty() const { return rects_.empty(); }
     const std::vector<Rect>& rects() const { return rects_; }
     void clear() { rects_.clear(); }

@@ -92,12 +92,13 @@ SettingsStore::Loaded SettingsStore::load(const std::string& path, ini::IniDocum
             if (release && out.whole) *release = ini::IniDocument();
             out.doc = ini::IniDocument::parse(std::move(read.bytes));
             return out;
-        case SettingsFileRead::State::kFailed: break;
+        case SettingsFileRead::State::kFailed:
+            break;
     }
     out.failed = true;
     out.notAFile = read.notAFile;
     out.reason = read.reason.empty() ? std::string(Text(TextId::SaveCouldNotRead))
-                                    : read.reason + "\n" + Text(TextId::SaveCouldNotRead);
+                                     : read.reason + "\n" + Text(TextId::SaveCouldNotRead);
     return out;
 }
 

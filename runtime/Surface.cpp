@@ -29,8 +29,7 @@ void Surface::setSize(int width, int height) {
     const int oldWidth = box_.width();
     const int newWidth = kept.width();
     for (int y = kept.top; y < kept.bottom; ++y) {
-        const std::uint32_t* from =
-            &pixels_[std::size_t(y - box_.top) * oldWidth + (kept.left - box_.left)];
+        const std::uint32_t* from = &pixels_[std::size_t(y - box_.top) * oldWidth + (kept.left - box_.left)];
         std::uint32_t* to = &pixels_[std::size_t(y - kept.top) * newWidth];
         std::memmove(to, from, std::size_t(newWidth) * sizeof(std::uint32_t));
     }
@@ -71,8 +70,7 @@ void Surface::grow(const Rect& r) {
         // the last one up never overwrites a row not yet moved.
         const int dx = old.left - box.left, dy = old.top - box.top;
         for (int row = old.height() - 1; row >= 0; --row) {
-            std::memmove(&pixels_[std::size_t(row + dy) * newWidth + dx],
-                         &pixels_[std::size_t(row) * oldWidth],
+            std::memmove(&pixels_[std::size_t(row + dy) * newWidth + dx], &pixels_[std::size_t(row) * oldWidth],
                          std::size_t(oldWidth) * sizeof(std::uint32_t));
         }
         // Then everything around the old content becomes background.
@@ -89,10 +87,9 @@ void Surface::grow(const Rect& r) {
     box_ = box;
 }
 
-void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
-                    const Region* clip, const Rect* within) {
-    Rect picture =
-        Intersect({x, y, AddClamped(x, srcW), AddClamped(y, srcH)}, {0, 0, width_, height_});
+void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y, const Region* clip,
+                    const Rect* within) {
+    Rect picture = Intersect({x, y, AddClamped(x, srcW), AddClamped(y, srcH)}, {0, 0, width_, height_});
     if (within) picture = Intersect(picture, *within);
     if (picture.empty() || src == nullptr) return;
     changed();
@@ -101,8 +98,7 @@ void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
         const int stride = box_.width();
         for (int row = part.top; row < part.bottom; ++row) {
             const std::uint32_t* from = src + std::size_t(row - y) * srcW + (part.left - x);
-            std::uint32_t* to =
-                &pixels_[std::size_t(row - box_.top) * stride + (part.left - box_.left)];
+            std::uint32_t* to = &pixels_[std::size_t(row - box_.top) * stride + (part.left - box_.left)];
             std::memcpy(to, from, std::size_t(part.width()) * sizeof(std::uint32_t));
         }
     };
@@ -114,9 +110,8 @@ void Surface::paint(const std::uint32_t* src, int srcW, int srcH, int x, int y,
 
     // Only the clip's bands that meet the picture's rows matter.
     const std::vector<Rect>& rects = clip->rects();
-    const auto first = std::partition_point(rects.begin(), rects.end(), [&](const Rect& r) {
-        return r.bottom <= picture.top;
-    });
+    const auto first =
+        std::partition_point(rects.begin(), rects.end(), [&](const Rect& r) { return r.bottom <= picture.top; });
     Rect painted{};
     for (auto it = first; it != rects.end() && it->top < picture.bottom; ++it)
         painted = BoundingUnion(painted, Intersect(*it, picture));
@@ -221,8 +216,7 @@ void Surface::takeChanges(const Surface& src, const Rect& changed) {
 }
 
 bool Surface::sameImage(const Surface& other) const {
-    if (width_ != other.width_ || height_ != other.height_ || background_ != other.background_)
-        return false;
+    if (width_ != other.width_ || height_ != other.height_ || background_ != other.background_) return false;
     if (box_ == other.box_) return pixels_ == other.pixels_;
     // Different boxes: outside both every pixel is the common background.
     const Rect all = BoundingUnion(box_, other.box_);

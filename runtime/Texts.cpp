@@ -798,11 +798,10 @@ constexpr Table kKorean{"ko", "한국어", {{
 }}};
 // clang-format on
 
-constexpr std::array<const Table*, 14> kTables{&kJapanese,   &kEnglish,          &kGerman,
-                                               &kFrench,     &kSpanish,          &kItalian,
-                                               &kPortuguese, &kDutch,            &kPolish,
-                                               &kRussian,    &kUkrainian,        &kChineseSimplified,
-                                               &kChineseTraditional, &kKorean};
+constexpr std::array<const Table*, 14> kTables{
+    &kJapanese,           &kEnglish, &kGerman, &kFrench,  &kSpanish,   &kItalian,
+    &kPortuguese,         &kDutch,   &kPolish, &kRussian, &kUkrainian, &kChineseSimplified,
+    &kChineseTraditional, &kKorean};
 
 constexpr bool AllComplete() {
     for (const Table* table : kTables) {

@@ -26,11 +26,11 @@ bool Covers(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p
 // and going back leaves it where it was; until the scene is moved otherwise.
 struct ChosenPlace {
     bool known = false;
-    std::int32_t x = 0, y = 0;     // twips
-    std::size_t monitor = 0;       // among the monitors
-    Monitor then;                  // that monitor, at the size it was left at
-    Point shown;                   // where the last new size put the scene
-    bool sizeChanging = false;     // a placement for a new size is under way
+    std::int32_t x = 0, y = 0;  // twips
+    std::size_t monitor = 0;    // among the monitors
+    Monitor then;               // that monitor, at the size it was left at
+    Point shown;                // where the last new size put the scene
+    bool sizeChanging = false;  // a placement for a new size is under way
 } g_chosen;
 
 void NoteChosenPlace() {
@@ -126,9 +126,7 @@ void ScaleCommand(int scale) {
     PlaceOnScreen();
 }
 
-void ShowWhatStartsWithTheDesktop() {
-    frmMenu().mAutostart.Checked = Runtime::get().platform().startsWithDesktop();
-}
+void ShowWhatStartsWithTheDesktop() { frmMenu().mAutostart.Checked = Runtime::get().platform().startsWithDesktop(); }
 
 void StartWithDesktopCommand() {
     Platform& p = Runtime::get().platform();

@@ -80,8 +80,7 @@ void MoveKazariFrom(const CanvasSide& home, const CanvasSide& far) {
     DrawPicture(home.inBox ? pictures::kToolbox : s.ScenePicture, frmDummy(), home.baseX, home.baseY);
     for (int i = 0; i < kSlotCount; ++i)
         if (i != p && t[i].InBox == home.inBox)
-            DrawPicture(t[i].Picture, frmDummy(), double(home.baseX) + t[i].OffsetX,
-                        double(home.baseY) + t[i].OffsetY);
+            DrawPicture(t[i].Picture, frmDummy(), double(home.baseX) + t[i].OffsetX, double(home.baseY) + t[i].OffsetY);
     PresentCanvas(frmDummy());
     frmDummy().Show();
 

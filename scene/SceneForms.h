@@ -11,7 +11,7 @@ public:
     void OnMouseDown(int button, int shift, double x, double y) override;
     void MoveKazari();
     void MoveTree();
-    bool StepBlink();  // true when a light on the tree changed state
+    bool StepBlink();              // true when a light on the tree changed state
     int TicksToNextLightChange();  // ticks of Timer1 until StepBlink next changes a light
 };
 

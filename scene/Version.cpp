@@ -64,8 +64,7 @@ DialogModel MakeVersionDialog() {
     const DialogControl light2 = Line("Line1(2)", -135, 10330, 870, 0xFFFFFF, 1);
     const DialogControl light4 = Line("Line1(4)", -60, 10330, 870, 0xFFFFFF, 1);
     const DialogControl dark = Line("Line1(3)", -45, 10330, 885, kDefaultColour, 2);
-    const DialogControl notice =
-        Label("Label1", 780, 930, 2775, 225, Text(TextId::AboutNotice), "", 9, false);
+    const DialogControl notice = Label("Label1", 780, 930, 2775, 225, Text(TextId::AboutNotice), "", 9, false);
     DialogControl ok = Control(K::Button, "Command1", 3075, 120, 795, 345);
     ok.text = "OK";
     ok.isDefault = true;

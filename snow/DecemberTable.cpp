@@ -10,7 +10,10 @@ float SnowCountFor(const std::string& mmdd) {
     const double month = NumericValue(mmdd.substr(0, std::min<std::size_t>(2, mmdd.size())));
     const double day = mmdd.size() > 2 ? NumericValue(mmdd.substr(2)) : 0.0;
     if (month != 12) return 0;
-    struct Row { double first, last; float count; };
+    struct Row {
+        double first, last;
+        float count;
+    };
     static constexpr Row kTable[] = {{10, 12, 3},  {13, 14, 6},  {15, 16, 9}, {17, 18, 12},
                                      {19, 20, 15}, {21, 22, 18}, {23, 25, 20}};
     for (const Row& row : kTable)

@@ -69,9 +69,12 @@ std::optional<std::string> AutostartExec(const std::string& program) {
     if (quote) arg = '"' + arg + '"';
     std::string value;
     for (char c : arg) {
-        if (c == '\\') value += "\\\\";
-        else if (c == '%') value += "%%";  // field codes start with %
-        else value += c;
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '%')
+            value += "%%";  // field codes start with %
+        else
+            value += c;
     }
     return value;
 }
@@ -86,8 +89,12 @@ std::optional<std::string> AutostartEntry(const std::string& program) {
            "Type=Application\n"
            "Name=Pinewick\n"
            "Comment=A Christmas tree to decorate on the desktop\n"
-           "TryExec=" + tryExec + "\n"
-           "Exec=" + *exec + "\n"
+           "TryExec=" +
+           tryExec +
+           "\n"
+           "Exec=" +
+           *exec +
+           "\n"
            "Icon=pinewick\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace pw::posix {
 
 namespace {
@@ -81,8 +80,9 @@ Resolved ResolveOwnLinks(const std::string& path) {
         if (!S_ISLNK(st.st_mode)) return {true, p, ""};
         // A link planted by someone else would make us write where they choose.
         if (st.st_uid != ::geteuid()) {
-            return {false, p, p + " is a symbolic link owned by another user (uid " + std::to_string(st.st_uid) +
-                                  "); it is not followed"};
+            return {false, p,
+                    p + " is a symbolic link owned by another user (uid " + std::to_string(st.st_uid) +
+                        "); it is not followed"};
         }
         std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
         const ssize_t n = ::readlink(p.c_str(), target.data(), target.size() - 1);
@@ -166,8 +166,8 @@ SettingsRead ReadSettingsFile(const std::string& path) {
         return r;
     }
     r.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    r.bytes.resize(static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, kReadLimit)));
+    r.bytes.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, kReadLimit)));
     std::size_t got = 0;
     for (;;) {
         if (got == r.bytes.size()) {
@@ -497,8 +497,7 @@ SettingsLock::Take SettingsLock::take(const std::string& lockPath, Taken& into) 
             return Take::kFailed;
         }
         int locked;
-        while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-        }
+        while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
         if (locked != 0) {
             if (errno != EWOULDBLOCK) {
                 reason_ = Because("cannot lock " + lockPath, errno);
@@ -517,8 +516,7 @@ SettingsLock::Take SettingsLock::take(const std::string& lockPath, Taken& into) 
             continue;  // its holder removed it as we opened it
         // Who has it, for the copy that finds it taken.
         const std::string text = std::to_string(::getpid()) + "\n" + filePath_ + "\n";
-        if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), text.data(), text.size(), 0) < 0) {
-        }
+        if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), text.data(), text.size(), 0) < 0) {}
         into = {fd.release(), lockPath};
         return Take::kTaken;
     }

@@ -31,11 +31,11 @@ struct FileIdentity {
 struct SettingsRead {
     enum class State { kRead, kMissing, kFailed };
     State state = State::kMissing;
-    std::string bytes;      // the file's first kReadLimit bytes (all of a smaller file)
-    bool complete = true;   // false: the file goes on past `bytes`
-    std::string path;       // the file read: `path`, or the target of the user's link
+    std::string bytes;     // the file's first kReadLimit bytes (all of a smaller file)
+    bool complete = true;  // false: the file goes on past `bytes`
+    std::string path;      // the file read: `path`, or the target of the user's link
     FileIdentity identity;
-    std::string reason;     // kFailed: why
+    std::string reason;  // kFailed: why
 };
 
 SettingsRead ReadSettingsFile(const std::string& path);
@@ -53,8 +53,7 @@ struct SaveResult {
 // `read` is the incomplete read the bytes came from, the rest of the old file past
 // read->bytes is appended unchanged. `beforeRename` is told the new file's identity
 // while nobody else can have opened it yet.
-SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes,
-                               const SettingsRead* read = nullptr,
+SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read = nullptr,
                                const std::function<void(const FileIdentity&)>& beforeRename = {});
 
 // Removes the temporary files that saves of `path` left behind when their process
@@ -90,8 +89,8 @@ bool IsInstalledCopy(const std::string& exeFolder);
 
 // Where "<exeName>.ini" is kept: beside the executable when that folder takes files or
 // already holds the file, else the per-user folder (made), else the executable's folder.
-std::string SettingsFolder(const std::string& exeFolder, const std::string& exeName,
-                           const char* xdgConfigHome, const char* home);
+std::string SettingsFolder(const std::string& exeFolder, const std::string& exeName, const char* xdgConfigHome,
+                           const char* home);
 
 // The folder of the user's settings locks: $XDG_RUNTIME_DIR/pinewick when the runtime
 // folder is the user's own, else /tmp/pinewick-<uid>. "" (with a reason) when none

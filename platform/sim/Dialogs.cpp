@@ -3,8 +3,7 @@
 
 namespace pw::sim {
 
-MessageAnswer SimPlatform::messageBox(const std::string& text, const std::string& title,
-                                      MessageButtons buttons) {
+MessageAnswer SimPlatform::messageBox(const std::string& text, const std::string& title, MessageButtons buttons) {
     messagesShown_.push_back({text, title, buttons});
     if (messageScript_.empty()) return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     const MessageAnswer answer = messageScript_.front();

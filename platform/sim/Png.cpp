@@ -90,7 +90,8 @@ bool SavePng(const Surface& surface, const std::string& path) {
 }
 
 bool SavePpm(const Surface& surface, const std::string& path) {
-    const std::string header = "P6\n" + std::to_string(surface.width()) + " " + std::to_string(surface.height()) + "\n255\n";
+    const std::string header =
+        "P6\n" + std::to_string(surface.width()) + " " + std::to_string(surface.height()) + "\n255\n";
     std::vector<std::uint8_t> out(header.begin(), header.end());
     const std::vector<std::uint8_t> raw = RgbRows(surface, false);
     out.insert(out.end(), raw.begin(), raw.end());

@@ -27,7 +27,8 @@ Rect Scaled(const Rect& r, int k) { return {r.left / k, r.top / k, r.right / k, 
 std::vector<Monitor> SimPlatform::monitors() {
     if (config_.monitors.empty()) return Platform::monitors();
     std::vector<Monitor> out;
-    for (const Monitor& m : config_.monitors) out.push_back({Scaled(m.area, scale_), Scaled(m.workArea, scale_), m.primary});
+    for (const Monitor& m : config_.monitors)
+        out.push_back({Scaled(m.area, scale_), Scaled(m.workArea, scale_), m.primary});
     return out;
 }
 

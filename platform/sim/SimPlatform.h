@@ -34,8 +34,8 @@ struct SimConfig {
     // The screen above, the work area and the monitors are in device pixels; the program
     // sees them divided by the scale. No monitors: the screen and its work area as one.
     std::vector<Monitor> monitors;
-    int autoScale = 1;  // the scale that following the display's DPI gives
-    std::string language;  // the user's, as the system names it; "": none said
+    int autoScale = 1;       // the scale that following the display's DPI gives
+    std::string language;    // the user's, as the system names it; "": none said
     bool installed = false;  // an installed copy: no settings beside the program
 };
 
@@ -86,8 +86,7 @@ public:
     Point cursorPos() override { return cursor_; }
     Point dragWindow(WindowId window) override;
     int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
-    MessageAnswer messageBox(const std::string& text, const std::string& title,
-                             MessageButtons buttons) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title, MessageButtons buttons) override;
     void showDialog(const DialogModel& dialog) override;
     TimerId createTimer() override;
     void setTimer(TimerId timer, int intervalMs, bool enabled) override;
@@ -169,12 +168,12 @@ public:
     // Every window of a form name (flakes share one), in creation order.
     std::vector<const SimWindow*> windowsNamed(const std::string& name) const;
     const SimWindow* windowNamed(const std::string& name) const;  // the first, or null
-    std::vector<WindowId> zOrder() const;  // bottom to top, topmost windows last
-    std::string windowAt(int x, int y) const;  // name of the window a press there reaches
-    Surface screenshot() const;        // in the program's pixels
-    Surface deviceScreenshot() const;  // each of those a scale × scale block
+    std::vector<WindowId> zOrder() const;                         // bottom to top, topmost windows last
+    std::string windowAt(int x, int y) const;                     // name of the window a press there reaches
+    Surface screenshot() const;                                   // in the program's pixels
+    Surface deviceScreenshot() const;                             // each of those a scale × scale block
     int scale() const { return scale_; }
-    int scaleAsked() const { return scaleAsked_; }  // what the program last chose, 0: automatic
+    int scaleAsked() const { return scaleAsked_; }       // what the program last chose, 0: automatic
     bool saveScreenshot(const std::string& path) const;  // .png or .ppm by extension
     std::size_t liveWindows() const { return windows_.size(); }
     std::size_t liveTimers() const { return timers_.size(); }
@@ -191,9 +190,7 @@ public:
     bool ended() const { return ended_; }
     int exitStatus() const { return exitStatus_; }  // what endProgram was given
     // A menu choice, message answer or drag scripted but never used.
-    bool scriptsLeft() const {
-        return !menuScript_.empty() || !messageScript_.empty() || !dragScript_.empty();
-    }
+    bool scriptsLeft() const { return !menuScript_.empty() || !messageScript_.empty() || !dragScript_.empty(); }
 
 private:
     friend std::unique_ptr<SimPlatform> CreatePlatform(const SimConfig& config);

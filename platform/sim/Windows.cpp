@@ -51,8 +51,7 @@ void SimPlatform::raise(WindowId id) {
         order_.push_back(id);
         return;
     }
-    auto firstTopmost = std::find_if(order_.begin(), order_.end(),
-                                     [&](WindowId o) { return windows_.at(o).topmost; });
+    auto firstTopmost = std::find_if(order_.begin(), order_.end(), [&](WindowId o) { return windows_.at(o).topmost; });
     order_.insert(firstTopmost, id);
 }
 

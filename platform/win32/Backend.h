@@ -42,9 +42,7 @@ inline BITMAPINFO TopDownBitmap32(int w, int h) {
 // tells no virtual screen) (Process.cpp).
 RECT VirtualScreen();
 
-inline COLORREF ToColorRef(std::uint32_t rgb) {
-    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
+inline COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 // A top-down 32-bit DIB section with its own memory DC; pixels are 0x00RRGGBB,
 // the same layout as Surface.
@@ -65,12 +63,12 @@ struct Win {
     HWND hwnd = nullptr;
     WindowKind kind = WindowKind::Canvas;
     COLORREF background = 0;
-    Rect rect{};        // where the program put the window
+    Rect rect{};  // where the program put the window
     bool shaped = false;
-    Region shape;       // window-relative, when shaped
-    Rect content{};     // where the image goes; outside it, the background colour
-    Dib image;          // the content box at device scale
-    int imageScale = 1;  // the k the image was made at
+    Region shape;            // window-relative, when shaped
+    Rect content{};          // where the image goes; outside it, the background colour
+    Dib image;               // the content box at device scale
+    int imageScale = 1;      // the k the image was made at
     HBRUSH brush = nullptr;  // of brushColour, made when first painted
     COLORREF brushColour = 0;
 };
@@ -105,8 +103,7 @@ public:
     Point dragWindow(WindowId window) override;
 
     int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
-    MessageAnswer messageBox(const std::string& text, const std::string& title,
-                             MessageButtons buttons) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title, MessageButtons buttons) override;
     void showDialog(const DialogModel& dialog) override;
 
     TimerId createTimer() override;
@@ -193,7 +190,7 @@ private:
     WPARAM busyTag_ = 0;         // of the lock another copy held when this one started
     std::string busyPath_;       // the settings file of that lock
     std::wstring busyName_;      // that lock's mutex
-    bool ending_ = false;    // the session end or a quit is being handled
+    bool ending_ = false;        // the session end or a quit is being handled
     void endRequested();
     bool holdsLockTagged(WPARAM tag) const;
     static std::wstring ModuleFileName();
@@ -244,8 +241,8 @@ private:
     void forgetDisplay() { display_.known = false; }
 
     // The desktop (Process.cpp).
-    int displayScale();           // k from the primary monitor's DPI, or the user's choice
-    Point gridOrigin(int k);      // the origin at scale k (ScreenMap.h's GridOrigin)
+    int displayScale();       // k from the primary monitor's DPI, or the user's choice
+    Point gridOrigin(int k);  // the origin at scale k (ScreenMap.h's GridOrigin)
     void screenMessage(bool changed);
     void postScreenChange(bool changed);
     void watchFullScreen();

@@ -39,7 +39,7 @@ private:
 // What the version dialog's procedure works from.
 struct DialogContext {
     const DialogModel* model = nullptr;
-    int dpi = 96;  // the dialog's own: its twips become pixels at this DPI
+    int dpi = 96;                // the dialog's own: its twips become pixels at this DPI
     std::vector<HWND> controls;  // one per control of the model; null for lines
     std::vector<HFONT> fonts;
     HICON icon = nullptr;
@@ -131,8 +131,10 @@ void LayOut(HWND dlg, DialogContext& ctx) {
         SetWindowPos(h, nullptr, ToPixels(c.x, ctx.dpi), ToPixels(c.y, ctx.dpi), ToPixels(c.width, ctx.dpi),
                      ToPixels(c.height, ctx.dpi), SWP_NOZORDER | SWP_NOACTIVATE);
         HFONT font = MakeFont(c, ctx.dpi);
-        if (font) ctx.fonts.push_back(font);
-        else font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        if (font)
+            ctx.fonts.push_back(font);
+        else
+            font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     InvalidateRect(dlg, nullptr, TRUE);
@@ -151,8 +153,8 @@ void InitDialog(HWND dlg, DialogContext& ctx) {
     // The client area as designed, the frame around it, centred on the screen.
     const RECT r = FrameFor(dlg, ToPixels(model.clientWidth, ctx.dpi), ToPixels(model.clientHeight, ctx.dpi), ctx.dpi);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    SetWindowPos(dlg, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
-                 w, h, SWP_NOACTIVATE);
+    SetWindowPos(dlg, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w,
+                 h, SWP_NOACTIVATE);
 
     HWND focus = nullptr;
     const HINSTANCE inst = GetModuleHandleW(nullptr);
@@ -162,23 +164,24 @@ void InitDialog(HWND dlg, DialogContext& ctx) {
         const auto id = static_cast<INT_PTR>(kFirstControlId + i);
         HWND h = nullptr;
         switch (c.kind) {
-        case DialogControl::Kind::Image:
-            h = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, dlg,
-                                reinterpret_cast<HMENU>(id), inst, nullptr);
-            break;
-        case DialogControl::Kind::Label:
-            h = CreateWindowExW(0, L"STATIC", Widen(c.text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                0, 0, 0, 0, dlg, reinterpret_cast<HMENU>(id), inst, nullptr);
-            break;
-        case DialogControl::Kind::Button: {
-            const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (c.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-            h = CreateWindowExW(0, L"BUTTON", Widen(c.text).c_str(), style, 0, 0, 0, 0, dlg,
-                                reinterpret_cast<HMENU>(c.isDefault ? IDOK : id), inst, nullptr);
-            if (c.isDefault || !focus) focus = h;
-            break;
-        }
-        case DialogControl::Kind::Line:
-            break;  // painted by the dialog itself
+            case DialogControl::Kind::Image:
+                h = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, dlg,
+                                    reinterpret_cast<HMENU>(id), inst, nullptr);
+                break;
+            case DialogControl::Kind::Label:
+                h = CreateWindowExW(0, L"STATIC", Widen(c.text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                    0, 0, 0, 0, dlg, reinterpret_cast<HMENU>(id), inst, nullptr);
+                break;
+            case DialogControl::Kind::Button: {
+                const DWORD style =
+                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | (c.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+                h = CreateWindowExW(0, L"BUTTON", Widen(c.text).c_str(), style, 0, 0, 0, 0, dlg,
+                                    reinterpret_cast<HMENU>(c.isDefault ? IDOK : id), inst, nullptr);
+                if (c.isDefault || !focus) focus = h;
+                break;
+            }
+            case DialogControl::Kind::Line:
+                break;  // painted by the dialog itself
         }
         ctx.controls[i] = h;
     }
@@ -190,8 +193,7 @@ void InitDialog(HWND dlg, DialogContext& ctx) {
 // Moved onto a monitor of another DPI (or its DPI changed): laid out again there.
 void DpiChanged(HWND dlg, DialogContext& ctx, int dpi, const RECT& suggested) {
     ctx.dpi = dpi;
-    const RECT r =
-        FrameFor(dlg, ToPixels(ctx.model->clientWidth, dpi), ToPixels(ctx.model->clientHeight, dpi), dpi);
+    const RECT r = FrameFor(dlg, ToPixels(ctx.model->clientWidth, dpi), ToPixels(ctx.model->clientHeight, dpi), dpi);
     SetWindowPos(dlg, nullptr, suggested.left, suggested.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     LayOut(dlg, ctx);
@@ -217,43 +219,43 @@ void PaintDialogLines(HWND dlg, const DialogContext& ctx) {
 INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     auto* ctx = reinterpret_cast<DialogContext*>(GetWindowLongPtrW(dlg, DWLP_USER));
     switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrW(dlg, DWLP_USER, lp);
-        InitDialog(dlg, *reinterpret_cast<DialogContext*>(lp));
-        return FALSE;  // the focus is set
-    case WM_PAINT:
-        if (!ctx) return FALSE;
-        PaintDialogLines(dlg, *ctx);
-        return TRUE;
-    case WM_DPICHANGED:
-        if (!ctx) return FALSE;
-        DpiChanged(dlg, *ctx, HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
-        return TRUE;
-    case WM_CTLCOLORSTATIC:
-        SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
-        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-    case WM_DRAWITEM: {
-        const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
-        if (!ctx || di->CtlID < kFirstControlId) return FALSE;
-        const std::size_t i = di->CtlID - kFirstControlId;
-        if (i < ctx->model->controls.size() && ctx->model->controls[i].image) {
-            FillRect(di->hDC, &di->rcItem, GetSysColorBrush(COLOR_BTNFACE));
-            DrawSurface(di->hDC, di->rcItem, *ctx->model->controls[i].image, ctx->dpi);
-        }
-        return TRUE;
-    }
-    case WM_COMMAND:
-        // The OK button (also Enter) and the close box (also Esc) both close it.
-        if (HIWORD(wp) == BN_CLICKED) {
-            EndDialog(dlg, LOWORD(wp));
+        case WM_INITDIALOG:
+            SetWindowLongPtrW(dlg, DWLP_USER, lp);
+            InitDialog(dlg, *reinterpret_cast<DialogContext*>(lp));
+            return FALSE;  // the focus is set
+        case WM_PAINT:
+            if (!ctx) return FALSE;
+            PaintDialogLines(dlg, *ctx);
+            return TRUE;
+        case WM_DPICHANGED:
+            if (!ctx) return FALSE;
+            DpiChanged(dlg, *ctx, HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+            return TRUE;
+        case WM_CTLCOLORSTATIC:
+            SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_DRAWITEM: {
+            const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+            if (!ctx || di->CtlID < kFirstControlId) return FALSE;
+            const std::size_t i = di->CtlID - kFirstControlId;
+            if (i < ctx->model->controls.size() && ctx->model->controls[i].image) {
+                FillRect(di->hDC, &di->rcItem, GetSysColorBrush(COLOR_BTNFACE));
+                DrawSurface(di->hDC, di->rcItem, *ctx->model->controls[i].image, ctx->dpi);
+            }
             return TRUE;
         }
-        return FALSE;
-    case WM_CLOSE:
-        EndDialog(dlg, IDCANCEL);
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_COMMAND:
+            // The OK button (also Enter) and the close box (also Esc) both close it.
+            if (HIWORD(wp) == BN_CLICKED) {
+                EndDialog(dlg, LOWORD(wp));
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CLOSE:
+            EndDialog(dlg, IDCANCEL);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -262,7 +264,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 struct Question {
     std::wstring text, title;
     std::vector<std::pair<int, std::wstring>> buttons;  // command id, caption
-    bool cancellable = false;                             // Esc and the close box answer
+    bool cancellable = false;                           // Esc and the close box answer
     HFONT font = nullptr;
 };
 
@@ -325,16 +327,15 @@ void InitQuestion(HWND dlg, Question& q) {
     const int height = margin + text.cy + 2 * margin + buttonHeight + margin;
 
     const HINSTANCE inst = GetModuleHandleW(nullptr);
-    HWND label = CreateWindowExW(0, L"STATIC", q.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                 margin, margin, text.cx, text.cy, dlg, nullptr, inst, nullptr);
+    HWND label = CreateWindowExW(0, L"STATIC", q.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
+                                 margin, text.cx, text.cy, dlg, nullptr, inst, nullptr);
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(q.font), FALSE);
     HWND first = nullptr;
     int x = (width - row) / 2;
     for (const auto& [id, caption] : q.buttons) {
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (first ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON);
-        HWND h = CreateWindowExW(0, L"BUTTON", caption.c_str(), style, x, height - margin - buttonHeight,
-                                 buttonWidth, buttonHeight, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 inst, nullptr);
+        HWND h = CreateWindowExW(0, L"BUTTON", caption.c_str(), style, x, height - margin - buttonHeight, buttonWidth,
+                                 buttonHeight, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(q.font), FALSE);
         if (!first) first = h;
         x += buttonWidth + gap;
@@ -342,8 +343,8 @@ void InitQuestion(HWND dlg, Question& q) {
     if (!q.cancellable) EnableMenuItem(GetSystemMenu(dlg, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     const RECT r = FrameFor(dlg, width, height, dpi);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    SetWindowPos(dlg, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
-                 w, h, SWP_NOACTIVATE);
+    SetWindowPos(dlg, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w,
+                 h, SWP_NOACTIVATE);
     if (first) {
         SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(GetDlgCtrlID(first)), 0);
         SetFocus(first);
@@ -353,24 +354,24 @@ void InitQuestion(HWND dlg, Question& q) {
 INT_PTR CALLBACK QuestionProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     auto* q = reinterpret_cast<Question*>(GetWindowLongPtrW(dlg, DWLP_USER));
     switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrW(dlg, DWLP_USER, lp);
-        InitQuestion(dlg, *reinterpret_cast<Question*>(lp));
-        return FALSE;  // the focus is set
-    case WM_COMMAND:
-        if (!q || HIWORD(wp) != BN_CLICKED) return FALSE;
-        // Esc and the close box: the OK box's only answer; a Yes/No box takes neither.
-        if (LOWORD(wp) == IDCANCEL) {
-            if (q->cancellable) EndDialog(dlg, q->buttons.front().first);
+        case WM_INITDIALOG:
+            SetWindowLongPtrW(dlg, DWLP_USER, lp);
+            InitQuestion(dlg, *reinterpret_cast<Question*>(lp));
+            return FALSE;  // the focus is set
+        case WM_COMMAND:
+            if (!q || HIWORD(wp) != BN_CLICKED) return FALSE;
+            // Esc and the close box: the OK box's only answer; a Yes/No box takes neither.
+            if (LOWORD(wp) == IDCANCEL) {
+                if (q->cancellable) EndDialog(dlg, q->buttons.front().first);
+                return TRUE;
+            }
+            EndDialog(dlg, LOWORD(wp));
             return TRUE;
-        }
-        EndDialog(dlg, LOWORD(wp));
-        return TRUE;
-    case WM_CLOSE:
-        if (q && q->cancellable) EndDialog(dlg, q->buttons.front().first);
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_CLOSE:
+            if (q && q->cancellable) EndDialog(dlg, q->buttons.front().first);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -393,8 +394,7 @@ bool SystemBoxShows(const std::wstring& text) {
 
 }  // namespace
 
-MessageAnswer Win32Platform::messageBox(const std::string& text, const std::string& title,
-                                        MessageButtons buttons) {
+MessageAnswer Win32Platform::messageBox(const std::string& text, const std::string& title, MessageButtons buttons) {
     flush();
     // Topmost, or the always-on-top scene could cover the question it asks.
     UINT flags = MB_TOPMOST | MB_SETFOREGROUND;
@@ -426,8 +426,8 @@ MessageAnswer Win32Platform::messageBox(const std::string& text, const std::stri
             auto* t = reinterpret_cast<DLGTEMPLATE*>(buffer);
             t->style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFOREGROUND;
             t->dwExtendedStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-            answer = static_cast<int>(DialogBoxIndirectParamW(instance_, t, host_, QuestionProc,
-                                                              reinterpret_cast<LPARAM>(&q)));
+            answer = static_cast<int>(
+                DialogBoxIndirectParamW(instance_, t, host_, QuestionProc, reinterpret_cast<LPARAM>(&q)));
         }
     }
     if (q.font) DeleteObject(q.font);

@@ -55,8 +55,8 @@ inline bool FaceCovers(const std::wstring& face, const std::wstring& text) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     std::vector<WORD> glyphs(text.size() + 1);
-    const DWORD n = GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
-                                     GGI_MARK_NONEXISTING_GLYPHS);
+    const DWORD n =
+        GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
     bool all = n == text.size();
     for (std::size_t i = 0; all && i < text.size(); ++i)
         if (text[i] >= 0x20 && glyphs[i] == 0xFFFF) all = false;

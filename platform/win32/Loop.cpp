@@ -16,98 +16,100 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_MEASUREITEM:
-    case WM_DRAWITEM:
-        if (MenuItemMessage(msg, lp)) return TRUE;
-        break;
-    case WM_PAINT: {
-        const WindowId id = idOf(hwnd);
-        if (Win* w = find(id)) {
-            paint(hwnd, *w);
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM:
+            if (MenuItemMessage(msg, lp)) return TRUE;
+            break;
+        case WM_PAINT: {
+            const WindowId id = idOf(hwnd);
+            if (Win* w = find(id)) {
+                paint(hwnd, *w);
+                return 0;
+            }
+            break;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            const WindowId id = idOf(hwnd);
+            if (!id || !client_) return 0;
+            POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+            ClientToScreen(hwnd, &p);
+            const int button = msg == WM_LBUTTONDOWN   ? kLeftButton
+                               : msg == WM_RBUTTONDOWN ? kRightButton
+                                                       : kMiddleButton;
+            client_->mouseDown(id, button, screenDesign(p));
             return 0;
         }
-        break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        const WindowId id = idOf(hwnd);
-        if (!id || !client_) return 0;
-        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        ClientToScreen(hwnd, &p);
-        const int button = msg == WM_LBUTTONDOWN ? kLeftButton : msg == WM_RBUTTONDOWN ? kRightButton : kMiddleButton;
-        client_->mouseDown(id, button, screenDesign(p));
-        return 0;
-    }
-    case WM_TIMER:
-        if (hwnd == host_ && wp == kFullScreenPoll) {
-            checkFullScreen();
+        case WM_TIMER:
+            if (hwnd == host_ && wp == kFullScreenPoll) {
+                checkFullScreen();
+                return 0;
+            }
+            if (hwnd == host_ && wp == kTimerWake) {
+                tickDueTimers();
+                return 0;
+            }
+            break;
+        case WM_ENTERIDLE:
+        case WM_ENTERSIZEMOVE:
+            // A system modal loop (menu, dialog, move) is about to wait for input.
+            flush();
             return 0;
-        }
-        if (hwnd == host_ && wp == kTimerWake) {
-            tickDueTimers();
-            return 0;
-        }
-        break;
-    case WM_ENTERIDLE:
-    case WM_ENTERSIZEMOVE:
-        // A system modal loop (menu, dialog, move) is about to wait for input.
-        flush();
-        return 0;
-    case WM_CLOSE:
-        // Never DefWindowProc: that would destroy a form behind the program's back.
-        endRequested();
-        return 0;
-    // The desktop changed. These come to every top-level window, the hidden host
-    // among them; each only posts a note to the host, so the program hears once.
-    case WM_DISPLAYCHANGE:
-        forgetDisplay();
-        postScreenChange(true);
-        break;
-    case WM_SETTINGCHANGE:
-        forgetDisplay();
-        // Any other setting may still be a new DPI (a changed text size).
-        postScreenChange(wp == SPI_SETWORKAREA);
-        break;
-    case WM_DPICHANGED:
-        forgetDisplay();
-        // Not the suggested rectangle: the program places its windows itself.
-        postScreenChange(false);
-        return 0;
-    case kScreenMessage:
-        if (hwnd == host_) {
-            screenMessage(screenChangedPending_);
-            return 0;
-        }
-        break;
-    case kFullScreenMessage:
-        if (hwnd == host_) {
-            fullScreenPosted_ = false;
-            checkFullScreen();
-            return 0;
-        }
-        break;
-    // The session ends (log-off, shutdown): yes, and the scene is saved as the exit
-    // command saves it before the process goes. Every top-level window hears it; the
-    // host answers for the program.
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_ENDSESSION:
-        if (wp && hwnd == host_) endRequested();
-        return 0;
-    default:
-        if (msg == WakeMessage() && msg != 0) {
-            if (lp == kAskHolder) return holdsLockTagged(wp) ? kHolderAnswer : 0;
-            if (holdsLockTagged(wp) && client_) client_->wakeRequested();
-            return 0;
-        }
-        if (msg == QuitMessage() && msg != 0) {
+        case WM_CLOSE:
+            // Never DefWindowProc: that would destroy a form behind the program's back.
             endRequested();
             return 0;
-        }
-        break;
+        // The desktop changed. These come to every top-level window, the hidden host
+        // among them; each only posts a note to the host, so the program hears once.
+        case WM_DISPLAYCHANGE:
+            forgetDisplay();
+            postScreenChange(true);
+            break;
+        case WM_SETTINGCHANGE:
+            forgetDisplay();
+            // Any other setting may still be a new DPI (a changed text size).
+            postScreenChange(wp == SPI_SETWORKAREA);
+            break;
+        case WM_DPICHANGED:
+            forgetDisplay();
+            // Not the suggested rectangle: the program places its windows itself.
+            postScreenChange(false);
+            return 0;
+        case kScreenMessage:
+            if (hwnd == host_) {
+                screenMessage(screenChangedPending_);
+                return 0;
+            }
+            break;
+        case kFullScreenMessage:
+            if (hwnd == host_) {
+                fullScreenPosted_ = false;
+                checkFullScreen();
+                return 0;
+            }
+            break;
+        // The session ends (log-off, shutdown): yes, and the scene is saved as the exit
+        // command saves it before the process goes. Every top-level window hears it; the
+        // host answers for the program.
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wp && hwnd == host_) endRequested();
+            return 0;
+        default:
+            if (msg == WakeMessage() && msg != 0) {
+                if (lp == kAskHolder) return holdsLockTagged(wp) ? kHolderAnswer : 0;
+                if (holdsLockTagged(wp) && client_) client_->wakeRequested();
+                return 0;
+            }
+            if (msg == QuitMessage() && msg != 0) {
+                endRequested();
+                return 0;
+            }
+            break;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }

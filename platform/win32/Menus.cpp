@@ -83,7 +83,8 @@ void DrawItem(const DRAWITEMSTRUCT& di) {
     const bool grayed = (di.itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
     HDC dc = di.hDC;
     FillRect(dc, &di.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
-    const COLORREF ink = grayed ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    const COLORREF ink =
+        grayed ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
     if (item->checked) {
         // A tick, as the system draws one, in the caption's colour.
         const int size = GetSystemMetrics(SM_CXMENUCHECK);
@@ -118,8 +119,8 @@ struct MenuWindow {
 };
 struct Directions {
     HHOOK hook = nullptr;
-    POINT at{};                     // where the top menu was asked for
-    std::vector<MenuWindow> open;   // in the order they opened: each the parent of the next
+    POINT at{};                    // where the top menu was asked for
+    std::vector<MenuWindow> open;  // in the order they opened: each the parent of the next
 };
 Directions* g_directions = nullptr;
 
@@ -225,8 +226,8 @@ int Win32Platform::popupMenu(WindowId owner, const MenuModel& menu, Point at) {
     directions.at = POINT{p.x, p.y};
     directions.hook = SetWindowsHookExW(WH_CBT, MenuCreated, nullptr, GetCurrentThreadId());
     g_directions = directions.hook ? &directions : nullptr;
-    const UINT command = static_cast<UINT>(TrackPopupMenuEx(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
-                                                            p.x, p.y, hwnd, nullptr));
+    const UINT command = static_cast<UINT>(TrackPopupMenuEx(
+        popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, p.x, p.y, hwnd, nullptr));
     if (directions.hook) UnhookWindowsHookEx(directions.hook);
     // Menu windows still there keep the system's procedure.
     for (const MenuWindow& m : directions.open)

@@ -22,11 +22,10 @@ std::wstring Widen(const std::string& utf8) {
 
 std::string Narrow(const std::wstring& utf16) {
     if (utf16.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
-                                      nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -148,8 +147,7 @@ std::string DateText(const wchar_t* commandLine) {
         }
         anyOption = anyOption || option;
         arguments.push_back({std::move(text), option});
-        for (p = end; Blank(*p); ++p) {
-        }
+        for (p = end; Blank(*p); ++p) {}
     }
     // Without options the date is the text as it stands, quotes and spacing kept.
     if (!anyOption) return Narrow(rest);
@@ -285,16 +283,16 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
     // The icon is in the program's resources; test executables may have none.
     icon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_PINEWICK), IMAGE_ICON,
                                           GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-    smallIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_PINEWICK), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                               LR_SHARED));
+    smallIcon_ =
+        static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_PINEWICK), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     k_ = displayScale();
     origin_ = gridOrigin(k_);
     registerClass(kHostClass);
     // Topmost, so that what it owns (the question, the dialog) is topmost too and
     // never opens under the always-on-top scene.
-    host_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kHostClass, L"Pinewick", WS_POPUP, 0, 0, 0, 0,
-                            nullptr, nullptr, instance_, this);
+    host_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kHostClass, L"Pinewick", WS_POPUP, 0, 0, 0, 0, nullptr,
+                            nullptr, instance_, this);
 }
 
 Win32Platform::~Win32Platform() {
@@ -405,7 +403,8 @@ void Win32Platform::winEvent(DWORD event, HWND hwnd, LONG object, LONG child) {
         if (!hooksProven_ && polling_) KillTimer(host_, kFullScreenPoll);
         hooksProven_ = true;
         polling_ = false;
-    } else if (object != OBJID_WINDOW || child != CHILDID_SELF || (IsWindow(hwnd) && GetAncestor(hwnd, GA_ROOT) != hwnd)) {
+    } else if (object != OBJID_WINDOW || child != CHILDID_SELF ||
+               (IsWindow(hwnd) && GetAncestor(hwnd, GA_ROOT) != hwnd)) {
         return;  // a part of a window, or a child window: not what fills a monitor
     }
     if (!fullScreenPosted_) fullScreenPosted_ = PostMessageW(host_, kFullScreenMessage, 0, 0) != 0;
@@ -708,8 +707,8 @@ bool Win32Platform::startsWithDesktop() {
     wchar_t data[2 * MAX_PATH + 8] = {};
     DWORD size = sizeof(data) - sizeof(wchar_t);
     DWORD type = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                     &type, data, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
+                     data, &size) != ERROR_SUCCESS)
         return false;
     std::wstring command(data);
     std::wstring path = command;
@@ -738,11 +737,12 @@ bool Win32Platform::setStartWithDesktop(bool on) {
     if (status == ERROR_SUCCESS) return true;
     // The menu's check mark alone would not tell that nothing changed.
     const bool ja = Language() == "ja";
-    const std::string what = ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
-                                : (on ? "Pinewick could not be set to start at login."
-                                      : "Pinewick could not be kept from starting at login.");
-    messageBox(what + "\n\nHKEY_CURRENT_USER\\" + Narrow(kRunKey) + "\n" + ErrorText(static_cast<DWORD>(status)),
-               "PWK", MessageButtons::Ok);
+    const std::string what =
+        ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
+           : (on ? "Pinewick could not be set to start at login."
+                 : "Pinewick could not be kept from starting at login.");
+    messageBox(what + "\n\nHKEY_CURRENT_USER\\" + Narrow(kRunKey) + "\n" + ErrorText(static_cast<DWORD>(status)), "PWK",
+               MessageButtons::Ok);
     return false;
 }
 

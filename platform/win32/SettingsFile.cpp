@@ -195,8 +195,9 @@ bool SaveMayRun(const TempName& t) {
 
 std::string ErrorText(unsigned long error) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : L"";
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
@@ -235,7 +236,8 @@ SettingsRead ReadSettingsFile(const std::string& path) {
         r.reason = r.path + " is not a regular file";
         return r;
     }
-    r.identity = {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    r.identity = {info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     r.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kReadLimit)));
     std::size_t got = 0;
@@ -304,7 +306,8 @@ SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, 
         }
         LARGE_INTEGER offset{};
         offset.QuadPart = static_cast<LONGLONG>(read->bytes.size());
-        if (!SetFilePointerEx(old.get(), offset, nullptr, FILE_BEGIN)) return fail("cannot read " + targetText, GetLastError());
+        if (!SetFilePointerEx(old.get(), offset, nullptr, FILE_BEGIN))
+            return fail("cannot read " + targetText, GetLastError());
         std::vector<char> chunk(256 * 1024);
         for (;;) {
             DWORD n = 0;

@@ -35,7 +35,7 @@ struct SettingsRead {
     bool complete = true;  // false: the file goes on past `bytes`
     std::string path;      // the file read: `path`, or the target of the user's link
     FileIdentity identity;
-    std::string reason;    // kFailed: why
+    std::string reason;  // kFailed: why
 };
 
 SettingsRead ReadSettingsFile(const std::string& path);
@@ -53,8 +53,7 @@ struct SaveResult {
 // MoveFileExW (replace, write-through). A kill at any moment leaves the old file or
 // the new one. When `read` is the incomplete read the bytes came from, the rest of the
 // old file past read->bytes is appended unchanged.
-SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes,
-                               const SettingsRead* read = nullptr);
+SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read = nullptr);
 
 // Removes the temporary files that saves of `path` left behind when their process
 // died; returns how many.

@@ -139,8 +139,8 @@ WindowId Win32Platform::createWindow(const std::string& formName, WindowKind kin
     // The class name is the form's name, so tools and tests find every window by it.
     const std::wstring name = Widen(formName);
     registerClass(name);
-    HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, name.c_str(), name.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
-                                nullptr, instance_, this);
+    HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, name.c_str(), name.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                instance_, this);
     if (!hwnd) return 0;
     const WindowId id = nextWindow_++;
     Win& w = windows_[id];
@@ -338,9 +338,7 @@ void Win32Platform::patch(Win& w, const Surface& image, const Rect& r) {
     UpdateWindow(w.hwnd);
 }
 
-bool SameShape(const Win& w, const Region* shape) {
-    return shape ? w.shaped && w.shape == *shape : !w.shaped;
-}
+bool SameShape(const Win& w, const Region* shape) { return shape ? w.shaped && w.shape == *shape : !w.shaped; }
 
 void Win32Platform::paint(HWND hwnd, Win& w) {
     PAINTSTRUCT ps;
@@ -374,8 +372,10 @@ void Win32Platform::rescale(int k, Point origin) {
     origin_ = origin;
     for (auto& [id, w] : windows_) {
         if (scaled) {
-            if (w.image.bitmap && w.imageScale != k && Rescaled(w.image, w.imageScale, k)) w.imageScale = k;
-            else if (w.imageScale != k) w.content = Rect{};
+            if (w.image.bitmap && w.imageScale != k && Rescaled(w.image, w.imageScale, k))
+                w.imageScale = k;
+            else if (w.imageScale != k)
+                w.content = Rect{};
         }
         // A new origin alone moves each window so that it stays where the program put it.
         placeWindow(w);

@@ -45,8 +45,7 @@ public:
     Point dragWindow(WindowId window) override;
 
     int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
-    MessageAnswer messageBox(const std::string& text, const std::string& title,
-                             MessageButtons buttons) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title, MessageButtons buttons) override;
     void showDialog(const DialogModel& dialog) override;
 
     TimerId createTimer() override;
@@ -82,7 +81,7 @@ public:
     }
     bool lockSettingsFile(const std::string& path) override { return settingsFile_.lock(path); }
     void removeStaleTempFiles(const std::string& path) override { settingsFile_.removeStaleTempFiles(path); }
-    void wakeRunningCopy() override;  // Copies.cpp
+    void wakeRunningCopy() override;    // Copies.cpp
     bool startsWithDesktop() override;  // Process.cpp
     bool setStartWithDesktop(bool on) override;
 
@@ -111,8 +110,8 @@ struct X11Platform::Impl final : EventPump {
         std::vector<Rect> shape;
         bool hasImage = false;
         std::uint32_t background = 0;
-        Rect box{};                         // content box of the presented image
-        std::vector<std::uint32_t> content; // its pixels, box rows
+        Rect box{};                          // content box of the presented image
+        std::vector<std::uint32_t> content;  // its pixels, box rows
         // --- device pixels, as the server has them ---
         bool mapped = false;     // as we asked the server
         bool nothing = false;    // a bounding-box window whose shape is empty: kept unmapped
@@ -120,11 +119,11 @@ struct X11Platform::Impl final : EventPump {
         Rect frame{0, 0, 1, 1};  // the X window, root coordinates
         Point offset{};
         bool deviceShaped = false;
-        bool movePending = false;  // moved to `frame` in our books, not yet on the server
+        bool movePending = false;       // moved to `frame` in our books, not yet on the server
         std::vector<Rect> deviceShape;  // X-window-relative
         unsigned long bgPixel = 0;
         bool bgSet = false;
-        Rect imageRect{};        // where `image` lies, X-window-relative
+        Rect imageRect{};  // where `image` lies, X-window-relative
         // The picture on the server, as the window's background: the server repaints
         // from it by itself, so no expose needs us. It covers `tileArea` (what the
         // window can show) and repeats from the window's origin.
@@ -197,8 +196,8 @@ struct X11Platform::Impl final : EventPump {
     bool fullScreenDirty = true;
     bool fullScreenChangePending = false;
     std::vector<Window> watchedClients;  // foreign windows whose state the watch connection hears
-    Clock::time_point lastLook{};  // doEvents' last look at the connection
-    Display* watch = nullptr;      // the root's substructure, see checkWatch
+    Clock::time_point lastLook{};        // doEvents' last look at the connection
+    Display* watch = nullptr;            // the root's substructure, see checkWatch
     Clock::time_point lastWatch{};
     Clock::time_point lastStackCheck{};
     std::vector<Window> knownChildren;  // the root's children at the last look

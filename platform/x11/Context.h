@@ -20,11 +20,11 @@
 namespace pw::x11 {
 
 struct Atoms {
-    Atom wmProtocols, wmDeleteWindow, utf8String, netWmName, netWorkarea, netWmWindowType,
-        netWmWindowTypeDialog, netWmWindowTypePopupMenu, netWmState, netWmStateSkipTaskbar,
-        netWmStateModal, netWmIcon, motifWmHints, resourceManager, menuItems, netClientList,
-        netCurrentDesktop, netWmStrut, netWmStrutPartial, netWmStateFullscreen, netWmStateHidden,
-        netWmWindowTypeDesktop, compositingManager, netWmPid, pinewickWake, pinewickQuit;
+    Atom wmProtocols, wmDeleteWindow, utf8String, netWmName, netWorkarea, netWmWindowType, netWmWindowTypeDialog,
+        netWmWindowTypePopupMenu, netWmState, netWmStateSkipTaskbar, netWmStateModal, netWmIcon, motifWmHints,
+        resourceManager, menuItems, netClientList, netCurrentDesktop, netWmStrut, netWmStrutPartial,
+        netWmStateFullscreen, netWmStateHidden, netWmWindowTypeDesktop, compositingManager, netWmPid, pinewickWake,
+        pinewickQuit;
 };
 
 // How a 0x00RRGGBB colour becomes a pixel value of a visual.

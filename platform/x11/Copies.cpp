@@ -99,8 +99,8 @@ void X11Platform::wakeRunningCopy() {
     const std::string text =
         (ja ? "別の Pinewick" + process + " が同じ設定ファイルを使っています（この画面にはありません）。\n\n" + file +
                   "\n\nこちらは起動しません。"
-            : "Another copy of Pinewick" + process + " runs on the same settings, but not on this display:\n\n" +
-                  file + "\n\nThis one does not start.");
+            : "Another copy of Pinewick" + process + " runs on the same settings, but not on this display:\n\n" + file +
+                  "\n\nThis one does not start.");
     // Nothing to save here: a logout or kill while the message is up ends it at once.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
     messageBox(text, "PWK", MessageButtons::Ok);

@@ -29,9 +29,17 @@ struct Button {
 class ModalWindow {
 public:
     ModalWindow(XContext& x, EventPump& pump, const Font& font)
-        : x_(x), pump_(pump), font_(font), face_(x, kFace), text_(x, kText), buttonFace_(x, kButtonFace),
-          buttonBorder_(x, kButtonBorder), hotFace_(x, kHotFace), accent_(x, kAccent),
-          pressedFace_(x, kPressedFace), pressedBorder_(x, kPressedBorder) {}
+        : x_(x),
+          pump_(pump),
+          font_(font),
+          face_(x, kFace),
+          text_(x, kText),
+          buttonFace_(x, kButtonFace),
+          buttonBorder_(x, kButtonBorder),
+          hotFace_(x, kHotFace),
+          accent_(x, kAccent),
+          pressedFace_(x, kPressedFace),
+          pressedBorder_(x, kPressedBorder) {}
 
     virtual ~ModalWindow() {
         if (!win_) return;
@@ -146,9 +154,12 @@ protected:
             const bool hot = static_cast<int>(i) == hot_ && pressed_ < 0;
             const bool focused = static_cast<int>(i) == focus_;
             fill(pressed ? pressedFace_ : hot ? hotFace_ : buttonFace_, b.r.left, b.r.top, b.r.width(), b.r.height());
-            if (pressed) frame(pressedBorder_, b.r, 1);
-            else if (focused) frame(accent_, b.r, 2);
-            else frame(hot ? accent_ : buttonBorder_, b.r, 1);
+            if (pressed)
+                frame(pressedBorder_, b.r, 1);
+            else if (focused)
+                frame(accent_, b.r, 2);
+            else
+                frame(hot ? accent_ : buttonBorder_, b.r, 1);
             const int tw = font_.textWidth(b.text);
             const int baseline = b.r.top + (b.r.height() - font_.height()) / 2 + font_.ascent();
             font_.draw(draw_, text_.xft(), b.r.left + (b.r.width() - tw) / 2, baseline, b.text);
@@ -189,11 +200,17 @@ protected:
                 return true;
             case MotionNotify: {
                 const int hot = buttonAt(e.xmotion.x, e.xmotion.y);
-                if (hot != hot_) { hot_ = hot; repaint(); }
+                if (hot != hot_) {
+                    hot_ = hot;
+                    repaint();
+                }
                 return true;
             }
             case LeaveNotify:
-                if (hot_ >= 0) { hot_ = -1; repaint(); }
+                if (hot_ >= 0) {
+                    hot_ = -1;
+                    repaint();
+                }
                 return true;
             case ButtonPress:
                 if (e.xbutton.button == Button1) {
@@ -317,8 +334,7 @@ public:
     // Twips are the program's pixels (twipsPerPixel each) at 96 dpi; like its fonts, the
     // dialog follows Xft.dpi, so that what it holds still fits in it.
     FixedDialog(XContext& x, EventPump& pump, const Font& font, const DialogModel& model, int twipsPerPixel)
-        : ModalWindow(x, pump, font), model_(model),
-          pixelsPerTwip_(x.dpi / 96.0 / std::max(1, twipsPerPixel)) {
+        : ModalWindow(x, pump, font), model_(model), pixelsPerTwip_(x.dpi / 96.0 / std::max(1, twipsPerPixel)) {
         int focus = -1;
         for (const DialogControl& c : model.controls) {
             std::unique_ptr<Font> labelFont;
@@ -348,19 +364,24 @@ private:
     static int ImageScale(const Rect& box, const Surface& image) {
         return std::max(1, std::min(box.width() / image.width(), box.height() / image.height()));
     }
-    Rect box(const DialogControl& c) const {
-        return {px(c.x), px(c.y), px(c.x) + px(c.width), px(c.y) + px(c.height)};
-    }
+    Rect box(const DialogControl& c) const { return {px(c.x), px(c.y), px(c.x) + px(c.width), px(c.y) + px(c.height)}; }
 
     void paint() override {
         fill(face_, 0, 0, w_, h_);
         for (std::size_t i = 0; i < model_.controls.size(); ++i) {
             const DialogControl& c = model_.controls[i];
             switch (c.kind) {
-                case DialogControl::Kind::Image: paintImage(c); break;
-                case DialogControl::Kind::Label: paintLabel(c, *fonts_[i]); break;
-                case DialogControl::Kind::Line: paintLine(c); break;
-                case DialogControl::Kind::Button: break;
+                case DialogControl::Kind::Image:
+                    paintImage(c);
+                    break;
+                case DialogControl::Kind::Label:
+                    paintLabel(c, *fonts_[i]);
+                    break;
+                case DialogControl::Kind::Line:
+                    paintLine(c);
+                    break;
+                case DialogControl::Kind::Button:
+                    break;
             }
         }
         paintButtons();

@@ -31,10 +31,14 @@ void OnTerminationSignal(int) {
 
 int MapButton(unsigned int xButton) {
     switch (xButton) {
-        case Button1: return kLeftButton;
-        case Button3: return kRightButton;
-        case Button2: return kMiddleButton;
-        default: return 0;  // wheel and extra buttons
+        case Button1:
+            return kLeftButton;
+        case Button3:
+            return kRightButton;
+        case Button2:
+            return kMiddleButton;
+        default:
+            return 0;  // wheel and extra buttons
     }
 }
 
@@ -79,9 +83,12 @@ void X11Platform::Impl::noteForeignChange(const XEvent& e) {
                 watchClient(e.xcreatewindow.window);
             }
             return;
-        case MapNotify: case UnmapNotify: case DestroyNotify: case ReparentNotify: {
-            const Window w = e.type == MapNotify ? e.xmap.window
-                             : e.type == UnmapNotify ? e.xunmap.window
+        case MapNotify:
+        case UnmapNotify:
+        case DestroyNotify:
+        case ReparentNotify: {
+            const Window w = e.type == MapNotify       ? e.xmap.window
+                             : e.type == UnmapNotify   ? e.xunmap.window
                              : e.type == DestroyNotify ? e.xdestroywindow.window
                                                        : e.xreparent.window;
             if (isOurs(w)) return;
@@ -154,8 +161,9 @@ bool X11Platform::Impl::lookAtChildren() {
         const auto it = byXid.find(c);
         if (it != byXid.end()) {
             const Win* w = find(it->second);
-            oursBelow = oursBelow || (w && w->mapped &&
-                                      std::find(topmostOrder.begin(), topmostOrder.end(), it->second) != topmostOrder.end());
+            oursBelow =
+                oursBelow || (w && w->mapped &&
+                              std::find(topmostOrder.begin(), topmostOrder.end(), it->second) != topmostOrder.end());
             continue;
         }
         if (isOurs(c)) continue;
@@ -224,8 +232,7 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             auto it = byXid.find(e.xbutton.window);
             if (it == byXid.end() || modalDepth > 0 || !client) break;
             const int button = MapButton(e.xbutton.button);
-            if (button)
-                client->mouseDown(it->second, button, toDesign(e.xbutton.x_root, e.xbutton.y_root));
+            if (button) client->mouseDown(it->second, button, toDesign(e.xbutton.x_root, e.xbutton.y_root));
             break;
         }
         case ConfigureNotify:
@@ -235,7 +242,11 @@ void X11Platform::Impl::dispatch(XEvent& e) {
                 break;
             }
             [[fallthrough]];
-        case MapNotify: case UnmapNotify: case CirculateNotify: case DestroyNotify: case ReparentNotify:
+        case MapNotify:
+        case UnmapNotify:
+        case CirculateNotify:
+        case DestroyNotify:
+        case ReparentNotify:
         case CreateNotify:
             // Only when the root is watched on this connection (no second one).
             if (foreignWindowRose(e) && anyTopmostMapped()) restack();
@@ -263,7 +274,8 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             if (type == x.atoms.pinewickWake) {
                 client->wakeRequested();
             } else if (type == x.atoms.pinewickQuit ||
-                       (type == x.atoms.wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == x.atoms.wmDeleteWindow)) {
+                       (type == x.atoms.wmProtocols &&
+                        static_cast<Atom>(e.xclient.data.l[0]) == x.atoms.wmDeleteWindow)) {
                 client->closeRequested();
             }
             break;
@@ -297,15 +309,16 @@ void X11Platform::Impl::makeReady(TimerId id, Clock::time_point due) {
 
 void X11Platform::Impl::unready(TimerId id, Clock::time_point due) {
     const std::pair<Clock::time_point, TimerId> entry{due, id};
-    if (auto it = std::lower_bound(ready.begin(), ready.end(), entry); it != ready.end() && *it == entry) ready.erase(it);
+    if (auto it = std::lower_bound(ready.begin(), ready.end(), entry); it != ready.end() && *it == entry)
+        ready.erase(it);
 }
 
 int X11Platform::Impl::msUntilNextTimer() {
     const std::optional<Clock::time_point> earliest = earliestDue();
     if (!earliest) return -1;
     const auto sinceEpoch = earliest->time_since_epoch();
-    const auto slot = Clock::time_point(std::chrono::ceil<Clock::duration>(
-        (sinceEpoch + kTimerGrid - Clock::duration(1)) / kTimerGrid * kTimerGrid));
+    const auto slot = Clock::time_point(
+        std::chrono::ceil<Clock::duration>((sinceEpoch + kTimerGrid - Clock::duration(1)) / kTimerGrid * kTimerGrid));
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(slot - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
 }
@@ -351,7 +364,8 @@ bool X11Platform::Impl::waitForActivity(int timeoutMs) {
     // Xlib may have read the watch's events while it flushed it.
     if (watch && watchFences && XQLength(watch) > 0) timeoutMs = 0;
     const bool watchToo = watch && (watchFences || timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
-    pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0},
+    pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0},
+                     {g_signalPipe[0], POLLIN, 0},
                      {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
     const int nfds = watchToo ? 3 : g_signalPipe[0] >= 0 ? 2 : 1;
     if (poll(fds, nfds, timeoutMs) <= 0) return false;

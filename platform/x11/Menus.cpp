@@ -22,8 +22,14 @@ constexpr std::uint32_t kMenuBack = 0xF2F2F2, kMenuBorder = 0xCCCCCC, kHighlight
 struct Metrics {
     int border, padY, itemH, sepH, textX, arrowW, minW, overlap;
     Metrics(const XContext& x, const Font& font)
-        : border(1), padY(x.scaled(3)), itemH(std::max(x.scaled(24), font.height() + x.scaled(6))),
-          sepH(x.scaled(7)), textX(x.scaled(30)), arrowW(x.scaled(26)), minW(x.scaled(96)), overlap(x.scaled(3)) {}
+        : border(1),
+          padY(x.scaled(3)),
+          itemH(std::max(x.scaled(24), font.height() + x.scaled(6))),
+          sepH(x.scaled(7)),
+          textX(x.scaled(30)),
+          arrowW(x.scaled(26)),
+          minW(x.scaled(96)),
+          overlap(x.scaled(3)) {}
 };
 
 struct Level {
@@ -34,7 +40,7 @@ struct Level {
     int x = 0, y = 0, w = 0, h = 0;
     std::vector<Rect> rects;  // window-relative, one per item
     int selected = -1;
-    int opener = -1;  // the item of the level below that opened this one
+    int opener = -1;        // the item of the level below that opened this one
     bool leftward = false;  // opened to the left of the pointer or of its parent
 };
 
@@ -44,9 +50,18 @@ bool Leaf(const MenuItemModel& item) { return !item.separator && item.children.e
 class MenuSession {
 public:
     MenuSession(XContext& x, EventPump& pump, const Font& font, const MenuModel& menu)
-        : x_(x), pump_(pump), font_(font), menu_(menu), m_(x, font), back_(x, kMenuBack), border_(x, kMenuBorder),
-          highlight_(x, kHighlight), disabledHighlight_(x, kDisabledHighlight), text_(x, kText),
-          disabledText_(x, kDisabledText), separator_(x, kSeparator) {
+        : x_(x),
+          pump_(pump),
+          font_(font),
+          menu_(menu),
+          m_(x, font),
+          back_(x, kMenuBack),
+          border_(x, kMenuBorder),
+          highlight_(x, kHighlight),
+          disabledHighlight_(x, kDisabledHighlight),
+          text_(x, kText),
+          disabledText_(x, kDisabledText),
+          separator_(x, kSeparator) {
         gc_ = XCreateGC(x.dpy, x.root, 0, nullptr);
     }
 
@@ -129,12 +144,11 @@ private:
         attributes.save_under = True;
         attributes.background_pixel = back_.pixel();
         attributes.colormap = x_.colormap;
-        attributes.event_mask =
-            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
-        level.win = XCreateWindow(x_.dpy, x_.root, level.x, level.y, static_cast<unsigned>(level.w),
-                                  static_cast<unsigned>(level.h), 0, x_.depth, InputOutput, x_.visual,
-                                  CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWColormap | CWEventMask,
-                                  &attributes);
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
+        level.win =
+            XCreateWindow(x_.dpy, x_.root, level.x, level.y, static_cast<unsigned>(level.w),
+                          static_cast<unsigned>(level.h), 0, x_.depth, InputOutput, x_.visual,
+                          CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWColormap | CWEventMask, &attributes);
         const std::string name = levels_.empty() ? menu_.name : menu_.name + "." + std::to_string(levels_.size());
         x_.setClass(level.win, name);
         x_.setTitle(level.win, name);
@@ -142,8 +156,8 @@ private:
         XChangeProperty(x_.dpy, level.win, x_.atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&popupType), 1);
         publishItems(level);
-        level.buffer = XCreatePixmap(x_.dpy, level.win, static_cast<unsigned>(level.w),
-                                     static_cast<unsigned>(level.h), static_cast<unsigned>(x_.depth));
+        level.buffer = XCreatePixmap(x_.dpy, level.win, static_cast<unsigned>(level.w), static_cast<unsigned>(level.h),
+                                     static_cast<unsigned>(x_.depth));
         level.draw = XftDrawCreate(x_.dpy, level.buffer, x_.visual, x_.colormap);
         levels_.push_back(level);
         render(levels_.size() - 1);
@@ -161,8 +175,8 @@ private:
             const Rect& r = level.rects[i];
             const char* kind = item.separator ? "separator" : item.children.empty() ? "item" : "submenu";
             text += std::to_string(r.left) + ' ' + std::to_string(r.top) + ' ' + std::to_string(r.width()) + ' ' +
-                    std::to_string(r.height()) + ' ' + std::to_string(item.id) + ' ' + kind + ' ' + (item.checked ? '1' : '0') + ' ' +
-                    (item.separator ? std::string("-") : item.caption) + '\n';
+                    std::to_string(r.height()) + ' ' + std::to_string(item.id) + ' ' + kind + ' ' +
+                    (item.checked ? '1' : '0') + ' ' + (item.separator ? std::string("-") : item.caption) + '\n';
         }
         x_.setUtf8Property(level.win, x_.atoms.menuItems, text);
     }
@@ -192,7 +206,8 @@ private:
             const MenuItemModel& item = (*level.items)[i];
             const Rect& r = level.rects[i];
             if (item.separator) {
-                fill(d, separator_, m_.textX - x_.scaled(2), r.top + r.height() / 2, r.right - x_.scaled(4) - (m_.textX - x_.scaled(2)), 1);
+                fill(d, separator_, m_.textX - x_.scaled(2), r.top + r.height() / 2,
+                     r.right - x_.scaled(4) - (m_.textX - x_.scaled(2)), 1);
                 continue;
             }
             const bool selected = static_cast<int>(i) == level.selected;
@@ -265,7 +280,9 @@ private:
     void openSubmenu(int l) {
         Level& level = levels_[static_cast<std::size_t>(l)];
         const MenuItemModel& item = (*level.items)[static_cast<std::size_t>(level.selected)];
-        if (static_cast<int>(levels_.size()) > l + 1 && levels_[static_cast<std::size_t>(l) + 1].opener == level.selected) return;
+        if (static_cast<int>(levels_.size()) > l + 1 &&
+            levels_[static_cast<std::size_t>(l) + 1].opener == level.selected)
+            return;
         closeAbove(l);
         const Rect& r = level.rects[static_cast<std::size_t>(level.selected)];
         const Level parent = level;  // openLevel may reallocate levels_
@@ -276,8 +293,8 @@ private:
         const MenuItemModel& model = (*levels_[static_cast<std::size_t>(l)].items)[static_cast<std::size_t>(item)];
         if (!Selectable(model)) return;
         active_ = l;
-        const bool childOpen = static_cast<int>(levels_.size()) > l + 1 &&
-                               levels_[static_cast<std::size_t>(l) + 1].opener == item;
+        const bool childOpen =
+            static_cast<int>(levels_.size()) > l + 1 && levels_[static_cast<std::size_t>(l) + 1].opener == item;
         if (!childOpen) closeAbove(l);
         select(l, item);
         if (!model.children.empty() && model.enabled) openSubmenu(l);
@@ -324,27 +341,44 @@ private:
     void key(XKeyEvent& e) {
         const KeySym sym = XLookupKeysym(&e, 0);
         switch (sym) {
-            case XK_Down: case XK_KP_Down: step(+1); break;
-            case XK_Up: case XK_KP_Up: step(-1); break;
-            case XK_Right: case XK_KP_Right: enterSubmenu(); break;
+            case XK_Down:
+            case XK_KP_Down:
+                step(+1);
+                break;
+            case XK_Up:
+            case XK_KP_Up:
+                step(-1);
+                break;
+            case XK_Right:
+            case XK_KP_Right:
+                enterSubmenu();
+                break;
             // Left and Escape close the deepest submenu, also one that hovering opened;
             // Escape on the first level closes the menu.
-            case XK_Left: case XK_KP_Left:
+            case XK_Left:
+            case XK_KP_Left:
                 if (levels_.size() > 1) closeAbove(static_cast<int>(levels_.size()) - 2);
                 break;
             case XK_Escape:
-                if (levels_.size() > 1) closeAbove(static_cast<int>(levels_.size()) - 2);
-                else finish(-1);
+                if (levels_.size() > 1)
+                    closeAbove(static_cast<int>(levels_.size()) - 2);
+                else
+                    finish(-1);
                 break;
-            case XK_Return: case XK_KP_Enter: case XK_space: {
+            case XK_Return:
+            case XK_KP_Enter:
+            case XK_space: {
                 Level& level = levels_[static_cast<std::size_t>(active_)];
                 if (level.selected < 0) break;
                 const MenuItemModel& item = (*level.items)[static_cast<std::size_t>(level.selected)];
-                if (Leaf(item) && item.enabled) finish(item.id);
-                else enterSubmenu();
+                if (Leaf(item) && item.enabled)
+                    finish(item.id);
+                else
+                    enterSubmenu();
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -352,7 +386,10 @@ private:
         switch (e.type) {
             case Expose:
                 for (Level& level : levels_) {
-                    if (level.win == e.xexpose.window) { copy(level); return true; }
+                    if (level.win == e.xexpose.window) {
+                        copy(level);
+                        return true;
+                    }
                 }
                 return false;
             case MotionNotify: {
@@ -391,7 +428,9 @@ private:
             case KeyPress:
                 if (!dismissing_) key(e.xkey);
                 return true;
-            case KeyRelease: case EnterNotify: case LeaveNotify:
+            case KeyRelease:
+            case EnterNotify:
+            case LeaveNotify:
                 return true;
             default:
                 return false;

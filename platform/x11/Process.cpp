@@ -90,30 +90,59 @@ void X11Platform::Impl::open(int argc, char** argv) {
     x.depth = DefaultDepth(x.dpy, x.screen);
     x.format.setUp(x.dpy, x.visual, x.depth, x.colormap);
 
-    Atom* atoms[] = {&x.atoms.wmProtocols, &x.atoms.wmDeleteWindow, &x.atoms.utf8String,
-                     &x.atoms.netWmName, &x.atoms.netWorkarea, &x.atoms.netWmWindowType,
-                     &x.atoms.netWmWindowTypeDialog, &x.atoms.netWmWindowTypePopupMenu,
-                     &x.atoms.netWmState, &x.atoms.netWmStateSkipTaskbar, &x.atoms.netWmStateModal,
-                     &x.atoms.netWmIcon, &x.atoms.motifWmHints, &x.atoms.resourceManager,
-                     &x.atoms.menuItems, &x.atoms.netClientList, &x.atoms.netCurrentDesktop,
-                     &x.atoms.netWmStrut, &x.atoms.netWmStrutPartial, &x.atoms.netWmStateFullscreen,
-                     &x.atoms.netWmStateHidden, &x.atoms.netWmWindowTypeDesktop, &x.atoms.compositingManager,
-                     &x.atoms.netWmPid, &x.atoms.pinewickWake, &x.atoms.pinewickQuit};
+    Atom* atoms[] = {&x.atoms.wmProtocols,
+                     &x.atoms.wmDeleteWindow,
+                     &x.atoms.utf8String,
+                     &x.atoms.netWmName,
+                     &x.atoms.netWorkarea,
+                     &x.atoms.netWmWindowType,
+                     &x.atoms.netWmWindowTypeDialog,
+                     &x.atoms.netWmWindowTypePopupMenu,
+                     &x.atoms.netWmState,
+                     &x.atoms.netWmStateSkipTaskbar,
+                     &x.atoms.netWmStateModal,
+                     &x.atoms.netWmIcon,
+                     &x.atoms.motifWmHints,
+                     &x.atoms.resourceManager,
+                     &x.atoms.menuItems,
+                     &x.atoms.netClientList,
+                     &x.atoms.netCurrentDesktop,
+                     &x.atoms.netWmStrut,
+                     &x.atoms.netWmStrutPartial,
+                     &x.atoms.netWmStateFullscreen,
+                     &x.atoms.netWmStateHidden,
+                     &x.atoms.netWmWindowTypeDesktop,
+                     &x.atoms.compositingManager,
+                     &x.atoms.netWmPid,
+                     &x.atoms.pinewickWake,
+                     &x.atoms.pinewickQuit};
     const std::string cmSelection = "_NET_WM_CM_S" + std::to_string(x.screen);
-    char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
-                     const_cast<char*>("UTF8_STRING"), const_cast<char*>("_NET_WM_NAME"),
-                     const_cast<char*>("_NET_WORKAREA"), const_cast<char*>("_NET_WM_WINDOW_TYPE"),
+    char* names[] = {const_cast<char*>("WM_PROTOCOLS"),
+                     const_cast<char*>("WM_DELETE_WINDOW"),
+                     const_cast<char*>("UTF8_STRING"),
+                     const_cast<char*>("_NET_WM_NAME"),
+                     const_cast<char*>("_NET_WORKAREA"),
+                     const_cast<char*>("_NET_WM_WINDOW_TYPE"),
                      const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG"),
                      const_cast<char*>("_NET_WM_WINDOW_TYPE_POPUP_MENU"),
-                     const_cast<char*>("_NET_WM_STATE"), const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
-                     const_cast<char*>("_NET_WM_STATE_MODAL"), const_cast<char*>("_NET_WM_ICON"),
-                     const_cast<char*>("_MOTIF_WM_HINTS"), const_cast<char*>("RESOURCE_MANAGER"),
-                     const_cast<char*>("_PINEWICK_MENU_ITEMS"), const_cast<char*>("_NET_CLIENT_LIST"),
-                     const_cast<char*>("_NET_CURRENT_DESKTOP"), const_cast<char*>("_NET_WM_STRUT"),
-                     const_cast<char*>("_NET_WM_STRUT_PARTIAL"), const_cast<char*>("_NET_WM_STATE_FULLSCREEN"),
-                     const_cast<char*>("_NET_WM_STATE_HIDDEN"), const_cast<char*>("_NET_WM_WINDOW_TYPE_DESKTOP"),
-                     const_cast<char*>(cmSelection.c_str()), const_cast<char*>("_NET_WM_PID"),
-                     const_cast<char*>(kWakeAtom), const_cast<char*>(kQuitAtom)};
+                     const_cast<char*>("_NET_WM_STATE"),
+                     const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
+                     const_cast<char*>("_NET_WM_STATE_MODAL"),
+                     const_cast<char*>("_NET_WM_ICON"),
+                     const_cast<char*>("_MOTIF_WM_HINTS"),
+                     const_cast<char*>("RESOURCE_MANAGER"),
+                     const_cast<char*>("_PINEWICK_MENU_ITEMS"),
+                     const_cast<char*>("_NET_CLIENT_LIST"),
+                     const_cast<char*>("_NET_CURRENT_DESKTOP"),
+                     const_cast<char*>("_NET_WM_STRUT"),
+                     const_cast<char*>("_NET_WM_STRUT_PARTIAL"),
+                     const_cast<char*>("_NET_WM_STATE_FULLSCREEN"),
+                     const_cast<char*>("_NET_WM_STATE_HIDDEN"),
+                     const_cast<char*>("_NET_WM_WINDOW_TYPE_DESKTOP"),
+                     const_cast<char*>(cmSelection.c_str()),
+                     const_cast<char*>("_NET_WM_PID"),
+                     const_cast<char*>(kWakeAtom),
+                     const_cast<char*>(kQuitAtom)};
     constexpr int kAtoms = sizeof(names) / sizeof(names[0]);
     Atom values[kAtoms];
     XInternAtoms(x.dpy, names, kAtoms, False, values);
@@ -154,9 +183,9 @@ void X11Platform::Impl::open(int argc, char** argv) {
             watchFences = watchDeaf && movesDone;
         }
     }
-    XSelectInput(x.dpy, x.root,
-                 (watch || !watchRoot ? NoEventMask : SubstructureNotifyMask) | StructureNotifyMask |
-                     PropertyChangeMask);
+    XSelectInput(
+        x.dpy, x.root,
+        (watch || !watchRoot ? NoEventMask : SubstructureNotifyMask) | StructureNotifyMask | PropertyChangeMask);
     readDpi();
     applyScale();
     refreshScreen();
@@ -205,8 +234,9 @@ void X11Platform::Impl::readDpi() {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(x.dpy, x.root, x.atoms.resourceManager, 0, 1 << 20, False, XA_STRING,
-                           &type, &format, &count, &after, &data) == Success && data) {
+    if (XGetWindowProperty(x.dpy, x.root, x.atoms.resourceManager, 0, 1 << 20, False, XA_STRING, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
         XrmDatabase db = XrmGetStringDatabase(reinterpret_cast<const char*>(data));
         char* resourceType = nullptr;
         XrmValue value;
@@ -240,13 +270,17 @@ bool X11Platform::startsWithDesktop() {
 
 bool X11Platform::setStartWithDesktop(bool on) {
     const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    std::string reason = !path ? "neither XDG_CONFIG_HOME nor HOME names a folder" : "the program's own path is unknown";
+    std::string reason =
+        !path ? "neither XDG_CONFIG_HOME nor HOME names a folder" : "the program's own path is unknown";
     if (path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath, &reason)) return true;
     // The menu's check mark alone would not tell that nothing changed.
     const bool ja = Language() == "ja";
-    const std::string what = ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
-                                : (on ? "Pinewick could not be set to start at login." : "Pinewick could not be kept from starting at login.");
-    std::fprintf(stderr, "pinewick: %s: %s\n", on ? "cannot start at login" : "cannot stop starting at login", reason.c_str());
+    const std::string what =
+        ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
+           : (on ? "Pinewick could not be set to start at login."
+                 : "Pinewick could not be kept from starting at login.");
+    std::fprintf(stderr, "pinewick: %s: %s\n", on ? "cannot start at login" : "cannot stop starting at login",
+                 reason.c_str());
     messageBox(what + "\n\n" + reason, "PWK", MessageButtons::Ok);
     return false;
 }
@@ -278,7 +312,8 @@ std::vector<long> LongProperty(Display* dpy, Window w, Atom property, Atom type,
     unsigned char* data = nullptr;
     std::vector<long> values;
     if (XGetWindowProperty(dpy, w, property, 0, maxItems, False, type, &actualType, &format, &count, &after, &data) ==
-            Success && data && format == 32) {
+            Success &&
+        data && format == 32) {
         const long* items = reinterpret_cast<const long*>(data);
         values.assign(items, items + count);
     }
@@ -335,7 +370,8 @@ std::vector<Window> X11Platform::Impl::clientWindows() {
     unsigned long count = 0, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(x.dpy, x.root, x.atoms.netClientList, 0, 1 << 16, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success && data && format == 32) {
+                           &after, &data) == Success &&
+        data && format == 32) {
         const long* items = reinterpret_cast<const long*>(data);
         for (unsigned long i = 0; i < count; ++i) out.push_back(static_cast<Window>(items[i]));
     }
@@ -373,8 +409,8 @@ void X11Platform::Impl::refreshScreen() {
         int n = 0;
         if (XRRMonitorInfo* info = XRRGetMonitors(x.dpy, x.root, True, &n)) {
             for (int i = 0; i < n; ++i) {
-                const Rect r = Intersect({info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height},
-                                         screen);
+                const Rect r =
+                    Intersect({info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height}, screen);
                 if (r.empty()) continue;
                 if (info[i].primary && primary < 0) primary = static_cast<int>(areas.size());
                 areas.push_back(r);
@@ -386,9 +422,9 @@ void X11Platform::Impl::refreshScreen() {
         int n = 0;
         if (XineramaScreenInfo* info = XineramaQueryScreens(x.dpy, &n)) {
             for (int i = 0; i < n; ++i) {
-                const Rect r = Intersect({info[i].x_org, info[i].y_org, info[i].x_org + info[i].width,
-                                          info[i].y_org + info[i].height},
-                                         screen);
+                const Rect r = Intersect(
+                    {info[i].x_org, info[i].y_org, info[i].x_org + info[i].width, info[i].y_org + info[i].height},
+                    screen);
                 // Cloned outputs come once each.
                 if (!r.empty() && std::find(areas.begin(), areas.end(), r) == areas.end()) areas.push_back(r);
             }
@@ -455,10 +491,18 @@ void X11Platform::Impl::refreshScreen() {
             for (const Strut& s : struts) {
                 if (Intersect(s.r, m).empty()) continue;
                 switch (s.side) {
-                    case 0: work.left = std::max(work.left, s.r.right); break;
-                    case 1: work.right = std::min(work.right, s.r.left); break;
-                    case 2: work.top = std::max(work.top, s.r.bottom); break;
-                    default: work.bottom = std::min(work.bottom, s.r.top); break;
+                    case 0:
+                        work.left = std::max(work.left, s.r.right);
+                        break;
+                    case 1:
+                        work.right = std::min(work.right, s.r.left);
+                        break;
+                    case 2:
+                        work.top = std::max(work.top, s.r.bottom);
+                        break;
+                    default:
+                        work.bottom = std::min(work.bottom, s.r.top);
+                        break;
                 }
             }
         } else if (!desktopArea.empty()) {
@@ -470,8 +514,10 @@ void X11Platform::Impl::refreshScreen() {
     const bool rescaled = applyScale(monitors);
     x.monitors.clear();
     for (const Monitor& m : monitors) {
-        if (m.primary) x.monitors.insert(x.monitors.begin(), m.area);
-        else x.monitors.push_back(m.area);
+        if (m.primary)
+            x.monitors.insert(x.monitors.begin(), m.area);
+        else
+            x.monitors.push_back(m.area);
     }
     if (rescaled || !SameMonitors(monitors, deviceMonitors)) {
         deviceMonitors = std::move(monitors);

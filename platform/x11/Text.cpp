@@ -76,16 +76,19 @@ struct LanguageFaces {
 // want their own forms of the shared characters, not the Japanese ones.
 LanguageFaces FacesFor(const std::string& code) {
     if (code == "zh-CN") {
-        return {"zh-cn", {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
-                          "Droid Sans Fallback", "AR PL UMing CN", "sans-serif"}};
+        return {"zh-cn",
+                {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                 "Droid Sans Fallback", "AR PL UMing CN", "sans-serif"}};
     }
     if (code == "zh-TW") {
-        return {"zh-tw", {"Noto Sans CJK TC", "Source Han Sans TC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
-                          "AR PL UMing TW", "sans-serif"}};
+        return {"zh-tw",
+                {"Noto Sans CJK TC", "Source Han Sans TC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "AR PL UMing TW",
+                 "sans-serif"}};
     }
     if (code == "ko") {
-        return {"ko", {"Noto Sans CJK KR", "Source Han Sans KR", "NanumGothic", "UnDotum", "Baekmuk Gulim",
-                       "WenQuanYi Micro Hei", "sans-serif"}};
+        return {"ko",
+                {"Noto Sans CJK KR", "Source Han Sans KR", "NanumGothic", "UnDotum", "Baekmuk Gulim",
+                 "WenQuanYi Micro Hei", "sans-serif"}};
     }
     if (code == "ja" || code == "en") {
         return {"ja", {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic", "VL PGothic", "Takao PGothic", "sans-serif"}};
@@ -118,14 +121,32 @@ std::uint32_t NextCodepoint(const std::string& s, std::size_t& i) {
     const unsigned char c = byte(i);
     int extra = 0;
     std::uint32_t cp = 0;
-    if (c < 0x80) { ++i; return c; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else { ++i; return 0xFFFD; }
-    if (i + extra >= s.size()) { i = s.size(); return 0xFFFD; }
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + extra >= s.size()) {
+        i = s.size();
+        return 0xFFFD;
+    }
     for (int k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) { i += k; return 0xFFFD; }
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            i += k;
+            return 0xFFFD;
+        }
         cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
     i += extra + 1;
@@ -163,34 +184,33 @@ Font::~Font() {
 int Font::textWidth(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
-                       static_cast<int>(utf8.size()), &info);
+    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
+                       &info);
     return info.xOff;
 }
 
 int Font::inkAbove(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
-                       static_cast<int>(utf8.size()), &info);
+    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
+                       &info);
     return info.y;  // the ink box's top lies y above the origin
 }
 
 int Font::inkBelow(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
-                       static_cast<int>(utf8.size()), &info);
+    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
+                       &info);
     return info.height - info.y;
 }
 
 bool Font::covers(std::uint32_t codepoint) const { return XftCharExists(x_.dpy, font_, codepoint); }
 
-void Font::draw(XftDraw* draw, const XftColor* colour, int x, int baseline,
-                const std::string& utf8) const {
+void Font::draw(XftDraw* draw, const XftColor* colour, int x, int baseline, const std::string& utf8) const {
     if (utf8.empty()) return;
-    XftDrawStringUtf8(draw, colour, font_, x, baseline,
-                      reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()));
+    XftDrawStringUtf8(draw, colour, font_, x, baseline, reinterpret_cast<const FcChar8*>(utf8.data()),
+                      static_cast<int>(utf8.size()));
 }
 
 std::unique_ptr<Font> OpenUiFont(const XContext& x, double points) {

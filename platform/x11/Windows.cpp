@@ -42,9 +42,18 @@ void PixelFormat::setUp(Display* display, Visual* visual, int depth, Colormap ma
         shift = 0;
         bits = 0;
         if (!mask) return;
-        while (!(mask & 1)) { mask >>= 1; ++shift; }
-        while (mask & 1) { mask >>= 1; ++bits; }
-        if (bits > 8) { shift += bits - 8; bits = 8; }
+        while (!(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        while (mask & 1) {
+            mask >>= 1;
+            ++bits;
+        }
+        if (bits > 8) {
+            shift += bits - 8;
+            bits = 8;
+        }
     };
     const int visualClass = visual->c_class;
     allocate = visualClass != TrueColor && visualClass != DirectColor;
@@ -62,8 +71,8 @@ void PixelFormat::setUp(Display* display, Visual* visual, int depth, Colormap ma
     }
     const int one = 1;
     const bool hostLsb = *reinterpret_cast<const char*>(&one) == 1;
-    direct = !allocate && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-             visual->blue_mask == 0xFF && bitsPerPixel == 32 && (ImageByteOrder(dpy) == LSBFirst) == hostLsb;
+    direct = !allocate && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF &&
+             bitsPerPixel == 32 && (ImageByteOrder(dpy) == LSBFirst) == hostLsb;
 }
 
 unsigned long PixelFormat::pixel(std::uint32_t rgb) const {
@@ -154,8 +163,8 @@ void XContext::setClass(Window w, const std::string& formName) const {
 
 bool GrabPointerRetrying(Display* dpy, Window w, unsigned int mask, Bool ownerEvents) {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (XGrabPointer(dpy, w, ownerEvents, mask, GrabModeAsync, GrabModeAsync, None, None,
-                         CurrentTime) == GrabSuccess) {
+        if (XGrabPointer(dpy, w, ownerEvents, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
+            GrabSuccess) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
@@ -239,8 +248,7 @@ bool X11Platform::Impl::foreignWindowRose(const XEvent& e) {
             return restacked || (sibling && sibling->kind != WindowKind::Hidden);
         }
         case CirculateNotify:
-            return e.xcirculate.event == x.root && e.xcirculate.place == PlaceOnTop &&
-                   !isOurs(e.xcirculate.window);
+            return e.xcirculate.event == x.root && e.xcirculate.place == PlaceOnTop && !isOurs(e.xcirculate.window);
         case DestroyNotify:
             foreignAbove.erase(e.xdestroywindow.window);
             return false;
@@ -336,8 +344,8 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
 
     // A flake's step only moves it: the move waits for the wake-up's flush (sendMoves).
     const bool mapping = w.visible && !w.empty && !nothing && w.kind != WindowKind::Hidden;
-    const bool onlyMoved = moved && !resized && !rescaled && !shifted && !reshaped && !newImage && !newBackground &&
-                           mapping == w.mapped;
+    const bool onlyMoved =
+        moved && !resized && !rescaled && !shifted && !reshaped && !newImage && !newBackground && mapping == w.mapped;
     if (onlyMoved && watchFences) {
         if (!w.movePending) pendingMoves.push_back(&w);
         w.movePending = true;
@@ -385,17 +393,17 @@ void X11Platform::Impl::buildImage(Win& w) {
     const Rect window{0, 0, w.frame.width(), w.frame.height()};
     const int s = w.scale;
     const Point o = w.offset;
-    const Rect r = w.argb ? window
-                          : Intersect({w.box.left * s - o.x, w.box.top * s - o.y, w.box.right * s - o.x,
-                                       w.box.bottom * s - o.y},
-                                      window);
+    const Rect r =
+        w.argb ? window
+               : Intersect({w.box.left * s - o.x, w.box.top * s - o.y, w.box.right * s - o.x, w.box.bottom * s - o.y},
+                           window);
     if (!w.hasImage || r.empty()) {
         w.pixels.clear();
         return;
     }
-    XImage* image = XCreateImage(x.dpy, w.argb ? argbVisual : x.visual, static_cast<unsigned>(w.argb ? 32 : x.depth),
-                                 ZPixmap, 0, nullptr, static_cast<unsigned>(r.width()),
-                                 static_cast<unsigned>(r.height()), 32, 0);
+    XImage* image =
+        XCreateImage(x.dpy, w.argb ? argbVisual : x.visual, static_cast<unsigned>(w.argb ? 32 : x.depth), ZPixmap, 0,
+                     nullptr, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
     if (!image) return;
     w.pixels.assign(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(r.height()), 0);
     image->data = w.pixels.data();
@@ -420,7 +428,8 @@ void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
     // Device rows of one design row are alike (the shape is scaled from design pixels too),
     // so a row is copied from the one above where the pixel layout allows.
     const bool copyRows = image->bits_per_pixel % 8 == 0;
-    const std::size_t from = static_cast<std::size_t>(a.left - r.left) * static_cast<std::size_t>(image->bits_per_pixel / 8);
+    const std::size_t from =
+        static_cast<std::size_t>(a.left - r.left) * static_cast<std::size_t>(image->bits_per_pixel / 8);
     const std::size_t bytes = static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(image->bits_per_pixel / 8);
     std::vector<std::pair<int, int>> spans;  // the row's opaque spans
     int lastRow = INT_MIN;
@@ -443,13 +452,14 @@ void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
             spans.emplace_back(a.left, a.right);
         }
         const bool rowInBox = dy >= box.top && dy < box.bottom;
-        const std::uint32_t* row = rowInBox ? w.content.data() + static_cast<std::size_t>(dy - box.top) * boxW : nullptr;
+        const std::uint32_t* row =
+            rowInBox ? w.content.data() + static_cast<std::size_t>(dy - box.top) * boxW : nullptr;
         for (const auto& [left, right] : spans) {
             const int fx = left + o.x;
             int dx = fx / s, step = fx % s;
             for (int px = left; px < right; ++px) {
-                const std::uint32_t rgb = row && dx >= box.left && dx < box.right ? row[dx - box.left] & 0xFFFFFF
-                                                                                   : w.background & 0xFFFFFF;
+                const std::uint32_t rgb =
+                    row && dx >= box.left && dx < box.right ? row[dx - box.left] & 0xFFFFFF : w.background & 0xFFFFFF;
                 if (f.direct) {
                     reinterpret_cast<std::uint32_t*>(line)[px - r.left] = static_cast<std::uint32_t>(f.alpha) | rgb;
                 } else {
@@ -498,7 +508,8 @@ void X11Platform::Impl::paint(Win& w) {
     w.tileArea = area;
     if (!w.argb && area != w.imageRect) {
         XSetForeground(x.dpy, gc, w.bgPixel);
-        XFillRectangle(x.dpy, w.tile, gc, 0, 0, static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+        XFillRectangle(x.dpy, w.tile, gc, 0, 0, static_cast<unsigned>(area.width()),
+                       static_cast<unsigned>(area.height()));
     }
     putTile(w, w.imageRect);
     XSetWindowBackgroundPixmap(x.dpy, w.xid, w.tile);
@@ -558,10 +569,9 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
     attributes.colormap = argb ? m.argbColormap : m.x.colormap;
     // No exposures: the server repaints every window from its background (pixel or tile).
     attributes.event_mask = kind == WindowKind::Hidden ? NoEventMask : ButtonPressMask;
-    const Window xid = XCreateWindow(m.x.dpy, m.x.root, 0, 0, 1, 1, 0, argb ? 32 : m.x.depth, InputOutput,
-                                     argb ? m.argbVisual : m.x.visual,
-                                     CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
-                                     &attributes);
+    const Window xid = XCreateWindow(
+        m.x.dpy, m.x.root, 0, 0, 1, 1, 0, argb ? 32 : m.x.depth, InputOutput, argb ? m.argbVisual : m.x.visual,
+        CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     m.x.setClass(xid, formName);
     // A human title for tools and task lists; the form name stays the WM_CLASS instance.
     m.x.setTitle(xid, formName == "frmBOX" ? "Pinewick \u2014 toolbox" : "Pinewick");
@@ -662,7 +672,8 @@ void X11Platform::presentImage(WindowId window, const Surface& image) {
     w->box = box;
     w->background = image.background();
     w->hasImage = true;
-    w->content.resize(static_cast<std::size_t>(std::max(0, box.width())) * static_cast<std::size_t>(std::max(0, box.height())));
+    w->content.resize(static_cast<std::size_t>(std::max(0, box.width())) *
+                      static_cast<std::size_t>(std::max(0, box.height())));
     for (int y = 0; y < box.height(); ++y) {
         std::memcpy(w->content.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width()),
                     image.contentRow(box.top + y), static_cast<std::size_t>(box.width()) * sizeof(std::uint32_t));
@@ -686,12 +697,13 @@ void X11Platform::presentChanged(WindowId window, const Surface& image, const Re
     for (int y = r.top; y < r.bottom; ++y) {
         std::memcpy(w->content.data() + static_cast<std::size_t>(y - box.top) * static_cast<std::size_t>(box.width()) +
                         static_cast<std::size_t>(r.left - box.left),
-                    image.contentRow(y) + (r.left - box.left), static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t));
+                    image.contentRow(y) + (r.left - box.left),
+                    static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t));
     }
     const int s = w->scale;
-    const Rect device = Intersect({r.left * s - w->offset.x, r.top * s - w->offset.y, r.right * s - w->offset.x,
-                                   r.bottom * s - w->offset.y},
-                                  w->imageRect);
+    const Rect device = Intersect(
+        {r.left * s - w->offset.x, r.top * s - w->offset.y, r.right * s - w->offset.x, r.bottom * s - w->offset.y},
+        w->imageRect);
     m.fillImage(*w, device);
     if (w->tile) {
         m.putTile(*w, device);

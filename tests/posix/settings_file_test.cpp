@@ -82,8 +82,7 @@ protected:
     void TearDown() override {
         ::umask(oldMask_);
         std::string command = "chmod -R u+rwx '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
+        if (std::system(command.c_str()) != 0) {}
     }
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
@@ -320,10 +319,12 @@ TEST_F(SettingsFile, StaleTemporaryFilesAreRemoved) {
     const std::string d = std::to_string(dead);
     const Names stale = {".PWK.ini.tmp-" + d + "-0", "PWK.ini.tmp-" + d + "-17"};
     const Names kept = {
-        ".PWK.ini.tmp-1-0",                                       // a process that runs
-        ".PWK.ini.tmp-" + std::to_string(::getpid()) + "-3",      // this one
-        ".other.ini.tmp-" + d + "-0",                             // another file's
-        ".PWK.ini.tmp-x" + d + "-0", ".PWK.ini.tmp-" + d + "-", ".PWK.ini.tmp-" + d,
+        ".PWK.ini.tmp-1-0",                                   // a process that runs
+        ".PWK.ini.tmp-" + std::to_string(::getpid()) + "-3",  // this one
+        ".other.ini.tmp-" + d + "-0",                         // another file's
+        ".PWK.ini.tmp-x" + d + "-0",
+        ".PWK.ini.tmp-" + d + "-",
+        ".PWK.ini.tmp-" + d,
         "PWK.ini.bak",
     };
     for (const std::string& n : stale) Spit(dir_ + "/" + n, "half");
@@ -491,8 +492,7 @@ TEST_F(SettingsFile, OnlyARegularFileOrTheUsersOwnLinkCanBeTheUsersFile) {
         const char* name;
         bool usable;
     } cases[] = {{"real.ini", true}, {"missing.ini", true}, {"link.ini", true}, {"folder.ini", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(pw::posix::UsableAsUserFile(dir_ + "/" + c.name), c.usable) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(pw::posix::UsableAsUserFile(dir_ + "/" + c.name), c.usable) << c.name;
     if (::geteuid() == 0) {
         ASSERT_EQ(::symlink("real.ini", (dir_ + "/planted.ini").c_str()), 0);
         ASSERT_EQ(::lchown((dir_ + "/planted.ini").c_str(), kOtherUid, kOtherUid), 0);
@@ -631,8 +631,8 @@ TEST_F(Lock, OneFileByAnyPathIsOneFileAndTwoFilesAreTwo) {
         const char* path;
         bool busy;
     } cases[] = {
-        {"/a/PWK.ini", true},     {"/b/hard.ini", true},        {"/b/to-a/PWK.ini", true},
-        {"/a/../a/PWK.ini", true}, {"/b/PWK.ini", false},         {"/a/other.ini", false},
+        {"/a/PWK.ini", true},      {"/b/hard.ini", true}, {"/b/to-a/PWK.ini", true},
+        {"/a/../a/PWK.ini", true}, {"/b/PWK.ini", false}, {"/a/other.ini", false},
     };
     for (const auto& c : cases) {
         const SettingsLock other = SettingsLock::acquire(dir_ + c.path, locks_);
@@ -711,8 +711,10 @@ TEST_F(Lock, TheLockFolderIsTheUsersAlone) {
     // A runtime folder others may write is not the user's: /tmp's folder of the user's own.
     ASSERT_EQ(::chmod(runtime.c_str(), 0777), 0);
     EXPECT_EQ(pw::posix::DefaultLockFolder(), "/tmp/pinewick-" + std::to_string(::geteuid()));
-    if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
+    if (old)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 
     const SettingsLock none = SettingsLock::acquire(ini_, "");
     EXPECT_FALSE(none.held());
@@ -747,16 +749,18 @@ TEST_F(Lock, AFolderThatTakesNoFilesKeepsNoOtherUserOut) {
     const Holder first(kNobody, file);
     ASSERT_TRUE(first.held());
     // Another user starts on the same file.
-    EXPECT_EQ(AsUser(kOtherUid, [&] {
-                  const SettingsLock lock = SettingsLock::acquire(file);
-                  return lock.busy() ? 1 : 0;
-              }),
+    EXPECT_EQ(AsUser(kOtherUid,
+                     [&] {
+                         const SettingsLock lock = SettingsLock::acquire(file);
+                         return lock.busy() ? 1 : 0;
+                     }),
               0);
     // The same user's second copy is still kept off.
-    EXPECT_EQ(AsUser(kNobody, [&] {
-                  const SettingsLock lock = SettingsLock::acquire(file);
-                  return lock.busy() ? 0 : 1;
-              }),
+    EXPECT_EQ(AsUser(kNobody,
+                     [&] {
+                         const SettingsLock lock = SettingsLock::acquire(file);
+                         return lock.busy() ? 0 : 1;
+                     }),
               0);
     EXPECT_EQ(Slurp(file), "[S]\n");
 }
@@ -789,10 +793,11 @@ TEST_F(Lock, AnotherUsersLockFileIsNotTrusted) {
     const SettingsLock root = SettingsLock::acquire(file);
     EXPECT_TRUE(root.held()) << root.reason();
     EXPECT_EQ(root.holder(), 0);
-    EXPECT_EQ(AsUser(kNobody, [&] {
-                  const SettingsLock lock = SettingsLock::acquire(file);
-                  return lock.held() ? 0 : lock.busy() ? 1 : 2;
-              }),
+    EXPECT_EQ(AsUser(kNobody,
+                     [&] {
+                         const SettingsLock lock = SettingsLock::acquire(file);
+                         return lock.held() ? 0 : lock.busy() ? 1 : 2;
+                     }),
               0);
     if (::write(done[1], "x", 1) != 1) ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
@@ -818,10 +823,14 @@ protected:
         user_ = dir_ + "/config/pinewick";
     }
     void TearDown() override {
-        if (hadXdg_) ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
-        if (hadRuntime_) ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (hadXdg_)
+            ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        if (hadRuntime_)
+            ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
         SettingsFile::TearDown();
     }
     void install() {
@@ -952,8 +961,8 @@ TEST_F(SettingsFile, StartAtLoginWritesOnlyWhereTheUserOwnsTheWayAndSaysWhyNot) 
          },
          false, false, "not a regular file"},
         {"the user's own link as the folder",
-         [&](const std::string& c) { ASSERT_EQ(::symlink(elsewhere.c_str(), (c + "/autostart").c_str()), 0); },
-         false, true, ""},
+         [&](const std::string& c) { ASSERT_EQ(::symlink(elsewhere.c_str(), (c + "/autostart").c_str()), 0); }, false,
+         true, ""},
         {"another user's link as the folder",
          [&](const std::string& c) {
              ASSERT_EQ(::symlink(elsewhere.c_str(), (c + "/autostart").c_str()), 0);

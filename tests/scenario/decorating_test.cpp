@@ -117,19 +117,54 @@ TEST(Drag, WhereTheOrnamentIsLetGoDecidesWhereItGoes) {
         Point expectedAt;  // where the ornament lies afterwards
         std::vector<std::string> afterTheDrop;
     } cases[] = {
-        {"toolbox to tree", 10, treeSpot, Ends::OnTree, treeSpot,
+        {"toolbox to tree",
+         10,
+         treeSpot,
+         Ends::OnTree,
+         treeSpot,
          {"hide frmBOX", "draw frmTree", "draw frmBOX", "show frmBOX", "hide frmDummy"}},
-        {"about in the toolbox", 10, boxSpot, Ends::InBox, boxSpot, {"hide frmBOX", "draw frmBOX", "show frmBOX", "hide frmDummy"}},
-        {"toolbox onto both: the tree wins", 10, bridge, Ends::OnTree, bridge,
-         {"hide frmBOX", "draw frmTree", "draw frmBOX", "show frmBOX", "hide frmDummy"}},
-        {"toolbox to the bare desktop", 10, kDesktop, Ends::InBox, GridCell(10),
+        {"about in the toolbox",
+         10,
+         boxSpot,
+         Ends::InBox,
+         boxSpot,
          {"hide frmBOX", "draw frmBOX", "show frmBOX", "hide frmDummy"}},
-        {"about on the tree", 11, treeSpot, Ends::OnTree, treeSpot, {"hide frmTree", "draw frmTree", "show frmTree", "hide frmDummy"}},
-        {"tree to toolbox", 11, boxSpot, Ends::InBox, boxSpot,
+        {"toolbox onto both: the tree wins",
+         10,
+         bridge,
+         Ends::OnTree,
+         bridge,
+         {"hide frmBOX", "draw frmTree", "draw frmBOX", "show frmBOX", "hide frmDummy"}},
+        {"toolbox to the bare desktop",
+         10,
+         kDesktop,
+         Ends::InBox,
+         GridCell(10),
+         {"hide frmBOX", "draw frmBOX", "show frmBOX", "hide frmDummy"}},
+        {"about on the tree",
+         11,
+         treeSpot,
+         Ends::OnTree,
+         treeSpot,
+         {"hide frmTree", "draw frmTree", "show frmTree", "hide frmDummy"}},
+        {"tree to toolbox",
+         11,
+         boxSpot,
+         Ends::InBox,
+         boxSpot,
          {"hide frmTree", "draw frmBOX", "draw frmTree", "show frmTree", "hide frmDummy"}},
-        {"tree onto both: the toolbox wins, bound inside it", 11, bridge, Ends::InBox, Offset(kBoxAt, 121 - 30, 91 - 30),
+        {"tree onto both: the toolbox wins, bound inside it",
+         11,
+         bridge,
+         Ends::InBox,
+         Offset(kBoxAt, 121 - 30, 91 - 30),
          {"hide frmTree", "draw frmBOX", "draw frmTree", "show frmTree", "hide frmDummy"}},
-        {"tree to the bare desktop", 11, kDesktop, Ends::OnTree, treeStar, {"hide frmTree", "draw frmTree", "show frmTree", "hide frmDummy"}},
+        {"tree to the bare desktop",
+         11,
+         kDesktop,
+         Ends::OnTree,
+         treeStar,
+         {"hide frmTree", "draw frmTree", "show frmTree", "hide frmDummy"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,9 +239,9 @@ TEST(Drag, IntoTheToolboxTheCornerStaysThirtyPixelsInsideTheRightAndBottomEdges)
         Point corner;    // relative to the toolbox picture, pixels
         Point expected;  // where the corner ends
     } cases[] = {
-        {{91, 30}, {91, 30}},  {{92, 30}, {91, 30}}, {{100, 40}, {91, 40}}, {{112, 40}, {91, 40}},
-        {{30, 61}, {30, 61}},  {{30, 62}, {30, 61}}, {{40, 82}, {40, 61}},  {{100, 75}, {91, 61}},
-        {{-4, 30}, {-4, 30}},  {{30, -4}, {30, -4}}, {{-4, -4}, {-4, -4}},
+        {{91, 30}, {91, 30}}, {{92, 30}, {91, 30}}, {{100, 40}, {91, 40}}, {{112, 40}, {91, 40}},
+        {{30, 61}, {30, 61}}, {{30, 62}, {30, 61}}, {{40, 82}, {40, 61}},  {{100, 75}, {91, 61}},
+        {{-4, 30}, {-4, 30}}, {{30, -4}, {30, -4}}, {{-4, -4}, {-4, -4}},
     };
     for (int slot : {10, 11}) {
         for (const Case& c : cases) {
@@ -302,7 +337,8 @@ TEST(Pick, TheHigherSlotWinsAndTheShapeNotTheBoundingBoxDecides) {
             Point at;
             int picked;  // the picture lifted, -1 for none
         };
-        std::vector<Press> presses = {{"on both shapes", *inBoth, 10}, {"beside the star, on the Santa", *besideTheStar, 8}};
+        std::vector<Press> presses = {{"on both shapes", *inBoth, 10},
+                                      {"beside the star, on the Santa", *besideTheStar, 8}};
         if (underNeither) presses.push_back({"beside the star, on neither", *underNeither, -1});
         for (const Press& p : presses) {
             SCOPED_TRACE(p.name);
@@ -410,14 +446,12 @@ TEST(Drag, DroppedOnTheBareDesktopItReturnsAndIsDrawnOnTop) {
     const int lowerPicture = DecorationTable()[3].Picture, upperPicture = DecorationTable()[4].Picture;
     const auto apart = PixelTellingApart(lowerPicture, lower, upperPicture, upper);
     ASSERT_TRUE(apart) << "the two ornaments look the same where they overlap";
-    EXPECT_EQ(r.screen().pixel(apart->x, apart->y),
-              PicturePixel(upperPicture, apart->x - upper.x, apart->y - upper.y));
+    EXPECT_EQ(r.screen().pixel(apart->x, apart->y), PicturePixel(upperPicture, apart->x - upper.x, apart->y - upper.y));
 
     r.dragSlot(3, kDesktop);
     EXPECT_EQ(DecorationTable()[31].Picture, lowerPicture);
     EXPECT_EQ(r.slotAt(31), lower);
-    EXPECT_EQ(r.screen().pixel(apart->x, apart->y),
-              PicturePixel(lowerPicture, apart->x - lower.x, apart->y - lower.y));
+    EXPECT_EQ(r.screen().pixel(apart->x, apart->y), PicturePixel(lowerPicture, apart->x - lower.x, apart->y - lower.y));
     EXPECT_TRUE(ScreenShows(r.screen(), lowerPicture, lower.x, lower.y));
     // It is also the first one a press there picks now.
     r.sim().queueDrag({kDesktop});
@@ -512,7 +546,8 @@ TEST(Decorating, FiveOrnamentsOnTheTreeComeBackPixelForPixelAtTheNextStart) {
                 bool clear = true;
                 for (int i = 0; i < kSlotCount; ++i) {
                     Region common = here;
-                    if (!DecorationTable()[i].InBox && common.intersect(r.slotShape(i)) != RegionKind::Null) clear = false;
+                    if (!DecorationTable()[i].InBox && common.intersect(r.slotShape(i)) != RegionKind::Null)
+                        clear = false;
                 }
                 if (clear) {
                     place = p;

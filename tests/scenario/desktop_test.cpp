@@ -29,8 +29,8 @@ TEST(SavedPlace, AfterAGlideTheSavedHeightIsTheRestingLineSoTheNextStartKeepsThe
     for (const Case& c : cases)
         for (const bool wreath : {false, true}) {
             const int tpp = c.tpp;
-            SCOPED_TRACE(testing::Message() << tpp << " twips a pixel, scale " << c.scale << ", "
-                                            << (wreath ? "wreath" : "tree"));
+            SCOPED_TRACE(testing::Message()
+                         << tpp << " twips a pixel, scale " << c.scale << ", " << (wreath ? "wreath" : "tree"));
             sim::SimConfig config;
             config.twipsPerPixel = tpp;
             config.autoScale = c.scale;
@@ -48,7 +48,8 @@ TEST(SavedPlace, AfterAGlideTheSavedHeightIsTheRestingLineSoTheNextStartKeepsThe
                 ASSERT_EQ(SceneState().SceneY, RestingTwips(wreath, config));
                 const int x = SceneState().SceneX;
                 EXPECT_TRUE(r.chooseOnScene({"終了"}));
-                EXPECT_EQ(r.run().setting("ItemTree", wreath ? "Y2" : "Y"), std::to_string(RestingTwips(wreath, config)));
+                EXPECT_EQ(r.run().setting("ItemTree", wreath ? "Y2" : "Y"),
+                          std::to_string(RestingTwips(wreath, config)));
                 EXPECT_EQ(r.run().setting("ItemTree", wreath ? "X2" : "X"), std::to_string(x));
                 saved = r.run().iniText();
             }
@@ -201,8 +202,8 @@ TEST(Scale, TryingASizeAndGoingBackLeavesTheSceneWhereTheUserPutIt) {
         {"at the left edge", IniText().main("X", "0").main("Y", "14730"), false, false, 0, 1050 - 68},
         {"free placement", IniText().main("FREE", "ON").main("X", "9000").main("Y", "4500"), true, false, 600, 300},
         {"free, in the bottom corner",
-         IniText().main("FREE", "ON").main("X", "28050").main("Y", std::to_string((1050 - 68) * 15)), true, false,
-         1870, 1050 - 68},
+         IniText().main("FREE", "ON").main("X", "28050").main("Y", std::to_string((1050 - 68) * 15)), true, false, 1870,
+         1050 - 68},
         {"the wreath", IniText().main("TYPE", "Lease").main("X2", "1500").main("Y2", "120"), false, true, 100, 8},
     };
     sim::SimConfig config;
@@ -220,8 +221,7 @@ TEST(Scale, TryingASizeAndGoingBackLeavesTheSceneWhereTheUserPutIt) {
                 const int place = int(std::floor((2.0 * at + size) / (2.0 * k) - size / 2.0 + 0.5));
                 return std::clamp(place, 0, limit / k - size);
             };
-            const Point expected{near(c.x, 45, 1920),
-                                 c.free ? near(c.y, 68, 1050) : c.wreath ? 8 : 1050 / k - 68};
+            const Point expected{near(c.x, 45, 1920), c.free ? near(c.y, 68, 1050) : c.wreath ? 8 : 1050 / k - 68};
             EXPECT_EQ(r.sceneAt(), expected);
             EXPECT_EQ(ShownShape(r), PictureShape(SceneState().ScenePicture, expected.x, expected.y));
             if (k == 1) EXPECT_EQ(r.sceneAt(), (Point{c.x, c.y}));  // back where it was
@@ -235,7 +235,8 @@ TEST(Scale, TryingASizeAndGoingBackLeavesTheSceneWhereTheUserPutIt) {
 TEST(Scale, OnTheSecondMonitorTheSceneKeepsItsSpotThere) {
     sim::SimConfig config;
     config.screenWidth = 3200, config.screenHeight = 1080, config.workAreaHeight = 770;
-    config.monitors = {{{0, 0, 1280, 800}, {0, 0, 1280, 770}, true}, {{1280, 0, 3200, 1080}, {1280, 0, 3200, 1080}, false}};
+    config.monitors = {{{0, 0, 1280, 800}, {0, 0, 1280, 770}, true},
+                       {{1280, 0, 3200, 1080}, {1280, 0, 3200, 1080}, false}};
     SceneRun r(config);
     r.dragScene(2000 - 22 - r.sceneAt().x, -100);  // its middle on device column 2000
     ASSERT_EQ(r.sceneAt(), (Point{1978, 1080 - 68}));
@@ -387,8 +388,8 @@ TEST(Monitors, TheToolboxOpensTowardsTheMiddleOfTheScenesMonitor) {
     const struct {
         const char* name;
         std::vector<Monitor> monitors;
-        int x, y;            // the scene, pixels (free placement)
-        bool right, below;   // where the toolbox goes
+        int x, y;           // the scene, pixels (free placement)
+        bool right, below;  // where the toolbox goes
     } cases[] = {
         {"second monitor, left part, high", TwoMonitors(), 1400, 100, true, true},
         {"second monitor, right part, low", TwoMonitors(), 3000, 900, false, false},
@@ -411,7 +412,9 @@ TEST(Monitors, TheToolboxOpensTowardsTheMiddleOfTheScenesMonitor) {
         sim::SimConfig config;
         config.screenWidth = 3200, config.screenHeight = 1700, config.workAreaHeight = 770;
         config.monitors = c.monitors;
-        SceneRun r(config, IniText().main("FREE", "ON").main("X", std::to_string(c.x * 15)).main("Y", std::to_string(c.y * 15)).str());
+        SceneRun r(
+            config,
+            IniText().main("FREE", "ON").main("X", std::to_string(c.x * 15)).main("Y", std::to_string(c.y * 15)).str());
         ASSERT_EQ(r.sceneAt(), (Point{c.x, c.y}));
         r.openToolbox();
         const Point box{c.right ? c.x + 45 : c.x - kBoxWidth, c.below ? c.y + 68 : c.y - kBoxHeight};
@@ -445,9 +448,11 @@ TEST(Monitors, AStraddlingSceneRestsOnTheMonitorUnderItsMiddle) {
     // whichever is primary.
     sim::SimConfig shortRight;
     shortRight.screenWidth = 3200, shortRight.screenHeight = 1080, shortRight.workAreaHeight = 1080;
-    shortRight.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true}, {{1920, 0, 3200, 800}, {1920, 0, 3200, 770}, false}};
-    for (const auto& [config, c] : {std::pair{TwoMonitorConfig(), Case{1000, 770}}, std::pair{TwoMonitorConfig(), Case{1600, 1080}},
-                                    std::pair{shortRight, Case{2400, 770}}, std::pair{shortRight, Case{1800, 1080}}}) {
+    shortRight.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true},
+                           {{1920, 0, 3200, 800}, {1920, 0, 3200, 770}, false}};
+    for (const auto& [config, c] :
+         {std::pair{TwoMonitorConfig(), Case{1000, 770}}, std::pair{TwoMonitorConfig(), Case{1600, 1080}},
+          std::pair{shortRight, Case{2400, 770}}, std::pair{shortRight, Case{1800, 1080}}}) {
         SCOPED_TRACE(testing::Message() << "below, at " << c.x);
         SceneRun r(config);
         r.dragScene(c.x - r.sceneAt().x, 250);
@@ -462,7 +467,7 @@ TEST(Monitors, AStraddlingSceneRestsOnTheMonitorUnderItsMiddle) {
 TEST(ScreenChanges, ASceneBetweenTwoMonitorsGoesToTheNearerOrElseThePrimary) {
     const struct {
         const char* name;
-        int x;              // free placement, pixels: the middle column is x + 22
+        int x;  // free placement, pixels: the middle column is x + 22
         bool firstPrimary;
         bool toFirst;
     } cases[] = {
@@ -661,7 +666,7 @@ TEST(FullScreen, TheSceneStepsAsideWhileAnotherProgramFillsItsMonitorAndComesBac
     for (const char* name : {"frmTree", "frmSNOW"})
         for (const sim::SimWindow* w : r.sim().windowsNamed(name)) EXPECT_FALSE(w->visible) << name;
     EXPECT_TRUE(frmTree().Visible());  // the program's own state is kept
-    r.sim().advance(1000);  // the lights and flakes go on meanwhile, unseen
+    r.sim().advance(1000);             // the lights and flakes go on meanwhile, unseen
     for (const sim::SimWindow* w : r.sim().windowsNamed("frmSNOW")) EXPECT_FALSE(w->visible);
 
     r.sim().setFullScreenAreas({});
@@ -669,7 +674,8 @@ TEST(FullScreen, TheSceneStepsAsideWhileAnotherProgramFillsItsMonitorAndComesBac
     EXPECT_TRUE(r.window("frmTree").topmost);
     EXPECT_EQ(r.sim().windowsNamed("frmSNOW").size(), flakes);
     EXPECT_TRUE(ScreenShows(r.screen(), SceneState().ScenePicture, r.sceneAt().x, r.sceneAt().y) ||
-                r.screen().pixel(r.sceneAt().x + 22, r.sceneAt().y + 60) == before.pixel(r.sceneAt().x + 22, r.sceneAt().y + 60));
+                r.screen().pixel(r.sceneAt().x + 22, r.sceneAt().y + 60) ==
+                    before.pixel(r.sceneAt().x + 22, r.sceneAt().y + 60));
     EXPECT_FALSE(r.window("frmBOX").visible);  // the hidden toolbox stays hidden
 }
 

@@ -210,7 +210,8 @@ std::vector<double> PlacesAtAStart(int laterMs) {
     run.start();
     std::vector<double> out;
     for (frmSNOW* f : SceneState().SnowFlakes) out.insert(out.end(), {f->Left(), f->Top()});
-    for (int i = 0; i < 4; ++i) out.insert(out.end(), {double(DecorationTable()[i].OffsetX), double(DecorationTable()[i].OffsetY)});
+    for (int i = 0; i < 4; ++i)
+        out.insert(out.end(), {double(DecorationTable()[i].OffsetX), double(DecorationTable()[i].OffsetY)});
     return out;
 }
 
@@ -335,8 +336,7 @@ TEST(Snow, PauseHidesAndStopsEverythingAndResumeSeedsAroundTheSceneNow) {
         before.push_back({f->Left(), f->Top()});
     }
     run.sim().advance(2000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(SceneState().SnowFlakes[i]->Top(), before[i].second);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(SceneState().SnowFlakes[i]->Top(), before[i].second);
 
     SceneState().SceneX = 3000;  // the scene has moved meanwhile
     SceneState().SceneY = 4500;

@@ -101,9 +101,12 @@ TEST(Menus, TheScenesMenuWithTheToolboxHiddenAndTheToolboxMenuWhileItIsOpen) {
     } cases[] = {
         // A file without options: automatic size, hiding in full-screen.
         {"tree", "", {"ツリー", "自動", "全画面表示中は隠す"}},
-        {"tree, free placement", IniText().main("FREE", "ON").str(), {"ツリー", "配置Ｆｒｅｅ", "自動", "全画面表示中は隠す"}},
+        {"tree, free placement",
+         IniText().main("FREE", "ON").str(),
+         {"ツリー", "配置Ｆｒｅｅ", "自動", "全画面表示中は隠す"}},
         {"wreath", IniText().main("TYPE", "Lease").str(), {"リース", "自動", "全画面表示中は隠す"}},
-        {"wreath, free placement", IniText().main("TYPE", "Lease").main("FREE", "ON").str(),
+        {"wreath, free placement",
+         IniText().main("TYPE", "Lease").main("FREE", "ON").str(),
          {"リース", "配置Ｆｒｅｅ", "自動", "全画面表示中は隠す"}},
     };
     for (const Case& c : cases) {
@@ -150,7 +153,8 @@ TEST(Menus, TheLightsHoldTheirStateWhileAMenuIsOpenAndCarryOnAfterwards) {
     EXPECT_GE(r.sim().now(), opened + 3000);
     const std::size_t open = r.rec().find(mark, Kind::MenuOpen), closed = r.rec().find(mark, Kind::MenuClosed);
     ASSERT_LT(closed, r.rec().events.size());
-    EXPECT_TRUE(r.rec().since(open, Kind::Image, "frmTree").size() == r.rec().since(closed, Kind::Image, "frmTree").size())
+    EXPECT_TRUE(r.rec().since(open, Kind::Image, "frmTree").size() ==
+                r.rec().since(closed, Kind::Image, "frmTree").size())
         << "the tree was redrawn while the menu was open";
     for (int i = 0; i < kSlotCount; ++i) {
         EXPECT_EQ(DecorationTable()[i].BlinkPhase, before[i].BlinkPhase) << i;
@@ -240,8 +244,8 @@ TEST(Toolbox, OpensBesideTheSceneTouchingItsCorner) {
         {"wreath near the top", IniText().main("TYPE", "Lease").str(), kDefaultX, 120, kDefaultX - 1815, 120 + 1020},
         {"tree at exactly half the width", IniText().main("X", "7680").main("Y", "10050").str(), 7680, kRestingY,
          7680 - 1815, kRestingY - 1365},
-        {"tree a twip left of half", IniText().main("X", "7679").main("Y", "10050").str(), 7679, kRestingY,
-         7679 + 675, kRestingY - 1365},
+        {"tree a twip left of half", IniText().main("X", "7679").main("Y", "10050").str(), 7679, kRestingY, 7679 + 675,
+         kRestingY - 1365},
         {"tree in the upper left", IniText().main("FREE", "ON").main("X", "1500").main("Y", "1500").str(), 1500, 1500,
          1500 + 675, 1500 + 1020},
         {"tree at exactly half the height", IniText().main("FREE", "ON").main("X", "1500").main("Y", "5760").str(),
@@ -462,7 +466,8 @@ TEST(Tidy, EveryOrnamentGetsANewPlaceInsideTheToolbox) {
     IniText ini;
     ini.main("X", "11985").main("Y", "10050");
     const int places[][2] = {{7, 300}, {-300, 450}, {600, -150}, {3000, 600}, {450, 3000}, {-45, -45}};
-    for (int i = 0; i < kSlotCount; ++i) ini.treeSlot(i, i % 2 == 0, TreeLayoutPicture(i), places[i % 6][0], places[i % 6][1]);
+    for (int i = 0; i < kSlotCount; ++i)
+        ini.treeSlot(i, i % 2 == 0, TreeLayoutPicture(i), places[i % 6][0], places[i % 6][1]);
     SceneRun r({}, ini.str());
     r.openToolbox();
     r.sim().queueMessageAnswer(MessageAnswer::Yes);
@@ -544,7 +549,8 @@ TEST(SceneType, TreeToWreathToTreeKeepsEachScenesPlaceAndOrnaments) {
     EXPECT_TRUE(ScreenShows(r.screen(), 32, r.slotAt(1).x, r.slotAt(1).y));
     r.chooseOnScene({});
     // With the options as a file without them has them: automatic size, hiding in full-screen.
-    EXPECT_EQ(Checked(r.sim().menusShown().back().items), (std::set<std::string>{"リース", "自動", "全画面表示中は隠す"}));
+    EXPECT_EQ(Checked(r.sim().menusShown().back().items),
+              (std::set<std::string>{"リース", "自動", "全画面表示中は隠す"}));
 
     r.dragScene(-50, 0);  // the wreath moves left
     ASSERT_EQ(s.SceneX, 6000 - 750);
@@ -621,7 +627,8 @@ TEST(SceneType, LeavingAFreelyPlacedSceneWritesBothItsCoordinates) {
 
 TEST(SceneType, ALightsPaceGoesWithTheLightNotWithItsSlot) {
     // Slot 0 is a light on the tree and a bell on the wreath.
-    const std::string ini = WithLightOnTheScene(false).main("X2", "11985").main("Y2", "120").wreathSlot(0, false, 0, 300, 450).str();
+    const std::string ini =
+        WithLightOnTheScene(false).main("X2", "11985").main("Y2", "120").wreathSlot(0, false, 0, 300, 450).str();
     SceneRun r({}, ini);
     const DecorationSlot& slot = DecorationTable()[0];
     ASSERT_EQ(slot.Picture, 19);
@@ -708,8 +715,10 @@ TEST(Exit, WritesTheSceneTypeItsPlaceAndFreePlacementThenEnds) {
     struct Case {
         const char* name;
         bool wreath, free;
-    } cases[] = {{"tree", false, false}, {"tree, free placement", false, true},
-                 {"wreath", true, false}, {"wreath, free placement", true, true}};
+    } cases[] = {{"tree", false, false},
+                 {"tree, free placement", false, true},
+                 {"wreath", true, false},
+                 {"wreath, free placement", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string ini = IniText()

@@ -16,7 +16,9 @@ struct Step {
     friend bool operator==(const Step&, const Step&) = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Step& s) { return out << "(" << s.x << "," << s.y << " @" << s.at << ")"; }
+std::ostream& operator<<(std::ostream& out, const Step& s) {
+    return out << "(" << s.x << "," << s.y << " @" << s.at << ")";
+}
 
 // The places the scene window takes while it settles: from `fromPx`, each step a
 // tenth of what remains to `target` (twips) but at least 2 pixels, one step per
@@ -241,8 +243,8 @@ TEST(FreePlacement, OnWritesOnAndMovesNothingOffWritesOffAndTheSceneGlidesHome) 
         EXPECT_EQ(moves.front().x, standing.x);
         EXPECT_EQ(moves.front().y, standing.y);
         const std::vector<Step> glide(moves.begin() + 1, moves.end());
-        EXPECT_EQ(glide, Glide(standing.x, standing.y, 15, RestingTwips(wreath, r.sim().config()), !wreath,
-                               moves.front().at));
+        EXPECT_EQ(glide,
+                  Glide(standing.x, standing.y, 15, RestingTwips(wreath, r.sim().config()), !wreath, moves.front().at));
         EXPECT_EQ(SceneState().SceneX, standing.x * 15);
         EXPECT_EQ(SceneState().SceneY, RestingTwips(wreath, r.sim().config()));
         EXPECT_TRUE(frmTree().Timer1.Enabled());

@@ -25,7 +25,8 @@ Composed ComposeTree(int tpp, int width, int height, Point scene, bool lifted) {
         const Region shape = PictureShape(picture, px, py);
         for (const Rect& r : shape.rects())
             for (int yy = r.top; yy < r.bottom; ++yy)
-                for (int xx = r.left; xx < r.right; ++xx) c.image.setPixel(xx, yy, PicturePixel(picture, xx - px, yy - py));
+                for (int xx = r.left; xx < r.right; ++xx)
+                    c.image.setPixel(xx, yy, PicturePixel(picture, xx - px, yy - py));
         c.shape.unite(shape);
     };
     const double x = double(scene.x) * tpp, y = double(scene.y) * tpp;
@@ -165,7 +166,8 @@ TEST(OnlyChanges, TheLightsWakeTheProgramOnlyWhenOneChanges) {
     for (int t = 0; t < 500; ++t) {  // ten seconds, looked at every tick
         r.sim().advance(20);
         for (int i = 0; i < kSlotCount; ++i)
-            if (DecorationTable()[i].BlinkPhase != phases[std::size_t(i)]) ++flips, phases[std::size_t(i)] = DecorationTable()[i].BlinkPhase;
+            if (DecorationTable()[i].BlinkPhase != phases[std::size_t(i)])
+                ++flips, phases[std::size_t(i)] = DecorationTable()[i].BlinkPhase;
     }
     const std::uint64_t woken = r.sim().timerEvents() - events;
     // Eighteen lights (six on the tree, twelve in the toolbox) change about every 25

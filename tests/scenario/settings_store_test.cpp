@@ -25,7 +25,7 @@ TEST(SettingsStore, EachCommandSavesOnceWithEverythingItWrote) {
     r.openToolbox();
     r.dragSlot(0, Offset(r.sceneAt(), 10, 20));
     ASSERT_FALSE(DecorationTable()[31].InBox);  // the dropped ornament went to the top slot
-    EXPECT_TRUE(saves.empty());  // decorating writes nothing
+    EXPECT_TRUE(saves.empty());                 // decorating writes nothing
     r.closeToolbox();
     ASSERT_EQ(saves.size(), 1u);  // the whole decoration, 132 keys, in one replacement
     const std::string text = r.run().iniText();
@@ -99,8 +99,7 @@ TEST(SettingsStore, ASecondCopyOnTheSameFileWakesTheFirstAndEnds) {
     sim::SimPlatform::holdElsewhere(run.iniPath(), true);
     try {
         run.start();
-    } catch (const sim::ProgramEnded&) {
-    }
+    } catch (const sim::ProgramEnded&) {}
     sim::SimPlatform::holdElsewhere(run.iniPath(), false);
     EXPECT_TRUE(run.ended());
     EXPECT_EQ(run.sim().wakesSent(), 1);
@@ -151,7 +150,6 @@ TEST(SettingsStore, ALargeFileCostsOneReadModifyWriteAndKeepsItsBytes) {
     EXPECT_EQ(r.run().setting("Item32", "INBOX"), "True");
 }
 
-
 // --- files that must not be written, and where a save goes ----------------------------
 
 bool ChooseOnScene(PinewickRun& run, std::vector<std::string> path) {
@@ -169,9 +167,7 @@ bool EndByClosing(PinewickRun&) {
 
 // What was saved by a command or an end cannot be saved by the simulated disk: a folder
 // in the place of its temporary file.
-void RefuseSavesOf(const std::string& file) {
-    std::filesystem::create_directories(file + ".tmp-sim/in-the-way");
-}
+void RefuseSavesOf(const std::string& file) { std::filesystem::create_directories(file + ".tmp-sim/in-the-way"); }
 
 TEST(SettingsStore, ALegacyFileKeepsItsOrnamentsOnTheTreeWhicheverWayTheRunEnds) {
     // An older file: screen positions of the ornaments on the tree, no scene place.
@@ -183,7 +179,8 @@ TEST(SettingsStore, ALegacyFileKeepsItsOrnamentsOnTheTreeWhicheverWayTheRunEnds)
     } ends[] = {
         {"exit", [](PinewickRun& run) { return ChooseOnScene(run, {frmMenu().mend.Caption}); }},
         {"close request", EndByClosing},
-        {"scene type", [](PinewickRun& run) {
+        {"scene type",
+         [](PinewickRun& run) {
              ChooseOnScene(run, {frmMenu().mtype.Caption, frmMenu().mt1.Caption});
              return true;  // then killed: what the switch saved is all there is
          }},
@@ -285,8 +282,14 @@ TEST(SettingsStore, AnInstalledCopyKeepsItsSettingsInThePerUserFolderAlone) {
 
 // A user's file with a decorated tree in a place of their own.
 std::string DecoratedFile() {
-    return IniText().main("TYPE", "Tree").main("X", "3000").main("Y", "10050").main("FREE", "OFF")
-        .treeSlot(0, false, 0, 285, 480).treeSlot(1, false, 1, 405, 675).str();
+    return IniText()
+        .main("TYPE", "Tree")
+        .main("X", "3000")
+        .main("Y", "10050")
+        .main("FREE", "OFF")
+        .treeSlot(0, false, 0, 285, 480)
+        .treeSlot(1, false, 1, 405, 675)
+        .str();
 }
 
 TEST(SettingsStore, AFileThatCouldNotBeReadAtStartUpIsNeverReplaced) {

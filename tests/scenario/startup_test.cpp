@@ -24,7 +24,9 @@ const char* kExampleFile =
     "[Item8]\nINBOX=True\nType=7\nX=1200\nY=810\nINBOX2=False\nType2=32\nX2=180\nY2=150\n"
     "[Item32]\nINBOX=True\nType=29\nX=1245\nY=855\nINBOX2=True\nType2=29\nX2=300\nY2=960\n";
 
-int DefaultPicture(const char* layout, int slot) { return (layout[2 * slot] - '0') * 10 + (layout[2 * slot + 1] - '0'); }
+int DefaultPicture(const char* layout, int slot) {
+    return (layout[2 * slot] - '0') * 10 + (layout[2 * slot + 1] - '0');
+}
 
 TEST(FirstStart, BareTreeOnTheWorkAreaEdgeWithEveryOrnamentScatteredInTheToolbox) {
     PinewickRun run;
@@ -165,14 +167,14 @@ TEST(Settings, RestingLineFollowsTheWorkAreaAndTheTwipsPerPixel) {
 TEST(Settings, SlotKeysAndTheirDefaults) {
     const std::string ini =
         "[ItemTree]\nX=11985\nY=10050\n"
-        "[Item1]\nX=0\nY=0\n"                              // INBOX missing, no offset: scattered
-        "[Item2]\nX=0\nY=15\n"                             // INBOX missing, an offset: kept
-        "[Item3]\nINBOX=False\nX=12.5\nY=13.5\nType=4\n"   // on the tree, numbers rounded half-even
-        "[Item4]\nINBOX=False\nX=abc\nY= 7e2x\n"           // letters read as 0
-        "[Item5]\nINBOX=true\nX=30\nY=45\n"                // "true" is not "True": on the tree
-        "[Item6]\nINBOX=True\nType=34\n"                   // names no picture: the default one
+        "[Item1]\nX=0\nY=0\n"                             // INBOX missing, no offset: scattered
+        "[Item2]\nX=0\nY=15\n"                            // INBOX missing, an offset: kept
+        "[Item3]\nINBOX=False\nX=12.5\nY=13.5\nType=4\n"  // on the tree, numbers rounded half-even
+        "[Item4]\nINBOX=False\nX=abc\nY= 7e2x\n"          // letters read as 0
+        "[Item5]\nINBOX=true\nX=30\nY=45\n"               // "true" is not "True": on the tree
+        "[Item6]\nINBOX=True\nType=34\n"                  // names no picture: the default one
         "[Item7]\nINBOX=True\nType=-1\n"
-        "[Item8]\nINBOX=True\nType=27\n"                   // a picture, though not an ornament
+        "[Item8]\nINBOX=True\nType=27\n"  // a picture, though not an ornament
         "[Item9]\nINBOX=True\nType=99999999999999999999\n";
     PinewickRun run({}, ini);
     const auto& t = DecorationTable();
@@ -365,8 +367,8 @@ TEST(StartUp, DateArgumentChoosesTheSceneAndTheSnow) {
         int picture;
         std::size_t flakes;
     } cases[] = {
-        {"", "1224", 28, 20},   {"1225", "0601", 28, 20}, {"1210", "0601", 27, 3},  {"1209", "1224", 27, 0},
-        {"1226", "0601", 27, 0}, {"0101", "0601", 27, 0}, {"12", "0601", 27, 0},   {"1224x", "0601", 27, 20},
+        {"", "1224", 28, 20},    {"1225", "0601", 28, 20}, {"1210", "0601", 27, 3},   {"1209", "1224", 27, 0},
+        {"1226", "0601", 27, 0}, {"0101", "0601", 27, 0},  {"12", "0601", 27, 0},     {"1224x", "0601", 27, 20},
         {"1213", "0601", 27, 6}, {"1222", "0601", 27, 18}, {"1224.5", "0601", 27, 0}, {"abc", "1224", 27, 0},
     };
     for (const Case& c : cases) {
@@ -387,8 +389,8 @@ TEST(StartUp, TheSceneIsSnowyOnTheTwentyFourthAndTwentyFifthOfDecemberOnly) {
         const char* date;
         int picture;
     } const cases[] = {
-        {"Tree", "1223", 27}, {"Tree", "1224", 28},  {"Tree", "1225", 28},  {"Tree", "1226", 27},
-        {"Lease", "1223", 30}, {"Lease", "1224", 31}, {"Lease", "1225", 31}, {"Lease", "1226", 30},
+        {"Tree", "1223", 27},  {"Tree", "1224", 28},  {"Tree", "1225", 28},   {"Tree", "1226", 27},
+        {"Lease", "1223", 30}, {"Lease", "1224", 31}, {"Lease", "1225", 31},  {"Lease", "1226", 30},
         {"Lease", "0601", 30}, {"Lease", "2412", 30}, {"Lease", "1224 ", 30},
     };
     for (const Case& c : cases) {
@@ -422,9 +424,9 @@ TEST(StartUp, DecemberTable) {
     struct Case {
         const char* mmdd;
         float count;
-    } cases[] = {{"1210", 3}, {"1211", 3}, {"1212", 3},  {"1213", 6},  {"1214", 6},  {"1215", 9},  {"1216", 9},
-                 {"1217", 12}, {"1218", 12}, {"1219", 15}, {"1220", 15}, {"1221", 18}, {"1222", 18}, {"1223", 20},
-                 {"1224", 20}, {"1225", 20}, {"1226", 0},  {"1209", 0},  {"1124", 0},  {"12", 0},    {"", 0},
+    } cases[] = {{"1210", 3},   {"1211", 3},   {"1212", 3},   {"1213", 6},   {"1214", 6},  {"1215", 9},  {"1216", 9},
+                 {"1217", 12},  {"1218", 12},  {"1219", 15},  {"1220", 15},  {"1221", 18}, {"1222", 18}, {"1223", 20},
+                 {"1224", 20},  {"1225", 20},  {"1226", 0},   {"1209", 0},   {"1124", 0},  {"12", 0},    {"", 0},
                  {"1224x", 20}, {"12 24", 20}, {"1224.5", 0}, {"12.024", 0}, {"x1224", 0}};
     for (const Case& c : cases) EXPECT_EQ(SnowCountFor(c.mmdd), c.count) << c.mmdd;
 }

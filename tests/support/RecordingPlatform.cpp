@@ -78,8 +78,7 @@ int RecordingPlatform::popupMenu(WindowId owner, const MenuModel& menu, Point at
     return chosen;
 }
 
-MessageAnswer RecordingPlatform::messageBox(const std::string& text, const std::string& title,
-                                            MessageButtons buttons) {
+MessageAnswer RecordingPlatform::messageBox(const std::string& text, const std::string& title, MessageButtons buttons) {
     log(Kind::Message, 0);
     return sim_.messageBox(text, title, buttons);
 }

@@ -41,8 +41,8 @@ std::optional<Point> DeepestPixel(const Rect& box, const std::function<bool(int,
     for (int y = h - 1; y >= 0; --y)
         for (int x = w - 1; x >= 0; --x)
             if (at(x, y) > 0)
-                at(x, y) = std::min(at(x, y), 1 + std::min({get(x + 1, y), get(x + 1, y + 1), get(x, y + 1),
-                                                             get(x - 1, y + 1)}));
+                at(x, y) = std::min(at(x, y),
+                                    1 + std::min({get(x + 1, y), get(x + 1, y + 1), get(x, y + 1), get(x - 1, y + 1)}));
     std::optional<Point> best;
     int bestDepth = 0;
     for (int y = 0; y < h; ++y)
@@ -93,7 +93,8 @@ std::optional<Point> PixelTellingApart(int lower, Point lowerAt, int upper, Poin
     for (const Rect& r : both.rects())
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                if (PicturePixel(lower, x - lowerAt.x, y - lowerAt.y) != PicturePixel(upper, x - upperAt.x, y - upperAt.y))
+                if (PicturePixel(lower, x - lowerAt.x, y - lowerAt.y) !=
+                    PicturePixel(upper, x - upperAt.x, y - upperAt.y))
                     return Point{x, y};
     return std::nullopt;
 }
@@ -148,9 +149,7 @@ SceneRun::SceneRun(sim::SimConfig config, const std::string& ini) : run_(config,
 
 SceneRun::~SceneRun() { DiscardProgram(); }
 
-Point SceneRun::sceneAt() const {
-    return {IntDiv(SceneState().SceneX, tpp()), IntDiv(SceneState().SceneY, tpp())};
-}
+Point SceneRun::sceneAt() const { return {IntDiv(SceneState().SceneX, tpp()), IntDiv(SceneState().SceneY, tpp())}; }
 
 Point SceneRun::boxAt() const { return {IntDiv(SceneState().BoxX, tpp()), IntDiv(SceneState().BoxY, tpp())}; }
 

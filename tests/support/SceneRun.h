@@ -49,10 +49,10 @@ int TreeLayoutPicture(int slot);
 // A settings file; a key given again replaces the earlier value.
 class IniText {
 public:
-    IniText& main(const std::string& key, const std::string& value);  // [ItemTree]
+    IniText& main(const std::string& key, const std::string& value);           // [ItemTree]
     IniText& key(int slot, const std::string& key, const std::string& value);  // [Item<slot + 1>]
-    IniText& treeSlot(int slot, bool inBox, int picture, int x, int y);    // INBOX, Type, X, Y
-    IniText& wreathSlot(int slot, bool inBox, int picture, int x, int y);  // INBOX2, Type2, X2, Y2
+    IniText& treeSlot(int slot, bool inBox, int picture, int x, int y);        // INBOX, Type, X, Y
+    IniText& wreathSlot(int slot, bool inBox, int picture, int x, int y);      // INBOX2, Type2, X2, Y2
     std::string str() const;
 
 private:

@@ -122,15 +122,21 @@ std::size_t Columns(const std::string& line) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
         std::uint32_t cp = c;
         std::size_t len = 1;
-        if (c >= 0xF0) { len = 4; cp = 0x10000; }
-        else if (c >= 0xE0) {
+        if (c >= 0xF0) {
+            len = 4;
+            cp = 0x10000;
+        } else if (c >= 0xE0) {
             len = 3;
             cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(line[i + 1]) & 0x3Fu) << 6 |
                  (static_cast<unsigned char>(line[i + 2]) & 0x3Fu);
-        } else if (c >= 0xC0) { len = 2; cp = 0x80; }
+        } else if (c >= 0xC0) {
+            len = 2;
+            cp = 0x80;
+        }
         n += (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
                      (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFF60)
-                 ? 2 : 1;
+                 ? 2
+                 : 1;
         i += len;
     }
     return n;
@@ -145,7 +151,8 @@ TEST(CommandLine, HelpInEveryLanguageListsEveryOptionAndMenuItemAndFitsATerminal
         const std::string help = pw::HelpText(place);
         const std::string usage = pw::Text(pw::TextId::HelpUsage);
         EXPECT_EQ(help.rfind(usage + " pinewick [--settings FILE] [MMDD]\n", 0), 0u) << help;
-        for (const char* option : {"  MMDD  ", "  --settings FILE\n", "  --quit  ", "  -h, --help  ", "  --version  "}) {
+        for (const char* option :
+             {"  MMDD  ", "  --settings FILE\n", "  --quit  ", "  -h, --help  ", "  --version  "}) {
             EXPECT_NE(help.find(option), std::string::npos) << option;
         }
         // The intro names the exit and close items by their captions in this language.
@@ -153,9 +160,9 @@ TEST(CommandLine, HelpInEveryLanguageListsEveryOptionAndMenuItemAndFitsATerminal
         EXPECT_NE(intro.find(pw::Text(pw::TextId::Exit)), std::string::npos) << intro;
         EXPECT_NE(intro.find(pw::Text(pw::TextId::CloseToolbox)), std::string::npos) << intro;
         using T = pw::TextId;
-        for (T id : {T::Decorate, T::FreePlacement, T::SceneType, T::Tree, T::Wreath, T::Options, T::Size,
-                     T::SizeAuto, T::Size1, T::Size2, T::Size3, T::Size4, T::HideInFullScreen, T::StartWithDesktop,
-                     T::About, T::Exit, T::Tidy, T::CloseToolbox}) {
+        for (T id : {T::Decorate, T::FreePlacement, T::SceneType, T::Tree, T::Wreath, T::Options, T::Size, T::SizeAuto,
+                     T::Size1, T::Size2, T::Size3, T::Size4, T::HideInFullScreen, T::StartWithDesktop, T::About,
+                     T::Exit, T::Tidy, T::CloseToolbox}) {
             EXPECT_NE(help.find(std::string(" ") + pw::Text(id) + "\n"), std::string::npos) << pw::Text(id);
         }
         for (const pw::LanguageInfo& other : pw::Languages()) {
@@ -221,7 +228,8 @@ TEST(CommandLine, PrintingTheTextSaysWhetherItWasWritten) {
 TEST(CommandLine, TheProgramFailsWhenItsHelpOrVersionCannotBeWritten) {
     const std::filesystem::path program = std::filesystem::path(PW_BINARY_DIR) / "pinewick";
     if (!std::filesystem::exists(program)) GTEST_SKIP() << "no program built at " << program;
-    const std::filesystem::path errors = std::filesystem::temp_directory_path() / ("pinewick-cli-" + std::to_string(::getpid()));
+    const std::filesystem::path errors =
+        std::filesystem::temp_directory_path() / ("pinewick-cli-" + std::to_string(::getpid()));
     const auto status = [&](const std::string& args, const std::string& to) {
         const std::string command = "'" + program.string() + "' " + args + " >" + to + " 2>'" + errors.string() + "'";
         const int raw = std::system(command.c_str());

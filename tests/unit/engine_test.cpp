@@ -47,8 +47,18 @@ protected:
 };
 
 // Numbers that name no picture of the set.
-const double kNoPicture[] = {34, 35, 100, -1, -34, 0.5, 33.5, -0.5, 1e10, -1e10,
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+const double kNoPicture[] = {34,
+                             35,
+                             100,
+                             -1,
+                             -34,
+                             0.5,
+                             33.5,
+                             -0.5,
+                             1e10,
+                             -1e10,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
 
 Region At(int picture, int dx, int dy) {
@@ -68,8 +78,8 @@ TEST_F(Engine, UnitConversionsAndPictureSizes) {
     struct Case {
         double picture;
         int width, height;
-    } cases[] = {{0, 150, 120}, {3, 195, 105}, {8, 225, 330}, {19, 90, 90}, {26, 90, 90}, {27, 675, 1020},
-                 {31, 675, 1020}, {32, 330, 300}, {33, 1815, 1365}, {34, 0, 0}, {-1, 0, 0}, {3.5, 0, 0}};
+    } cases[] = {{0, 150, 120},   {3, 195, 105},  {8, 225, 330},    {19, 90, 90}, {26, 90, 90}, {27, 675, 1020},
+                 {31, 675, 1020}, {32, 330, 300}, {33, 1815, 1365}, {34, 0, 0},   {-1, 0, 0},   {3.5, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(PictureWidth(c.picture), c.width) << c.picture;
         EXPECT_EQ(PictureHeight(c.picture), c.height) << c.picture;
@@ -177,7 +187,8 @@ TEST_F(Engine, RegionsMovedFarStayOnTheirSideOfThePlane) {
     const Surface screen = sim->screenshot();
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 60; ++x)
-            EXPECT_EQ(screen.pixel(x, y), At(27, 0, 0).contains(x, y) ? PicturePixel(27, x, y) : sim->config().desktopColour)
+            EXPECT_EQ(screen.pixel(x, y),
+                      At(27, 0, 0).contains(x, y) ? PicturePixel(27, x, y) : sim->config().desktopColour)
                 << x << "," << y;
 }
 
@@ -245,7 +256,9 @@ TEST_F(Engine, CompositionShapesTheWindowToTheUnionOfItsPictures) {
 TEST_F(Engine, EveryCompositionIsShapedByItsOwnPicturesWhateverTheLastOneWas) {
     Form& w = form("frmTest");
     w.MakeTopmost();
-    struct Drawn { int picture, x, y; };  // x, y in pixels
+    struct Drawn {
+        int picture, x, y;
+    };  // x, y in pixels
     const auto compose = [&](const std::vector<Drawn>& pictures) {
         BeginCanvas(w, 1);
         Region expected;
@@ -257,13 +270,13 @@ TEST_F(Engine, EveryCompositionIsShapedByItsOwnPicturesWhateverTheLastOneWas) {
         return expected;
     };
     const std::vector<std::vector<Drawn>> steps{
-        {{27, 0, 0}, {20, 8, 28}, {22, 15, 28}},   // a tree with two lights
-        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}},   // the first light blinks
-        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}},   // nothing changed
-        {{27, 0, 0}, {21, 8, 28}},                 // one picture fewer
-        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}, {0, 20, 40}},  // and two more
+        {{27, 0, 0}, {20, 8, 28}, {22, 15, 28}},                // a tree with two lights
+        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}},                // the first light blinks
+        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}},                // nothing changed
+        {{27, 0, 0}, {21, 8, 28}},                              // one picture fewer
+        {{27, 0, 0}, {21, 8, 28}, {22, 15, 28}, {0, 20, 40}},   // and two more
         {{27, 4, 0}, {21, 12, 28}, {22, 19, 28}, {0, 24, 40}},  // moved
-        {{27, 0, 0}, {20, 8, 28}, {22, 15, 28}},   // back to the first
+        {{27, 0, 0}, {20, 8, 28}, {22, 15, 28}},                // back to the first
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Region expected = compose(steps[i]);
@@ -293,7 +306,9 @@ TEST_F(Engine, EveryCompositionIsShapedByItsOwnPicturesWhateverTheLastOneWas) {
 TEST_F(Engine, ACompositionAfterAnyOtherLooksAsOneOnACleanBuffer) {
     Form& w = form("frmTest");
     w.MakeTopmost();
-    struct Drawn { int picture, x, y; };
+    struct Drawn {
+        int picture, x, y;
+    };
     const int kinds[] = {0, 5, 19, 20, 21, 24, 25, 27};
     std::mt19937 random(20261220);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
@@ -302,27 +317,35 @@ TEST_F(Engine, ACompositionAfterAnyOtherLooksAsOneOnACleanBuffer) {
     BeginCanvas(w, 1);
     for (int step = 0; step < 400; ++step) {
         switch (pick(8)) {
-        case 0: scene.push_back(any()); break;
-        case 1: if (scene.size() > 1) scene.erase(scene.begin() + pick(int(scene.size()))); break;
-        case 2: scene[std::size_t(pick(int(scene.size())))].x += pick(7) - 3; break;
-        case 3: scene[std::size_t(pick(int(scene.size())))] = any(); break;
-        default: {  // a blink: a light turns to its other phase
-            Drawn& d = scene[std::size_t(pick(int(scene.size())))];
-            if (pictures::IsLight(d.picture)) d.picture += d.picture % 2 ? 1 : -1;  // unlit odd, lit next
-        }
+            case 0:
+                scene.push_back(any());
+                break;
+            case 1:
+                if (scene.size() > 1) scene.erase(scene.begin() + pick(int(scene.size())));
+                break;
+            case 2:
+                scene[std::size_t(pick(int(scene.size())))].x += pick(7) - 3;
+                break;
+            case 3:
+                scene[std::size_t(pick(int(scene.size())))] = any();
+                break;
+            default: {  // a blink: a light turns to its other phase
+                Drawn& d = scene[std::size_t(pick(int(scene.size())))];
+                if (pictures::IsLight(d.picture)) d.picture += d.picture % 2 ? 1 : -1;  // unlit odd, lit next
+            }
         }
         const int meddle = pick(12);
-        if (meddle == 0) P::PaintOntoWindow(19, w);                    // the window drawn on
+        if (meddle == 0) P::PaintOntoWindow(19, w);  // the window drawn on
         if (meddle == 1) w.FindControl("WorkPicture")->image().setPixel(pick(40), pick(40), 0xFFFFFF);
-        if (meddle == 2) w.SetBackColor(0x102030);                   // and cleared to a colour
-        if (meddle == 4) {                                           // a composition never presented
+        if (meddle == 2) w.SetBackColor(0x102030);  // and cleared to a colour
+        if (meddle == 4) {                          // a composition never presented
             BeginCanvas(w, 1);
             for (int k = pick(4); k >= 0; --k) {
                 const Drawn d = any();
                 DrawPicture(d.picture, w, d.x * 15.0, d.y * 15.0);
             }
         }
-        if (meddle != 3) BeginCanvas(w, 1);                          // or no BeginCanvas at all
+        if (meddle != 3) BeginCanvas(w, 1);  // or no BeginCanvas at all
         Surface fresh(w.image().width(), w.image().height(), 0);
         Region shape;
         for (const Drawn& d : scene) {
@@ -456,12 +479,13 @@ TEST_F(Engine, HitTestFollowsThePictureShape) {
         double x, y;
         Point pointer;
         bool hit;
-    } cases[] = {{0, 0, {4, 1}, true},      {0, 0, {0, 0}, false},      {0, 0, {6, 1}, false},
-                 {0, 0, {5, 1}, true},      {300, 600, {24, 41}, true}, {300, 600, {20, 40}, false},
+    } cases[] = {{0, 0, {4, 1}, true},        {0, 0, {0, 0}, false},      {0, 0, {6, 1}, false},
+                 {0, 0, {5, 1}, true},        {300, 600, {24, 41}, true}, {300, 600, {20, 40}, false},
                  {300, 600, {26, 41}, false}, {300, 600, {21, 46}, true}};
     for (const Case& c : cases) {
         sim->movePointer(c.pointer.x, c.pointer.y);
-        EXPECT_EQ(HitTestPicture(0, w, c.x, c.y), c.hit) << c.x << "," << c.y << " at " << c.pointer.x << "," << c.pointer.y;
+        EXPECT_EQ(HitTestPicture(0, w, c.x, c.y), c.hit)
+            << c.x << "," << c.y << " at " << c.pointer.x << "," << c.pointer.y;
     }
     sim->movePointer(7, 9);
     EXPECT_EQ(CursorX(), 105);
@@ -477,15 +501,15 @@ void ExpectHitsMeasuredFromTheWindow(sim::SimPlatform& sim, Form& w, int tpp) {
         Point pointer;
         bool hit;
     } const cases[] = {
-        {{0, 0}, {104, 51}, true},   {{0, 0}, {4, 1}, false},    {{0, 0}, {100, 50}, false},
-        {{0, 0}, {105, 51}, true},   {{0, 0}, {106, 51}, false}, {{20, 40}, {124, 91}, true},
+        {{0, 0}, {104, 51}, true},   {{0, 0}, {4, 1}, false},     {{0, 0}, {100, 50}, false},
+        {{0, 0}, {105, 51}, true},   {{0, 0}, {106, 51}, false},  {{20, 40}, {124, 91}, true},
         {{20, 40}, {24, 41}, false}, {{20, 40}, {121, 96}, true}, {{20, 40}, {104, 51}, false},
     };
     for (const Case& c : cases) {
         sim.movePointer(c.pointer.x, c.pointer.y);
         EXPECT_EQ(HitTestPicture(0, w, c.at.x * tpp, c.at.y * tpp), c.hit)
-            << "bell at " << c.at.x << "," << c.at.y << ", pointer at " << c.pointer.x << "," << c.pointer.y
-            << ", " << tpp << " twips a pixel";
+            << "bell at " << c.at.x << "," << c.at.y << ", pointer at " << c.pointer.x << "," << c.pointer.y << ", "
+            << tpp << " twips a pixel";
     }
     // A window left of and above the screen's corner.
     w.Move(-100 * tpp, -50 * tpp);

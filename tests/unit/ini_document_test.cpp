@@ -44,7 +44,8 @@ TEST(IniDocument, WritesAsTheProfileFunctionsDoAndReadsItsOwnText) {
         const IniDocument reread = IniDocument::parse(doc.serialize());
         EXPECT_EQ(reread.encoding(), encoding) << c.name;
         for (const cases::Query& q : c.queries) {
-            EXPECT_EQ(doc.value(q.section, q.key).value_or(""), q.expected) << c.name << ": " << q.section << "/" << q.key;
+            EXPECT_EQ(doc.value(q.section, q.key).value_or(""), q.expected)
+                << c.name << ": " << q.section << "/" << q.key;
             EXPECT_EQ(reread.value(q.section, q.key).value_or(""), q.expected)
                 << c.name << " (read again): " << q.section << "/" << q.key;
         }
@@ -90,7 +91,9 @@ TEST(IniDocument, WritesChangeOnlyTheirOwnBytes) {
         {"names are written trimmed", "", {{" S ", "\tK ", "v"}}, "[S]\nK=v\n"},
         {"a section named with ']'", "", {{"a]b", "K", "v"}}, "[a]b]\nK=v\n"},
         {"8-bit values pass through", "", {{"S", "K", "\xE9\xA3\xBE \xFF"}}, "[S]\nK=\xE9\xA3\xBE \xFF\n"},
-        {"Ctrl-Z at the end stays at the end of its line", "[A]\r\nX=1\r\n\x1a", {{"B", "Y", "2"}},
+        {"Ctrl-Z at the end stays at the end of its line",
+         "[A]\r\nX=1\r\n\x1a",
+         {{"B", "Y", "2"}},
          "[A]\r\nX=1\r\n\x1a\r\n[B]\r\nY=2\r\n"},
         {"an unchanged value leaves its line as it was", "[S]\n X = 1 \n", {{"S", "X", "1"}}, "[S]\n X = 1 \n"},
     };
@@ -197,8 +200,8 @@ TEST(IniDocument, RefusesWhatWouldNotReadBack) {
     const struct {
         std::string section, key, value;
     } refused[] = {
-        {"S", "K", "a\nb"}, {"S", "K", "a\rb"}, {"S", "K", "a\0b"s}, {"S", "", "v"},    {"S", " \t", "v"},
-        {"S", "a=b", "v"},  {"S", "[x]", "v"},  {"S", "[x", "v"},    {"", "K", "v"},    {" ", "K", "v"},
+        {"S", "K", "a\nb"}, {"S", "K", "a\rb"}, {"S", "K", "a\0b"s}, {"S", "", "v"}, {"S", " \t", "v"},
+        {"S", "a=b", "v"},  {"S", "[x]", "v"},  {"S", "[x", "v"},    {"", "K", "v"}, {" ", "K", "v"},
         {"a\nb", "K", "v"}, {"S\0"s, "K", "v"}, {"S", "K\r", "v"},
     };
     for (const auto& r : refused) {
@@ -300,14 +303,18 @@ TEST(IniDocument, ManySectionsFindTheFirstOfANameBeforeAndAfterEdits) {
 
     const struct {
         const char *section, *key, *value;
-    } edits[] = {{"s5", "new", "a"}, {"S0", "k", "changed"}, {"T", "k", "b"}, {"t", "j", "c"},
-                 {"S2999", "k", "e"}, {"U", "k", "f"}};
+    } edits[] = {{"s5", "new", "a"}, {"S0", "k", "changed"}, {"T", "k", "b"},
+                 {"t", "j", "c"},    {"S2999", "k", "e"},    {"U", "k", "f"}};
     for (const auto& e : edits) ASSERT_EQ(doc.set(e.section, e.key, e.value), Set::kChanged) << e.section << e.key;
     for (const auto& e : edits) EXPECT_EQ(doc.value(e.section, e.key), e.value) << e.section << e.key;
 
     std::string expected = "top=1\n";
     for (int i = 0; i < 3000; ++i) {
-        expected += "[S" + std::to_string(i) + "]\nk=" + (i == 0 ? "changed"s : i == 2999 ? "e"s : std::to_string(i)) + "\n";
+        expected += "[S" + std::to_string(i) + "]\nk=" +
+                    (i == 0      ? "changed"s
+                     : i == 2999 ? "e"s
+                                 : std::to_string(i)) +
+                    "\n";
         if (i == 5) expected += "new=a\n";
     }
     expected += "[s5]\nk=second\n[S2999]\nk=second\n[T]\nk=b\nj=c\n[U]\nk=f\n";
@@ -337,7 +344,9 @@ TEST(IniDocument, AKeyWithoutValueTakesTheNewValueBeforeIt) {
 }
 
 TEST(IniDocument, RandomBytesKeepTheirTextAndStayWritable) {
-    const std::string special = "[]=\n\r\n\0 \t;\x1a\xFF\xFE\xEF\xBB\xBF" "AaKkSs"s;
+    const std::string special =
+        "[]=\n\r\n\0 \t;\x1a\xFF\xFE\xEF\xBB\xBF"
+        "AaKkSs"s;
     const std::vector<std::string> names = {"S", "s", "A", "K", "k", "Item1", "", "[", "=", "\xFF"};
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);

@@ -16,208 +16,209 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
-  const struct {
-    double in;
-    double out;
-  } cases[] = {
-      {0.5, 0.0},     {1.5, 2.0},     {2.5, 2.0},     {3.5, 4.0},     {12.5, 12.0},
-      {13.5, 14.0},   {-0.5, -0.0},   {-1.5, -2.0},   {-2.5, -2.0},   {-3.5, -4.0},
-      {2.4999, 2.0},  {2.5001, 3.0},  {-2.5001, -3.0}, {-2.4999, -2.0}, {0.0, 0.0},
-      {7.0, 7.0},     {-7.0, -7.0},   {22.5, 22.0},   {1e300, 1e300}, {4503599627370495.5, 4503599627370496.0},
-      {0.49999999999999994, 0.0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(pw::RoundHalfEven(c.in), c.out) << "in " << c.in;
-  }
-  EXPECT_EQ(pw::RoundHalfEven(kInf), kInf);
-  EXPECT_EQ(pw::RoundHalfEven(-kInf), -kInf);
-  EXPECT_TRUE(std::isnan(pw::RoundHalfEven(kNaN)));
+    const struct {
+        double in;
+        double out;
+    } cases[] = {
+        {0.5, 0.0},
+        {1.5, 2.0},
+        {2.5, 2.0},
+        {3.5, 4.0},
+        {12.5, 12.0},
+        {13.5, 14.0},
+        {-0.5, -0.0},
+        {-1.5, -2.0},
+        {-2.5, -2.0},
+        {-3.5, -4.0},
+        {2.4999, 2.0},
+        {2.5001, 3.0},
+        {-2.5001, -3.0},
+        {-2.4999, -2.0},
+        {0.0, 0.0},
+        {7.0, 7.0},
+        {-7.0, -7.0},
+        {22.5, 22.0},
+        {1e300, 1e300},
+        {4503599627370495.5, 4503599627370496.0},
+        {0.49999999999999994, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pw::RoundHalfEven(c.in), c.out) << "in " << c.in;
+    }
+    EXPECT_EQ(pw::RoundHalfEven(kInf), kInf);
+    EXPECT_EQ(pw::RoundHalfEven(-kInf), -kInf);
+    EXPECT_TRUE(std::isnan(pw::RoundHalfEven(kNaN)));
 }
 
 TEST(ToInt32, RoundsAndClampsWithoutWrapping) {
-  const struct {
-    double in;
-    std::int32_t out;
-  } cases[] = {
-      {12.5, 12},
-      {13.5, 14},
-      {-2.5, -2},
-      {-20.0, -20},
-      {2147483646.5, 2147483646},
-      {2147483647.0, kMax},
-      {2147483647.5, kMax},  // rounds to 2^31, just out of range
-      {2147483648.0, kMax},
-      {1e20, kMax},
-      {-2147483648.0, kMin},
-      {-2147483648.5, kMin},  // rounds to the even -2^31
-      {-2147483649.0, kMin},
-      {-1e20, kMin},
-      {kInf, kMax},
-      {-kInf, kMin},
-      {kNaN, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(pw::ToInt32(c.in), c.out) << "in " << c.in;
-  }
+    const struct {
+        double in;
+        std::int32_t out;
+    } cases[] = {
+        {12.5, 12},
+        {13.5, 14},
+        {-2.5, -2},
+        {-20.0, -20},
+        {2147483646.5, 2147483646},
+        {2147483647.0, kMax},
+        {2147483647.5, kMax},  // rounds to 2^31, just out of range
+        {2147483648.0, kMax},
+        {1e20, kMax},
+        {-2147483648.0, kMin},
+        {-2147483648.5, kMin},  // rounds to the even -2^31
+        {-2147483649.0, kMin},
+        {-1e20, kMin},
+        {kInf, kMax},
+        {-kInf, kMin},
+        {kNaN, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pw::ToInt32(c.in), c.out) << "in " << c.in;
+    }
 }
 
 TEST(AddClamped, SumsThatLeaveThe32BitRangeStopAtItsEnds) {
-  const struct {
-    std::int32_t a, b, sum;
-  } cases[] = {
-      {5, -7, -2},        {kMax, 1, kMax},    {kMax - 1, 1, kMax},  {1, kMax, kMax},
-      {kMin, -1, kMin},   {-1, kMin, kMin},   {kMin + 1, -1, kMin}, {kMax, kMin, -1},
-      {kMax, kMax, kMax}, {kMin, kMin, kMin}, {kMin, kMax, -1},     {0, 0, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(pw::AddClamped(c.a, c.b), c.sum) << c.a << " + " << c.b;
-  }
+    const struct {
+        std::int32_t a, b, sum;
+    } cases[] = {
+        {5, -7, -2},        {kMax, 1, kMax},    {kMax - 1, 1, kMax},  {1, kMax, kMax},
+        {kMin, -1, kMin},   {-1, kMin, kMin},   {kMin + 1, -1, kMin}, {kMax, kMin, -1},
+        {kMax, kMax, kMax}, {kMin, kMin, kMin}, {kMin, kMax, -1},     {0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pw::AddClamped(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    }
 }
 
 TEST(IntDiv, RoundsOperandsThenTruncatesTowardZero) {
-  const struct {
-    double a;
-    double b;
-    std::int32_t out;
-  } cases[] = {
-      {14, 15, 0},
-      {-20, 15, -1},
-      {22.5, 15, 1},  // 22.5 rounds to 22
-      {2.5, 1, 2},
-      {3.5, 1, 4},
-      {-2.5, 1, -2},
-      {30, 15, 2},
-      {-30, 15, -2},
-      {29, -15, -1},
-      {-29, -15, 1},
-      {450, 14.5, 32},  // 14.5 rounds to 14
-      {450, 15.5, 28},  // 15.5 rounds to 16
-      {7, 0, 0},
-      {7, 0.4, 0},      // divisor rounds to 0
-      {7, -0.5, 0},
-      {kMin, -1, kMax},  // 2^31 does not fit: clamped, not a trap
-      {kMin, 1, kMin},
-      {kMax, -1, -kMax},
-      {1e13, 1000, kMax},
-      {1e12, 1e6, 1000000},
-      {-1e12, 1e6, -1000000},
-      {kInf, 15, kMax},
-      {-kInf, 15, kMin},
-      {15, kInf, 0},
-      {kInf, kInf, 0},
-      {kNaN, 15, 0},
-      {15, kNaN, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(pw::IntDiv(c.a, c.b), c.out) << c.a << " \\ " << c.b;
-  }
+    const struct {
+        double a;
+        double b;
+        std::int32_t out;
+    } cases[] = {
+        {14, 15, 0},      {-20, 15, -1},     {22.5, 15, 1},  // 22.5 rounds to 22
+        {2.5, 1, 2},      {3.5, 1, 4},       {-2.5, 1, -2},      {30, 15, 2},          {-30, 15, -2},
+        {29, -15, -1},    {-29, -15, 1},     {450, 14.5, 32},  // 14.5 rounds to 14
+        {450, 15.5, 28},                                       // 15.5 rounds to 16
+        {7, 0, 0},        {7, 0.4, 0},                         // divisor rounds to 0
+        {7, -0.5, 0},     {kMin, -1, kMax},                    // 2^31 does not fit: clamped, not a trap
+        {kMin, 1, kMin},  {kMax, -1, -kMax}, {1e13, 1000, kMax}, {1e12, 1e6, 1000000}, {-1e12, 1e6, -1000000},
+        {kInf, 15, kMax}, {-kInf, 15, kMin}, {15, kInf, 0},      {kInf, kInf, 0},      {kNaN, 15, 0},
+        {15, kNaN, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pw::IntDiv(c.a, c.b), c.out) << c.a << " \\ " << c.b;
+    }
 }
 
 TEST(NumericRule, ReadsTheNumberAtTheStartOfTheText) {
-  const struct {
-    const char* text;
-    double value;
-    std::int32_t rounded;
-  } cases[] = {
-      {"12.5", 12.5, 12},
-      {"13.5", 13.5, 14},
-      {" 7e2x", 700, 700},
-      {"-2.5", -2.5, -2},
-      {"abc", 0, 0},
-      {"", 0, 0},
-      {"  -12.75e1z", -127.5, -128},
-      {"\t\t42", 42, 42},
-      {"0x1A", 0, 0},
-      {"+5", 5, 5},
-      {"1224x", 1224, 1224},
-      {"24.5", 24.5, 24},
-      {"11985", 11985, 11985},
-      {"-20", -20, -20},
-      {"7e", 7, 7},
-      {"7e+", 7, 7},
-      {"7E-", 7, 7},
-      {"7ex", 7, 7},
-      {"7E2", 700, 700},
-      {"7e+2", 700, 700},
-      {"7e-1", 0.7, 1},
-      {"5.e1", 50, 50},
-      {".5", 0.5, 0},
-      {"-.5", -0.5, 0},
-      {".", 0, 0},
-      {"-", 0, 0},
-      {"+", 0, 0},
-      {"-.", 0, 0},
-      {".e5", 0, 0},
-      {"e5", 0, 0},
-      {"--5", 0, 0},
-      {"- 5", 0, 0},
-      {"1.2.3", 1.2, 1},
-      {"12 34", 12, 12},
-      {"00012", 12, 12},
-      {"0.000e99999", 0, 0},
-      {"1e-400", 0, 0},
-      {"-1e-400", 0, 0},
-      {"0.0000000000000000000000000000000000001e-300", 0, 0},
-      {"\n5", 0, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(pw::NumericValue(c.text), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(pw::NumericInt(c.text), c.rounded) << '"' << c.text << '"';
-  }
+    const struct {
+        const char* text;
+        double value;
+        std::int32_t rounded;
+    } cases[] = {
+        {"12.5", 12.5, 12},
+        {"13.5", 13.5, 14},
+        {" 7e2x", 700, 700},
+        {"-2.5", -2.5, -2},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"  -12.75e1z", -127.5, -128},
+        {"\t\t42", 42, 42},
+        {"0x1A", 0, 0},
+        {"+5", 5, 5},
+        {"1224x", 1224, 1224},
+        {"24.5", 24.5, 24},
+        {"11985", 11985, 11985},
+        {"-20", -20, -20},
+        {"7e", 7, 7},
+        {"7e+", 7, 7},
+        {"7E-", 7, 7},
+        {"7ex", 7, 7},
+        {"7E2", 700, 700},
+        {"7e+2", 700, 700},
+        {"7e-1", 0.7, 1},
+        {"5.e1", 50, 50},
+        {".5", 0.5, 0},
+        {"-.5", -0.5, 0},
+        {".", 0, 0},
+        {"-", 0, 0},
+        {"+", 0, 0},
+        {"-.", 0, 0},
+        {".e5", 0, 0},
+        {"e5", 0, 0},
+        {"--5", 0, 0},
+        {"- 5", 0, 0},
+        {"1.2.3", 1.2, 1},
+        {"12 34", 12, 12},
+        {"00012", 12, 12},
+        {"0.000e99999", 0, 0},
+        {"1e-400", 0, 0},
+        {"-1e-400", 0, 0},
+        {"0.0000000000000000000000000000000000001e-300", 0, 0},
+        {"\n5", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(pw::NumericValue(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(pw::NumericInt(c.text), c.rounded) << '"' << c.text << '"';
+    }
 }
 
 TEST(NumericRule, OutOfRangeNumbersClampToInt32) {
-  const struct {
-    const char* text;
-    double value;
-    std::int32_t rounded;
-  } cases[] = {
-      {"1e400", kInf, kMax},
-      {"-1e400", -kInf, kMin},
-      {"1e99999999999999999999", kInf, kMax},
-      {"-1e99999999999999999999", -kInf, kMin},
-      {"0.001e400", kInf, kMax},
-      {"2147483647.5", 2147483647.5, kMax},
-      {"2147483647", 2147483647, kMax},
-      {"2147483646.5", 2147483646.5, 2147483646},
-      {"-2147483648.5", -2147483648.5, kMin},
-      {"-2147483649", -2147483649.0, kMin},
-      {"99999999999999999999999", 1e23, kMax},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(pw::NumericValue(c.text), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(pw::NumericInt(c.text), c.rounded) << '"' << c.text << '"';
-  }
+    const struct {
+        const char* text;
+        double value;
+        std::int32_t rounded;
+    } cases[] = {
+        {"1e400", kInf, kMax},
+        {"-1e400", -kInf, kMin},
+        {"1e99999999999999999999", kInf, kMax},
+        {"-1e99999999999999999999", -kInf, kMin},
+        {"0.001e400", kInf, kMax},
+        {"2147483647.5", 2147483647.5, kMax},
+        {"2147483647", 2147483647, kMax},
+        {"2147483646.5", 2147483646.5, 2147483646},
+        {"-2147483648.5", -2147483648.5, kMin},
+        {"-2147483649", -2147483649.0, kMin},
+        {"99999999999999999999999", 1e23, kMax},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pw::NumericValue(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(pw::NumericInt(c.text), c.rounded) << '"' << c.text << '"';
+    }
 }
 
 TEST(NumericRule, StopsAtTheEndOfTheViewNotAtANul) {
-  // The view is the whole text: digits beyond it must not be read.
-  const std::string text = "12345";
-  EXPECT_EQ(pw::NumericInt(std::string_view(text).substr(0, 3)), 123);
-  const std::string withNul("7\0" "9", 3);
-  EXPECT_EQ(pw::NumericInt(withNul), 7);
-  // A long run of digits is read exactly, not cut at some buffer size.
-  EXPECT_EQ(pw::NumericInt(std::string(300, '0') + "42"), 42);
-  EXPECT_EQ(pw::NumericValue("1" + std::string(400, '0')), kInf);
+    // The view is the whole text: digits beyond it must not be read.
+    const std::string text = "12345";
+    EXPECT_EQ(pw::NumericInt(std::string_view(text).substr(0, 3)), 123);
+    const std::string withNul(
+        "7\0"
+        "9",
+        3);
+    EXPECT_EQ(pw::NumericInt(withNul), 7);
+    // A long run of digits is read exactly, not cut at some buffer size.
+    EXPECT_EQ(pw::NumericInt(std::string(300, '0') + "42"), 42);
+    EXPECT_EQ(pw::NumericValue("1" + std::string(400, '0')), kInf);
 }
 
 TEST(NumericRule, DoesNotDependOnTheLocale) {
-  const auto check = [] {
-    // A comma never acts as the decimal point, and the point always does.
-    EXPECT_DOUBLE_EQ(pw::NumericValue("12,5"), 12.0);
-    EXPECT_DOUBLE_EQ(pw::NumericValue("12.25"), 12.25);
-    EXPECT_EQ(pw::NumericInt("-12.75e1"), -128);
-  };
-  check();
-  // Where a comma-decimal locale is installed, reading must not change under it.
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      check();
-      break;
+    const auto check = [] {
+        // A comma never acts as the decimal point, and the point always does.
+        EXPECT_DOUBLE_EQ(pw::NumericValue("12,5"), 12.0);
+        EXPECT_DOUBLE_EQ(pw::NumericValue("12.25"), 12.25);
+        EXPECT_EQ(pw::NumericInt("-12.75e1"), -128);
+    };
+    check();
+    // Where a comma-decimal locale is installed, reading must not change under it.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            check();
+            break;
+        }
     }
-  }
-  std::setlocale(LC_NUMERIC, saved.c_str());
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace

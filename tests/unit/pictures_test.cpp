@@ -123,14 +123,14 @@ std::filesystem::path PictureFile(int picture) {
 
 ::testing::AssertionResult IsItsFile(const PictureBits& p, const BmpFile& bmp) {
     if (p.width != bmp.width || p.height != bmp.height)
-        return ::testing::AssertionFailure() << bmp.name << " is " << bmp.width << " x " << bmp.height
-                                             << ", the data " << p.width << " x " << p.height;
+        return ::testing::AssertionFailure() << bmp.name << " is " << bmp.width << " x " << bmp.height << ", the data "
+                                             << p.width << " x " << p.height;
     for (int k = 0; k < p.width * p.height; ++k)
         if (p.pixels[k] != bmp.pixels[k]) {
             std::ostringstream colours;
             colours << std::hex << bmp.pixels[k] << ", the data " << p.pixels[k];
-            return ::testing::AssertionFailure() << bmp.name << ": pixel " << k % p.width << "," << k / p.width
-                                                 << " is " << colours.str();
+            return ::testing::AssertionFailure()
+                   << bmp.name << ": pixel " << k % p.width << "," << k / p.width << " is " << colours.str();
         }
     return ::testing::AssertionSuccess();
 }
@@ -144,7 +144,10 @@ std::vector<RgnRect> RegionRule(const PictureBits& p) {
     std::vector<std::vector<std::array<int, 2>>> rows(p.height);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width;) {
-            if (Pixel(p, x, y) == bg) { ++x; continue; }
+            if (Pixel(p, x, y) == bg) {
+                ++x;
+                continue;
+            }
             int x0 = x;
             while (x < p.width && Pixel(p, x, y) != bg) ++x;
             rows[y].push_back({x0, x});
@@ -217,9 +220,9 @@ TEST_P(EveryPicture, BackgroundCountAndBoxAreTheReferenceFigures) {
 }
 
 bool IsStandardColour(std::uint32_t c) {
-    static constexpr std::uint32_t kPalette[16] = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-        0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    static constexpr std::uint32_t kPalette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                                   0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     return std::find(std::begin(kPalette), std::end(kPalette), c) != std::end(kPalette);
 }
 
@@ -234,8 +237,7 @@ TEST_P(EveryPicture, PixelsAreStandardPaletteColours) {
 INSTANTIATE_TEST_SUITE_P(Pictures, EveryPicture, ::testing::Range(0, kPictureCount));
 
 TEST(Pictures, CopiesListedTogetherArePixelIdentical) {
-    const std::vector<std::vector<int>> groups = {
-        {3, 4}, {5, 6, 7}, {8, 9}, {10, 11, 12}, {13, 14, 15, 16}, {17, 18}};
+    const std::vector<std::vector<int>> groups = {{3, 4}, {5, 6, 7}, {8, 9}, {10, 11, 12}, {13, 14, 15, 16}, {17, 18}};
     for (const auto& g : groups) {
         const PictureBits& a = kPictures[g[0]];
         for (std::size_t k = 1; k < g.size(); ++k) {
@@ -259,8 +261,7 @@ TEST(Pictures, LitLightsDifferFromTheirUnlitForm) {
 TEST(Pictures, TellingEntries) {
     EXPECT_EQ(Stored(0), (std::vector<RgnRect>{{4, 1, 6, 2}, {3, 2, 7, 3}, {2, 3, 8, 5}, {1, 5, 9, 7}}));
     for (int light = 19; light <= 26; ++light)
-        EXPECT_EQ(Stored(light), (std::vector<RgnRect>{{2, 1, 4, 2}, {1, 2, 5, 4}, {2, 4, 4, 5}}))
-            << light;
+        EXPECT_EQ(Stored(light), (std::vector<RgnRect>{{2, 1, 4, 2}, {1, 2, 5, 4}, {2, 4, 4, 5}})) << light;
 
     const std::vector<RgnRect> tree = Stored(27);
     ASSERT_EQ(tree.size(), 53u);

@@ -25,13 +25,15 @@ public:
         }
         return set;
     }
-    bool has(int x, int y) const {
-        return x >= kMin && x < kMax && y >= kMin && y < kMax && bits_[index(x, y)];
-    }
+    bool has(int x, int y) const { return x >= kMin && x < kMax && y >= kMin && y < kMax && bits_[index(x, y)]; }
     void put(int x, int y) { bits_[index(x, y)] = true; }
 
-    PixelSet operator|(const PixelSet& o) const { return combine(o, [](bool a, bool b) { return a || b; }); }
-    PixelSet operator&(const PixelSet& o) const { return combine(o, [](bool a, bool b) { return a && b; }); }
+    PixelSet operator|(const PixelSet& o) const {
+        return combine(o, [](bool a, bool b) { return a || b; });
+    }
+    PixelSet operator&(const PixelSet& o) const {
+        return combine(o, [](bool a, bool b) { return a && b; });
+    }
     PixelSet shifted(int dx, int dy) const {
         PixelSet out;
         for (int y = kMin; y < kMax; ++y)
@@ -52,7 +54,10 @@ public:
         for (int y = kMin; y <= kMax; ++y) {
             std::vector<std::pair<int, int>> runs;
             for (int x = kMin; y < kMax && x < kMax;) {
-                if (!has(x, y)) { ++x; continue; }
+                if (!has(x, y)) {
+                    ++x;
+                    continue;
+                }
                 int end = x;
                 while (end < kMax && has(end, y)) ++end;
                 runs.push_back({x, end});
@@ -223,16 +228,20 @@ TEST(Region, IntersectReportsTheKindOfItsResult) {
     const std::vector<KindCase> cases{
         {"disjoint", {{0, 0, 4, 4}}, {{10, 0, 14, 4}}, RegionKind::Null, {}},
         {"edges touch only", {{0, 0, 4, 4}}, {{4, 0, 8, 4}, {0, 4, 4, 8}}, RegionKind::Null, {}},
-        {"boxes overlap, shapes do not", {{0, 0, 2, 2}, {8, 8, 10, 10}}, {{0, 8, 2, 10}},
-         RegionKind::Null, {}},
+        {"boxes overlap, shapes do not", {{0, 0, 2, 2}, {8, 8, 10, 10}}, {{0, 8, 2, 10}}, RegionKind::Null, {}},
         {"one rectangle", {{0, 0, 6, 6}}, {{4, 4, 10, 10}}, RegionKind::Simple, {{4, 4, 6, 6}}},
-        {"one rectangle out of complex shapes", light, {{0, 2, 10, 3}, {20, 0, 30, 30}},
-         RegionKind::Simple, {{1, 2, 5, 3}}},
+        {"one rectangle out of complex shapes",
+         light,
+         {{0, 2, 10, 3}, {20, 0, 30, 30}},
+         RegionKind::Simple,
+         {{1, 2, 5, 3}}},
         {"light inside a panel", light, {{0, 0, 120, 90}}, RegionKind::Complex, light},
-        {"two spans in one band", {{0, 0, 10, 2}}, {{1, 0, 3, 5}, {6, 0, 8, 5}},
-         RegionKind::Complex, {{1, 0, 3, 2}, {6, 0, 8, 2}}},
-        {"an L", {{0, 0, 2, 4}, {0, 2, 6, 4}}, {{0, 0, 10, 10}}, RegionKind::Complex,
-         {{0, 0, 2, 2}, {0, 2, 6, 4}}},
+        {"two spans in one band",
+         {{0, 0, 10, 2}},
+         {{1, 0, 3, 5}, {6, 0, 8, 5}},
+         RegionKind::Complex,
+         {{1, 0, 3, 2}, {6, 0, 8, 2}}},
+        {"an L", {{0, 0, 2, 4}, {0, 2, 6, 4}}, {{0, 0, 10, 10}}, RegionKind::Complex, {{0, 0, 2, 2}, {0, 2, 6, 4}}},
         {"with an empty region", {{0, 0, 4, 4}}, {}, RegionKind::Null, {}},
     };
     for (const KindCase& c : cases) {
@@ -265,12 +274,11 @@ TEST(Region, FromRectsAndUniteGiveTheCanonicalList) {
          {{1, 6, 9, 7}, {1, 5, 9, 6}, {2, 4, 8, 5}, {2, 3, 8, 4}, {3, 2, 7, 3}, {4, 1, 6, 2}},
          bell},
         {"the bell already canonical", bell, bell},
-        {"bands that must merge", {{0, 0, 2, 1}, {4, 0, 6, 1}, {0, 1, 2, 2}, {4, 1, 6, 2}},
+        {"bands that must merge",
+         {{0, 0, 2, 1}, {4, 0, 6, 1}, {0, 1, 2, 2}, {4, 1, 6, 2}},
          {{0, 0, 2, 2}, {4, 0, 6, 2}}},
-        {"banded, but two bands must merge", {{0, 0, 2, 1}, {0, 1, 2, 2}, {0, 2, 5, 3}},
-         {{0, 0, 2, 2}, {0, 2, 5, 3}}},
-        {"banded, but spans touch", {{0, 0, 2, 2}, {2, 0, 4, 2}, {0, 3, 1, 4}},
-         {{0, 0, 4, 2}, {0, 3, 1, 4}}},
+        {"banded, but two bands must merge", {{0, 0, 2, 1}, {0, 1, 2, 2}, {0, 2, 5, 3}}, {{0, 0, 2, 2}, {0, 2, 5, 3}}},
+        {"banded, but spans touch", {{0, 0, 2, 2}, {2, 0, 4, 2}, {0, 3, 1, 4}}, {{0, 0, 4, 2}, {0, 3, 1, 4}}},
         {"banded, but spans overlap", {{0, 0, 3, 2}, {2, 0, 4, 2}}, {{0, 0, 4, 2}}},
         {"bands overlap", {{0, 0, 3, 2}, {0, 1, 3, 4}}, {{0, 0, 3, 4}}},
     };
@@ -295,13 +303,15 @@ TEST(Region, CombiningWithItselfKeepsIt) {
 
 TEST(Region, ContainsHoldsLeftAndTopEdgesOnly) {
     const Region bell = Region::fromRects(std::vector<Rect>{{4, 1, 6, 2}, {3, 2, 7, 3}, {2, 3, 8, 5}, {1, 5, 9, 7}});
-    struct { int x, y; bool inside; } const points[]{
+    struct {
+        int x, y;
+        bool inside;
+    } const points[]{
         {4, 1, true},  {5, 1, true},  {6, 1, false}, {3, 1, false}, {0, 0, false},
         {4, 0, false}, {1, 5, true},  {8, 6, true},  {9, 6, false}, {8, 7, false},
         {9, 7, false}, {1, 4, false}, {2, 4, true},  {7, 4, true},  {-1, 5, false},
     };
-    for (const auto& p : points)
-        EXPECT_EQ(bell.contains(p.x, p.y), p.inside) << p.x << "," << p.y;
+    for (const auto& p : points) EXPECT_EQ(bell.contains(p.x, p.y), p.inside) << p.x << "," << p.y;
     EXPECT_FALSE(Region().contains(0, 0));
 }
 

@@ -11,8 +11,7 @@
 namespace pw {
 namespace {
 
-constexpr std::uint32_t kBlack = 0x000000, kMagenta = 0xFF00FF, kRed = 0xFF0000,
-                        kWhite = 0xFFFFFF;
+constexpr std::uint32_t kBlack = 0x000000, kMagenta = 0xFF00FF, kRed = 0xFF0000, kWhite = 0xFFFFFF;
 
 // A picture whose every pixel is distinct and never one of the colours above.
 std::vector<std::uint32_t> picture(int w, int h, std::uint32_t seed = 1) {
@@ -38,15 +37,13 @@ void expectMatches(const Surface& s, const Dense& d) {
     ASSERT_EQ(s.height(), d.h);
     ASSERT_EQ(s.background(), d.bg);
     for (int y = -2; y < d.h + 2; ++y)
-        for (int x = -2; x < d.w + 2; ++x)
-            ASSERT_EQ(s.pixel(x, y), d.get(x, y)) << "pixel " << x << "," << y;
+        for (int x = -2; x < d.w + 2; ++x) ASSERT_EQ(s.pixel(x, y), d.get(x, y)) << "pixel " << x << "," << y;
     // The content box lies inside the surface and its rows are the pixels.
     const Rect& box = s.content();
     if (box.empty()) return;
     ASSERT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= d.w && box.bottom <= d.h);
     for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x)
-            ASSERT_EQ(s.contentRow(y)[x - box.left], d.get(x, y));
+        for (int x = box.left; x < box.right; ++x) ASSERT_EQ(s.contentRow(y)[x - box.left], d.get(x, y));
 }
 
 bool inAny(const std::vector<Rect>& rects, int x, int y) {
@@ -66,71 +63,70 @@ TEST(SurfaceRandom, MatchesADenseModel) {
         std::map<std::uint64_t, Dense> versions;
         for (int step = 0; step < 25; ++step) {
             switch (num(0, 6)) {
-            case 0:
-            case 1: {  // a picture, partly off the surface, clipped to some rectangles or not
-                const int w = num(1, 14), h = num(1, 14), x = num(-8, 40), y = num(-8, 30);
-                const auto px = picture(w, h, std::uint32_t(step + 1));
-                std::vector<Rect> clipRects;
-                for (int k = num(0, 5); k > 0; --k) {
-                    const int cx = num(-5, 42), cy = num(-5, 32);
-                    clipRects.push_back({cx, cy, cx + num(0, 12), cy + num(0, 12)});
-                }
-                const bool clipped = num(0, 3) != 0;
-                const Region clip = Region::fromRects(clipRects);
-                // Sometimes only within a rectangle (a part repainted).
-                const bool limited = num(0, 2) == 0;
-                const Rect within{num(-5, 35), num(-5, 25), num(-5, 45), num(-5, 35)};
-                s.paint(px.data(), w, h, x, y, clipped ? &clip : nullptr, limited ? &within : nullptr);
-                for (int py = 0; py < h; ++py)
-                    for (int pxx = 0; pxx < w; ++pxx) {
-                        const int tx = x + pxx, ty = y + py;
-                        if (tx < 0 || ty < 0 || tx >= d.w || ty >= d.h) continue;
-                        if (clipped && !inAny(clipRects, tx, ty)) continue;
-                        if (limited && !inAny({within}, tx, ty)) continue;
-                        d.at(tx, ty) = px[std::size_t(py) * w + pxx];
+                case 0:
+                case 1: {  // a picture, partly off the surface, clipped to some rectangles or not
+                    const int w = num(1, 14), h = num(1, 14), x = num(-8, 40), y = num(-8, 30);
+                    const auto px = picture(w, h, std::uint32_t(step + 1));
+                    std::vector<Rect> clipRects;
+                    for (int k = num(0, 5); k > 0; --k) {
+                        const int cx = num(-5, 42), cy = num(-5, 32);
+                        clipRects.push_back({cx, cy, cx + num(0, 12), cy + num(0, 12)});
                     }
-                break;
-            }
-            case 2: {  // a copy from another surface with some content of its own
-                Surface src(num(20, 50), num(20, 40), colours[num(0, 2)]);
-                const auto px = picture(8, 8, 99);
-                src.paint(px.data(), 8, 8, num(-4, 30), num(-4, 30), nullptr);
-                const Rect r{num(-5, 35), num(-5, 25), num(-5, 45), num(-5, 35)};
-                s.copyRect(src, r);
-                for (int y = std::max(r.top, 0); y < std::min(r.bottom, d.h); ++y)
-                    for (int x = std::max(r.left, 0); x < std::min(r.right, d.w); ++x)
-                        d.at(x, y) = src.pixel(x, y);
-                break;
-            }
-            case 3: {
-                const int x = num(-2, 41), y = num(-2, 31);
-                s.setPixel(x, y, 0x123456);
-                if (x >= 0 && y >= 0 && x < d.w && y < d.h) d.at(x, y) = 0x123456;
-                break;
-            }
-            case 6: {  // a rectangle back to the background, partly off the surface or empty
-                const Rect r{num(-5, 35), num(-5, 25), num(-5, 45), num(-5, 35)};
-                s.clearRect(r);
-                for (int y = std::max(r.top, 0); y < std::min(r.bottom, d.h); ++y)
-                    for (int x = std::max(r.left, 0); x < std::min(r.right, d.w); ++x) d.at(x, y) = d.bg;
-                break;
-            }
-            case 4:
-                if (num(0, 2) == 0) {
-                    const std::uint32_t bg = colours[num(0, 2)];
-                    s.clear(bg);
-                    d = Dense(d.w, d.h, bg);
+                    const bool clipped = num(0, 3) != 0;
+                    const Region clip = Region::fromRects(clipRects);
+                    // Sometimes only within a rectangle (a part repainted).
+                    const bool limited = num(0, 2) == 0;
+                    const Rect within{num(-5, 35), num(-5, 25), num(-5, 45), num(-5, 35)};
+                    s.paint(px.data(), w, h, x, y, clipped ? &clip : nullptr, limited ? &within : nullptr);
+                    for (int py = 0; py < h; ++py)
+                        for (int pxx = 0; pxx < w; ++pxx) {
+                            const int tx = x + pxx, ty = y + py;
+                            if (tx < 0 || ty < 0 || tx >= d.w || ty >= d.h) continue;
+                            if (clipped && !inAny(clipRects, tx, ty)) continue;
+                            if (limited && !inAny({within}, tx, ty)) continue;
+                            d.at(tx, ty) = px[std::size_t(py) * w + pxx];
+                        }
+                    break;
                 }
-                break;
-            case 5: {  // resize; what stays inside is kept, the rest is gone for good
-                const int w = num(10, 45), h = num(10, 35);
-                s.setSize(w, h);
-                Dense next(w, h, d.bg);
-                for (int y = 0; y < std::min(h, d.h); ++y)
-                    for (int x = 0; x < std::min(w, d.w); ++x) next.at(x, y) = d.at(x, y);
-                d = next;
-                break;
-            }
+                case 2: {  // a copy from another surface with some content of its own
+                    Surface src(num(20, 50), num(20, 40), colours[num(0, 2)]);
+                    const auto px = picture(8, 8, 99);
+                    src.paint(px.data(), 8, 8, num(-4, 30), num(-4, 30), nullptr);
+                    const Rect r{num(-5, 35), num(-5, 25), num(-5, 45), num(-5, 35)};
+                    s.copyRect(src, r);
+                    for (int y = std::max(r.top, 0); y < std::min(r.bottom, d.h); ++y)
+                        for (int x = std::max(r.left, 0); x < std::min(r.right, d.w); ++x) d.at(x, y) = src.pixel(x, y);
+                    break;
+                }
+                case 3: {
+                    const int x = num(-2, 41), y = num(-2, 31);
+                    s.setPixel(x, y, 0x123456);
+                    if (x >= 0 && y >= 0 && x < d.w && y < d.h) d.at(x, y) = 0x123456;
+                    break;
+                }
+                case 6: {  // a rectangle back to the background, partly off the surface or empty
+                    const Rect r{num(-5, 35), num(-5, 25), num(-5, 45), num(-5, 35)};
+                    s.clearRect(r);
+                    for (int y = std::max(r.top, 0); y < std::min(r.bottom, d.h); ++y)
+                        for (int x = std::max(r.left, 0); x < std::min(r.right, d.w); ++x) d.at(x, y) = d.bg;
+                    break;
+                }
+                case 4:
+                    if (num(0, 2) == 0) {
+                        const std::uint32_t bg = colours[num(0, 2)];
+                        s.clear(bg);
+                        d = Dense(d.w, d.h, bg);
+                    }
+                    break;
+                case 5: {  // resize; what stays inside is kept, the rest is gone for good
+                    const int w = num(10, 45), h = num(10, 35);
+                    s.setSize(w, h);
+                    Dense next(w, h, d.bg);
+                    for (int y = 0; y < std::min(h, d.h); ++y)
+                        for (int x = 0; x < std::min(w, d.w); ++x) next.at(x, y) = d.at(x, y);
+                    d = next;
+                    break;
+                }
             }
             expectMatches(s, d);
             if (::testing::Test::HasFailure()) return;
@@ -148,10 +144,10 @@ TEST(SurfaceRandom, MatchesADenseModel) {
 
 struct PaintCase {
     const char* name;
-    int x, y;                   // where the 6 x 4 picture goes
-    std::vector<Rect> clip;     // empty list with useClip: clip to nothing
+    int x, y;                // where the 6 x 4 picture goes
+    std::vector<Rect> clip;  // empty list with useClip: clip to nothing
     bool useClip;
-    Rect box;                   // expected content box
+    Rect box;  // expected content box
 };
 
 // The box of the pixels that differ, against a pixel-by-pixel look: the same content
@@ -170,7 +166,8 @@ TEST(SurfaceRandom, DifferingBoxBoundsExactlyThePixelsThatDiffer) {
         for (int n = pick(0, 3); n > 0; --n) {
             // Mostly inside the box, at its edges too; sometimes outside it (b's box grows).
             const bool inside = pick(0, 3) > 0;
-            const int x = inside ? (pick(0, 1) ? px + pick(0, pw - 1) : (pick(0, 1) ? px : px + pw - 1)) : pick(0, w - 1);
+            const int x =
+                inside ? (pick(0, 1) ? px + pick(0, pw - 1) : (pick(0, 1) ? px : px + pw - 1)) : pick(0, w - 1);
             const int y = inside ? pick(py, py + ph - 1) : pick(0, h - 1);
             b.setPixel(x, y, pick(0, 4) ? kRed : kBlack);
         }
@@ -199,8 +196,7 @@ TEST(Surface, PaintTouchesOnlyClipAndPictureAndGrowsToThem) {
     const std::vector<PaintCase> cases{
         {"no clip", 10, 5, {}, false, {10, 5, 16, 9}},
         {"clip inside", 10, 5, {{11, 6, 13, 8}}, true, {11, 6, 13, 8}},
-        {"clip of two pieces, part outside the picture", 10, 5, {{0, 0, 12, 6}, {14, 8, 30, 30}},
-         true, {10, 5, 16, 9}},
+        {"clip of two pieces, part outside the picture", 10, 5, {{0, 0, 12, 6}, {14, 8, 30, 30}}, true, {10, 5, 16, 9}},
         {"clip beside the picture", 10, 5, {{16, 5, 20, 9}}, true, {}},
         {"clip to nothing", 10, 5, {}, true, {}},
         {"off the top-left corner", -3, -2, {}, false, {0, 0, 3, 2}},
@@ -219,9 +215,7 @@ TEST(Surface, PaintTouchesOnlyClipAndPictureAndGrowsToThem) {
                 const bool onPicture = x >= c.x && x < c.x + 6 && y >= c.y && y < c.y + 4;
                 const bool onSurface = x >= 0 && y >= 0 && x < 3840 && y < 2160;
                 const bool shows = onPicture && onSurface && (!c.useClip || clip.contains(x, y));
-                EXPECT_EQ(s.pixel(x, y),
-                          shows ? px[std::size_t(y - c.y) * 6 + (x - c.x)] : kMagenta)
-                    << x << "," << y;
+                EXPECT_EQ(s.pixel(x, y), shows ? px[std::size_t(y - c.y) * 6 + (x - c.x)] : kMagenta) << x << "," << y;
             }
     }
 }
@@ -298,8 +292,7 @@ TEST(Surface, CopyRectWritesSourcePixelsAndSourceBackground) {
             for (int x = -1; x <= 201; ++x) {
                 const bool inR = x >= c.r.left && x < c.r.right && y >= c.r.top && y < c.r.bottom;
                 const bool onSurface = x >= 0 && y >= 0 && x < 200 && y < 100;
-                ASSERT_EQ(dst.pixel(x, y), inR && onSurface ? src.pixel(x, y) : before.pixel(x, y))
-                    << x << "," << y;
+                ASSERT_EQ(dst.pixel(x, y), inR && onSurface ? src.pixel(x, y) : before.pixel(x, y)) << x << "," << y;
             }
     }
 }
@@ -323,7 +316,12 @@ TEST(Surface, SameImageComparesWhatShows) {
     Surface blank(100, 80, kBlack);
     sameAsBackground.setPixel(0, 0, kBlack);
 
-    struct { const char* name; const Surface& a; const Surface& b; bool same; } const cases[]{
+    struct {
+        const char* name;
+        const Surface& a;
+        const Surface& b;
+        bool same;
+    } const cases[]{
         {"itself", base, base, true},
         {"equal, built the same way", base, make(100, 80, kBlack), true},
         {"equal, different boxes", base, widerBox, true},
@@ -343,8 +341,7 @@ TEST(Surface, SameImageComparesWhatShows) {
 
 TEST(Surface, OutsideReadsBackgroundAndTakesNoWrites) {
     Surface s(20, 10, kMagenta);
-    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {20, 0}, {0, 10}, {20, 10}, {-5, -5}})
-        s.setPixel(x, y, kRed);
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {20, 0}, {0, 10}, {20, 10}, {-5, -5}}) s.setPixel(x, y, kRed);
     EXPECT_TRUE(s.content().empty());
     s.setPixel(19, 9, kRed);
     EXPECT_EQ(s.content(), (Rect{19, 9, 20, 10}));

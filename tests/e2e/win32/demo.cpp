@@ -24,8 +24,7 @@ public:
         p_.setClient(this);
         std::printf("screen %d %d work %d tpp %d %d\n", p_.screenWidth(), p_.screenHeight(), p_.workAreaHeight(),
                     p_.twipsPerPixelX(), p_.twipsPerPixelY());
-        std::printf("exe %s | %s | args %s\n", p_.exeFolder().c_str(), p_.exeName().c_str(),
-                    p_.commandLine().c_str());
+        std::printf("exe %s | %s | args %s\n", p_.exeFolder().c_str(), p_.exeName().c_str(), p_.commandLine().c_str());
         menuOwner_ = p_.createWindow("frmMenu", WindowKind::Hidden);
         canvas_ = p_.createWindow("frmDemo", WindowKind::Canvas);
         p_.setWindowRect(canvas_, 100, 100, 200, 150);
@@ -150,16 +149,27 @@ private:
         std::fflush(stdout);
         // The command runs after the menu has returned, as the program's do.
         switch (chosen) {
-        case 1: question(); break;
-        case 2: free_ = !free_; break;
-        case 3: wreath_ = false; break;
-        case 4: wreath_ = true; break;
-        case 5: dialog(); break;
-        case 6:
-            std::printf("exit\n");
-            std::fflush(stdout);
-            p_.endProgram();
-        default: break;
+            case 1:
+                question();
+                break;
+            case 2:
+                free_ = !free_;
+                break;
+            case 3:
+                wreath_ = false;
+                break;
+            case 4:
+                wreath_ = true;
+                break;
+            case 5:
+                dialog();
+                break;
+            case 6:
+                std::printf("exit\n");
+                std::fflush(stdout);
+                p_.endProgram();
+            default:
+                break;
         }
     }
 

@@ -79,7 +79,8 @@ protected:
         return files_.back();
     }
     static void put(const std::wstring& path, const std::string& bytes) {
-        const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         DWORD written = 0;
         if (!bytes.empty()) WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -166,8 +167,10 @@ TEST_F(IniDifferential, EveryWriteAgrees) {
             agree += systemOwn == documentOwn && systemOwn == systemOfDocument && systemOwn == documentOfSystem;
             const std::string where = std::string(c.name) + ": [" + q.section + "] " + q.key;
             EXPECT_EQ(Narrow(documentOwn), Narrow(systemOwn)) << where << " (each its own file)";
-            EXPECT_EQ(Narrow(systemOfDocument), Narrow(systemOwn)) << where << " (the system reads the document's file)";
-            EXPECT_EQ(Narrow(documentOfSystem), Narrow(systemOwn)) << where << " (the document reads the system's file)";
+            EXPECT_EQ(Narrow(systemOfDocument), Narrow(systemOwn))
+                << where << " (the system reads the document's file)";
+            EXPECT_EQ(Narrow(documentOfSystem), Narrow(systemOwn))
+                << where << " (the document reads the system's file)";
             EXPECT_EQ(Narrow(expected), Narrow(systemOwn)) << where << " (the table)";
         }
     }

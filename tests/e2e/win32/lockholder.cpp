@@ -73,8 +73,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
     char c;
     DWORD n = 0;
-    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr) && n == 1) {
-    }
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr) && n == 1) {}
     CloseHandle(held);
     return 0;
 }

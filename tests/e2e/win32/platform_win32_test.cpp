@@ -40,8 +40,8 @@ TEST(Win32Text, TheUsersDisplayLanguagesPickTheirTable) {
 }
 
 TEST(Win32Text, Utf8RoundTripsThroughUtf16) {
-    const std::string texts[] = {"", "Pinewick", "飾り付け", "配置Ｆｒｅｅ", "ツリーにある飾りを全て箱に戻しますか？",
-                                 "🎄 tree"};
+    const std::string texts[] = {
+        "", "Pinewick", "飾り付け", "配置Ｆｒｅｅ", "ツリーにある飾りを全て箱に戻しますか？", "🎄 tree"};
     for (const std::string& t : texts) EXPECT_EQ(Narrow(Widen(t)), t);
     EXPECT_EQ(Widen("種類"), std::wstring(L"\u7A2E\u985E"));
     EXPECT_EQ(Widen("🎄").size(), 2u);  // a surrogate pair
@@ -194,9 +194,8 @@ TEST(Win32Scale, FollowsTheDpiInWholeSteps) {
     struct Case {
         int dpi, scale;
     };
-    const Case cases[] = {{0, 1},    {72, 1},   {96, 1},   {120, 1},  {143, 1},  {144, 2},  {168, 2},
-                          {192, 2},  {239, 2},  {240, 3},  {288, 3},  {335, 3},  {336, 4},  {384, 4},
-                          {480, 4},  {960, 4}};
+    const Case cases[] = {{0, 1},   {72, 1},  {96, 1},  {120, 1}, {143, 1}, {144, 2}, {168, 2}, {192, 2},
+                          {239, 2}, {240, 3}, {288, 3}, {335, 3}, {336, 4}, {384, 4}, {480, 4}, {960, 4}};
     for (const Case& c : cases) EXPECT_EQ(ScaleForDpi(c.dpi), c.scale) << c.dpi << " dpi";
 }
 
@@ -218,8 +217,7 @@ TEST(Win32Scale, DeviceRectanglesInTheProgramsPixels) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DesignRect(c.device, c.k), c.design)
-            << c.device.left << "," << c.device.top << "," << c.device.right << "," << c.device.bottom << " at "
-            << c.k;
+            << c.device.left << "," << c.device.top << "," << c.device.right << "," << c.device.bottom << " at " << c.k;
         // Never larger than the device rectangle: what rests on a design edge stays on the monitor.
         const Rect d = DesignRect(c.device, c.k);
         EXPECT_LE(d.width() * c.k, c.device.width());
@@ -245,8 +243,7 @@ TEST(Win32Screen, EveryProgramPointComesBackAndEveryDevicePointFallsInItsBlock) 
                 for (int x = 0; x < 2100; x += 3) {
                     const Point d = map.toDevice(Point{x, y});
                     wrong += d != Point{x * k + origin.x, y * k + origin.y};
-                    for (int i = 0; i < k; ++i)
-                        wrong += map.toDesign(Point{d.x + i, d.y + i}) != Point{x, y};
+                    for (int i = 0; i < k; ++i) wrong += map.toDesign(Point{d.x + i, d.y + i}) != Point{x, y};
                 }
             EXPECT_EQ(wrong, 0) << Where(map);
             // The virtual screen's first device pixel is the program's (0,0); the primary
@@ -314,9 +311,8 @@ TEST(Win32Screen, RectanglesBothWays) {
     };
     for (const Case& c : cases) {
         const ScreenMap map{c.origin, c.k};
-        EXPECT_EQ(map.toDesign(c.device), c.design)
-            << c.device.left << "," << c.device.top << "," << c.device.right << "," << c.device.bottom << " "
-            << Where(map);
+        EXPECT_EQ(map.toDesign(c.device), c.design) << c.device.left << "," << c.device.top << "," << c.device.right
+                                                    << "," << c.device.bottom << " " << Where(map);
     }
     // A window the program puts anywhere on its screen is where it put it, at every origin and scale.
     const Rect windows[] = {{0, 0, 43, 46}, {959, 539, 1002, 585}, {426, 66, 427, 67}, {1000, 300, 1960, 840}};
@@ -342,15 +338,15 @@ TEST(Win32Screen, TheWorkAreasBottomIsAGridLineAtEveryScale) {
         int workBottom;
     };
     const Case cases[] = {
-        {{0, 0, 1280, 800}, 800}, {{0, 0, 2560, 1600}, 1600}, {{0, 0, 1024, 768}, 738},
+        {{0, 0, 1280, 800}, 800},          {{0, 0, 2560, 1600}, 1600},        {{0, 0, 1024, 768}, 738},
         {{-1280, -200, 1920, 1080}, 1080}, {{-1280, -200, 1920, 1080}, 1039}, {{0, -1081, 1920, 1080}, 1040},
     };
     for (const Case& c : cases)
         for (const int k : {1, 2, 3, 4}) {
             const ScreenMap map{GridOrigin(c.virtualScreen, c.workBottom, k), k};
             const std::string where = std::to_string(c.workBottom) + " k = " + std::to_string(k);
-            const Rect work = map.toDesign(Rect{c.virtualScreen.left, c.virtualScreen.top, c.virtualScreen.right,
-                                                c.workBottom});
+            const Rect work =
+                map.toDesign(Rect{c.virtualScreen.left, c.virtualScreen.top, c.virtualScreen.right, c.workBottom});
             EXPECT_EQ(map.toDevice(Point{0, work.bottom}).y, c.workBottom) << where;
             // Less than one program row is left above row 0, none of it inside the screen's rows.
             EXPECT_GE(map.origin.y, c.virtualScreen.top) << where;
@@ -458,7 +454,8 @@ TEST(Win32Faces, TheMenuFaceIsChosenForWhatTheCaptionsNeed) {
     m.cbSize = sizeof(m);
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0));
     const std::wstring system = m.lfMenuFont.lfFaceName;
-    ASSERT_FALSE(detail::FaceCovers(system, L"飾り")) << "this prefix's menu face has Japanese glyphs: nothing to choose";
+    ASSERT_FALSE(detail::FaceCovers(system, L"飾り"))
+        << "this prefix's menu face has Japanese glyphs: nothing to choose";
     struct Case {
         const char* language;
         const wchar_t* captions;

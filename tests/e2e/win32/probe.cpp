@@ -111,8 +111,8 @@ std::string RegionJson(HWND hwnd) {
             out = "[";
             for (DWORD i = 0; i < data->rdh.nCount; ++i) {
                 char item[80];
-                std::snprintf(item, sizeof item, "%s[%ld,%ld,%ld,%ld]", i ? "," : "", r[i].left, r[i].top,
-                              r[i].right, r[i].bottom);
+                std::snprintf(item, sizeof item, "%s[%ld,%ld,%ld,%ld]", i ? "," : "", r[i].left, r[i].top, r[i].right,
+                              r[i].bottom);
                 out += item;
             }
             out += "]";
@@ -337,7 +337,7 @@ int MenuText(const std::string& language, const std::wstring& menu, const char* 
         for (std::size_t k = 0; k < text.size(); ++k) {
             const wchar_t ch = text[k];
             if (text.find(ch) != k) continue;  // the same character again
-            if (ch == L' ') continue;           // a blank has no ink in any face
+            if (ch == L' ') continue;          // a blank has no ink in any face
             Ink g = InkOf(Render(std::wstring(1, ch), font), background);
             if (g.points.empty()) distinct = false;
             if (!notdef.points.empty() && SameInk(g, notdef)) boxes += ch;
@@ -367,10 +367,11 @@ int MenuText(const std::string& language, const std::wstring& menu, const char* 
                     }
                 }
         }
-        std::printf("{\"caption\":%s,\"found\":%s,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,"
-                    "\"distinct_glyphs\":%s,\"boxes\":%s,\"face\":%s}\n",
-                    Json(text).c_str(), found ? "true" : "false", fx, fy, want.width, want.height,
-                    distinct ? "true" : "false", Json(boxes).c_str(), Json(face).c_str());
+        std::printf(
+            "{\"caption\":%s,\"found\":%s,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,"
+            "\"distinct_glyphs\":%s,\"boxes\":%s,\"face\":%s}\n",
+            Json(text).c_str(), found ? "true" : "false", fx, fy, want.width, want.height, distinct ? "true" : "false",
+            Json(boxes).c_str(), Json(face).c_str());
     }
     DeleteObject(font);
     return 0;
@@ -404,7 +405,8 @@ int Resources(const wchar_t* file) {
         if (VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &n) && fixed) {
             char v[64];
             std::snprintf(v, sizeof v, "\"fixed\":\"%u.%u.%u.%u\",", HIWORD(fixed->dwFileVersionMS),
-                          LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+                          LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+                          LOWORD(fixed->dwFileVersionLS));
             out += v;
         }
     }
@@ -442,15 +444,16 @@ BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     GetMonitorInfoW(monitor, &mi);
     using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    const auto getDpi = shcore ? reinterpret_cast<GetDpiForMonitorFn>(
-                                     reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
-                               : nullptr;
+    const auto getDpi =
+        shcore
+            ? reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+            : nullptr;
     UINT dx = 0, dy = 0;
     if (!getDpi || FAILED(getDpi(monitor, 0, &dx, &dy))) dx = dy = 0;
     const RECT& a = mi.rcMonitor;
     const RECT& w = mi.rcWork;
-    std::printf("{\"monitor\":[%ld,%ld,%ld,%ld],\"work\":[%ld,%ld,%ld,%ld],\"primary\":%s,\"dpi\":%u}\n", a.left,
-                a.top, a.right, a.bottom, w.left, w.top, w.right, w.bottom,
+    std::printf("{\"monitor\":[%ld,%ld,%ld,%ld],\"work\":[%ld,%ld,%ld,%ld],\"primary\":%s,\"dpi\":%u}\n", a.left, a.top,
+                a.right, a.bottom, w.left, w.top, w.right, w.bottom,
                 (mi.dwFlags & MONITORINFOF_PRIMARY) ? "true" : "false", dy);
     return TRUE;
 }
@@ -490,8 +493,10 @@ int EndSession(const std::wstring& image) {
         DWORD_PTR answer = 0;
         if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer))
             ++silent;
-        else if (answer) ++yes;
-        else ++no;
+        else if (answer)
+            ++yes;
+        else
+            ++no;
     }
     // The program may end while it handles this: a window that is gone does not answer.
     for (HWND hwnd : s.windows)
@@ -534,7 +539,9 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"resources" && argc > 2) return Resources(argv[2]);
     if (command == L"monitors") return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
     if (command == L"setmode" && argc > 3) return SetMode(_wtoi(argv[2]), _wtoi(argv[3]));
-    std::fprintf(stderr, "usage: pwprobe windows [image.exe] | menutext [--language CODE] [--menu TEXT] shot.ppm caption... | dragfull | "
-                         "resources file.exe | monitors | setmode WIDTH HEIGHT\n");
+    std::fprintf(stderr,
+                 "usage: pwprobe windows [image.exe] | menutext [--language CODE] [--menu TEXT] shot.ppm caption... | "
+                 "dragfull | "
+                 "resources file.exe | monitors | setmode WIDTH HEIGHT\n");
     return 2;
 }

@@ -41,7 +41,8 @@ protected:
             auto* data = reinterpret_cast<RGNDATA*>(buf.data());
             if (!buf.empty() && GetRegionData(rgn, static_cast<DWORD>(buf.size()), data)) {
                 const auto* r = reinterpret_cast<const RECT*>(data->Buffer);
-                for (DWORD i = 0; i < data->rdh.nCount; ++i) out.push_back({r[i].left, r[i].top, r[i].right, r[i].bottom});
+                for (DWORD i = 0; i < data->rdh.nCount; ++i)
+                    out.push_back({r[i].left, r[i].top, r[i].right, r[i].bottom});
             }
         }
         DeleteObject(rgn);
@@ -179,19 +180,23 @@ TEST_F(Win32Scaled, AChangedRectangleShowsWhatAFullPresentShows) {
         void (*change)(Surface&);
     };
     const Case cases[] = {
-        {"a light inside the picture", [](Surface& s) {
+        {"a light inside the picture",
+         [](Surface& s) {
              for (int y = 4; y < 7; ++y)
                  for (int x = 5; x < 9; ++x) s.setPixel(x, y, 0xFFE040);
          }},
-        {"its corner pixels", [](Surface& s) {
+        {"its corner pixels",
+         [](Surface& s) {
              s.setPixel(3, 2, 0x00FF00);
              s.setPixel(s.width() - 4, s.height() - 3, 0x0000FF);
          }},
         {"the picture grows past its box", [](Surface& s) { s.setPixel(0, 0, 0xFF0000); }},
-        {"a row of the picture back to the background", [](Surface& s) {
+        {"a row of the picture back to the background",
+         [](Surface& s) {
              for (int x = 3; x < s.width() - 3; ++x) s.setPixel(x, 2, s.background());
          }},
-        {"a new background", [](Surface& s) {
+        {"a new background",
+         [](Surface& s) {
              Surface other(s.width(), s.height(), 0x203040);
              other.copyRect(s, Rect{3, 2, s.width() - 3, s.height() - 2});
              s = other;

@@ -150,8 +150,8 @@ TEST_F(SettingsFileWin32, FailuresComeWithTheirReasons) {
 
     const SaveResult missing = ReplaceSettingsFile(folder_ + "\\missing\\PWK.ini", "x");
     EXPECT_FALSE(missing);
-    EXPECT_TRUE(Contains(missing.reason, "cannot create a file in " + folder_ + "\\missing: " +
-                                             ErrorText(ERROR_PATH_NOT_FOUND)))
+    EXPECT_TRUE(Contains(missing.reason,
+                         "cannot create a file in " + folder_ + "\\missing: " + ErrorText(ERROR_PATH_NOT_FOUND)))
         << missing.reason;
     EXPECT_NE(ErrorText(ERROR_ACCESS_DENIED), "error 5");
     EXPECT_EQ(listing(), Names{"folder.ini"});
@@ -192,10 +192,11 @@ TEST_F(SettingsFileWin32, AKillAtAnyMomentLeavesTheOldFileOrTheNew) {
     int leftovers = 0;
     const int trials = 10;
     for (int trial = 0; trial < trials; ++trial) {
-        const std::wstring eventName = L"Local\\pw-replace-loop-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(trial);
+        const std::wstring eventName =
+            L"Local\\pw-replace-loop-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(trial);
         const HANDLE started = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
-        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --replace-loop \"" + Widen(ini_) + L"\" " + eventName;
+        std::wstring commandLine =
+            L"\"" + std::wstring(self) + L"\" --replace-loop \"" + Widen(ini_) + L"\" " + eventName;
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};

@@ -87,10 +87,9 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                                 "tcp", "-noreset"},
-        std::vector<std::string>{}, "");
+    server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                               "0", screen, "-nolisten", "tcp", "-noreset"},
+                                      std::vector<std::string>{}, "");
     close(fds[1]);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -234,7 +233,9 @@ std::vector<Rect> FlakeRects(Display* dpy) {
 
 std::optional<Point> Nearest(std::vector<Point> candidates, Point centre) {
     if (candidates.empty()) return std::nullopt;
-    const auto d = [&](const Point& p) { return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y); };
+    const auto d = [&](const Point& p) {
+        return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y);
+    };
     return *std::min_element(candidates.begin(), candidates.end(),
                              [&](const Point& a, const Point& b) { return d(a) < d(b); });
 }

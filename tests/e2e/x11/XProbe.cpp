@@ -22,7 +22,8 @@ std::string Utf8Property(Display* dpy, Window w, const char* name) {
     unsigned char* data = nullptr;
     std::string value;
     if (XGetWindowProperty(dpy, w, property, 0, 1 << 16, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success && data && format == 8) {
+                           &data) == Success &&
+        data && format == 8) {
         value.assign(reinterpret_cast<const char*>(data), count);
     }
     if (data) XFree(data);
@@ -31,7 +32,10 @@ std::string Utf8Property(Display* dpy, Window w, const char* name) {
 
 int Shift(unsigned long mask) {
     int s = 0;
-    while (mask && !(mask & 1)) { mask >>= 1; ++s; }
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++s;
+    }
     return s;
 }
 
@@ -79,8 +83,8 @@ std::vector<TopWindow> ListTopWindows(Display* dpy, bool withShapes) {
                 int count = 0, ordering = 0;
                 if (XRectangle* rects = XShapeGetRectangles(dpy, t.id, ShapeBounding, &count, &ordering)) {
                     for (int k = 0; k < count; ++k) {
-                        t.shape.push_back({rects[k].x, rects[k].y, rects[k].x + rects[k].width,
-                                           rects[k].y + rects[k].height});
+                        t.shape.push_back(
+                            {rects[k].x, rects[k].y, rects[k].x + rects[k].width, rects[k].y + rects[k].height});
                     }
                     XFree(rects);
                 }
@@ -178,10 +182,11 @@ Surface GrabScreen(Display* dpy, int x, int y, int width, int height) {
     for (int yy = 0; yy < height; ++yy) {
         for (int xx = 0; xx < width; ++xx) {
             const unsigned long p = XGetPixel(image, xx, yy);
-            const std::uint32_t rgb = colormapped ? cell(p)
-                                                  : static_cast<std::uint32_t>((((p & image->red_mask) >> rs) & 0xFF) << 16 |
-                                                                 (((p & image->green_mask) >> gs) & 0xFF) << 8 |
-                                                                 (((p & image->blue_mask) >> bs) & 0xFF));
+            const std::uint32_t rgb = colormapped
+                                          ? cell(p)
+                                          : static_cast<std::uint32_t>((((p & image->red_mask) >> rs) & 0xFF) << 16 |
+                                                                       (((p & image->green_mask) >> gs) & 0xFF) << 8 |
+                                                                       (((p & image->blue_mask) >> bs) & 0xFF));
             pixels[static_cast<std::size_t>(yy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(xx)] = rgb;
         }
     }

@@ -66,7 +66,7 @@ protected:
         const fs::path exe = dir_.path() + "/pinewick";
         fs::copy_file(PW_PINEWICK_EXE, exe, fs::copy_options::overwrite_existing);
         fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+                                 fs::perms::others_read | fs::perms::others_exec);
     }
     void setDpi(int dpi) const {
         const std::string file = dir_.path() + "/resources";
@@ -90,7 +90,8 @@ protected:
             const auto tree = WindowNamed(dpy(), "frmTree", false);
             const auto box = WindowNamed(dpy(), "frmBOX", false);
             return tree && tree->mapped && box && !box->mapped && WindowNamed(dpy(), "frmDummy", false);
-        })) << "Pinewick did not come up; its log: " << ReadFile(dir_.path() + "/pinewick.log");
+        })) << "Pinewick did not come up; its log: "
+            << ReadFile(dir_.path() + "/pinewick.log");
     }
 
     TopWindow window(const std::string& name) const {
@@ -236,8 +237,8 @@ TEST_P(ScaledDesktop, TheSceneIsItsPicturesScaledOnTheBottomEdgeAndAGlideEndsOnT
     for (const Rect& r : boxShape.rects()) {
         for (int y = r.top; y < r.bottom; ++y) {
             for (int x = r.left; x < r.right; ++x) {
-                blotched += box.pixel(x - area.left, y - area.top) !=
-                            box.pixel(x / k * k - area.left, y / k * k - area.top);
+                blotched +=
+                    box.pixel(x - area.left, y - area.top) != box.pixel(x / k * k - area.left, y / k * k - area.top);
             }
         }
     }
@@ -310,9 +311,11 @@ TEST_P(RestingLine, TheTreeStandsOnTheDeviceEdgeAtEveryScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereKDoesNotDivide, RestingLine,
-                         ::testing::Values(RestingCase{"1280x800x24", 800, 3, 0}, RestingCase{"2560x1600x24", 1600, 3, 0},
+                         ::testing::Values(RestingCase{"1280x800x24", 800, 3, 0},
+                                           RestingCase{"2560x1600x24", 1600, 3, 0},
                                            RestingCase{"1280x800x24", 800, 1, 0}, RestingCase{"1280x802x24", 802, 4, 0},
-                                           RestingCase{"1280x800x24", 800, 2, 31}, RestingCase{"1280x800x24", 800, 3, 32}),
+                                           RestingCase{"1280x800x24", 800, 2, 31},
+                                           RestingCase{"1280x800x24", 800, 3, 32}),
                          [](const ::testing::TestParamInfo<RestingCase>& info) {
                              return std::to_string(info.param.height) + "k" + std::to_string(info.param.k) + "dock" +
                                     std::to_string(info.param.dock);
@@ -381,7 +384,7 @@ TEST_F(DesktopOnX11, SubmenusGoOnTheWayTheirMenuWentAndUpOnTheFirstItemGoesRound
     open("1280x800x24", 0);
     struct Case {
         const char* what;
-        const char* settings;  // the file the program starts on
+        const char* settings;         // the file the program starts on
         bool rootLeftward, leftward;  // the menu, its submenus
     };
     const Case cases[] = {
@@ -458,23 +461,27 @@ TEST_F(DesktopOnX11, LightsBlinkInWholeBlocksAtTheirPlacesOnAScaledTree) {
     std::vector<std::vector<Rect>> flakes;
     const auto flakeRects = [&](std::vector<Rect>& into) {
         for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
-            if (f.mapped) into.push_back({f.x - area.left, f.y - area.top, f.x + f.width - area.left, f.y + f.height - area.top});
+            if (f.mapped)
+                into.push_back({f.x - area.left, f.y - area.top, f.x + f.width - area.left, f.y + f.height - area.top});
         }
     };
     const auto looking = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] {
-        std::vector<Rect> around;
-        flakeRects(around);
-        const Surface shot = grab(area);
-        flakeRects(around);
-        if (shots.empty() || !shot.sameImage(shots.back())) {
-            shots.push_back(shot);
-            flakes.push_back(around);
-        }
-        // Flakes change the picture every 100 ms, a light only every 400 to 580: look
-        // for long enough that several lights have changed too.
-        return shots.size() >= 6 && std::chrono::steady_clock::now() - looking > std::chrono::milliseconds(1500);
-    }, 20000)) << "the lights changed " << shots.size() << " times";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::vector<Rect> around;
+            flakeRects(around);
+            const Surface shot = grab(area);
+            flakeRects(around);
+            if (shots.empty() || !shot.sameImage(shots.back())) {
+                shots.push_back(shot);
+                flakes.push_back(around);
+            }
+            // Flakes change the picture every 100 ms, a light only every 400 to 580: look
+            // for long enough that several lights have changed too.
+            return shots.size() >= 6 && std::chrono::steady_clock::now() - looking > std::chrono::milliseconds(1500);
+        },
+        20000))
+        << "the lights changed " << shots.size() << " times";
     for (std::size_t n = 0; n < shots.size(); ++n) {
         const auto underFlake = [&](int x, int y) {
             for (const Rect& f : flakes[n]) {
@@ -491,7 +498,8 @@ TEST_F(DesktopOnX11, LightsBlinkInWholeBlocksAtTheirPlacesOnAScaledTree) {
                 // A pixel that is neither the tree's nor the desktop's belongs to a light.
                 const Point d{x / k, y / k};
                 bool nearLight = false;
-                for (const Point& l : lights) nearLight = nearLight || (std::abs(d.x - l.x - 4) <= 8 && std::abs(d.y - l.y - 4) <= 8);
+                for (const Point& l : lights)
+                    nearLight = nearLight || (std::abs(d.x - l.x - 4) <= 8 && std::abs(d.y - l.y - 4) <= 8);
                 const bool tree = PictureRegion(kSnowyTree, 0, 0).contains(d.x, d.y);
                 astray += !nearLight && tree && p != PicturePixel(kSnowyTree, d.x, d.y);
             }
@@ -564,10 +572,12 @@ TEST_F(DesktopOnX11, AfterAResolutionChangeTheSceneRestsOnItsNewLineAndStaysReac
         ASSERT_TRUE(setMode(w, h)) << w << "x" << h;
         EXPECT_TRUE(WaitUntil([&] {
             const auto menu = WindowNamed(dpy(), "mpop", false);
-            const bool menuOnScreen = !menu || !menu->mapped || (menu->x + menu->width <= w && menu->y + menu->height <= h);
+            const bool menuOnScreen =
+                !menu || !menu->mapped || (menu->x + menu->width <= w && menu->y + menu->height <= h);
             return menuOnScreen && onLine(w, h);
-        })) << "with the menu open, " << w << "x" << h << ": tree " << Describe(treeShape()) << ", menu at "
-            << window("mpop").x << "," << window("mpop").y << (isMapped("mpop") ? " (open)" : "");
+        })) << "with the menu open, "
+            << w << "x" << h << ": tree " << Describe(treeShape()) << ", menu at " << window("mpop").x << ","
+            << window("mpop").y << (isMapped("mpop") ? " (open)" : "");
         if (isMapped("mpop")) {
             ASSERT_TRUE(keys({"Escape"}));
             ASSERT_TRUE(waitUnmapped("mpop"));
@@ -617,16 +627,15 @@ TEST_F(DesktopOnX11, TryingASizeAndGoingBackLeavesTheTreeWhereItStoodWithTheSnow
         EXPECT_TRUE(WaitUntil([&] { return snowAbout(c.x, y, c.k); }, 3000)) << "the snow is not about the tree";
     }
     // A resolution change moves the tree too, and the snow with it.
-    const struct {
-        int w, h, x;
-    } screens[] = {{1280, 800, 1280 - kTreeW}, {1920, 1080, 1280 - kTreeW}};
+    const struct { int w, h, x; } screens[] = {{1280, 800, 1280 - kTreeW}, {1920, 1080, 1280 - kTreeW}};
     for (const auto& c : screens) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         ASSERT_TRUE(setMode(c.w, c.h));
         const Region expected = PictureRegion(kSnowyTree, c.x, c.h - kTreeH);
         EXPECT_TRUE(WaitUntil([&] { return treeShape() == expected; }))
             << "tree " << Describe(treeShape()) << ", expected " << Describe(expected);
-        EXPECT_TRUE(WaitUntil([&] { return snowAbout(c.x, c.h - kTreeH, 1); }, 3000)) << "the snow is not about the tree";
+        EXPECT_TRUE(WaitUntil([&] { return snowAbout(c.x, c.h - kTreeH, 1); }, 3000))
+            << "the snow is not about the tree";
     }
     ASSERT_TRUE(openTreeMenu("mpop"));
     ASSERT_TRUE(keys({"Up", "Return"}));  // "終了"
@@ -705,8 +714,8 @@ TEST_F(DesktopOnX11, AStrutStretchingPastEveryScreenStillKeepsItsEdge) {
     open("1280x800x24", 0);
     const Window dock = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 0, 760, 1280, 40, 0, 0, 0x404040);
     const long strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0x7FFFFFFF};
-    XChangeProperty(dpy(), dock, XInternAtom(dpy(), "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(dpy(), dock, XInternAtom(dpy(), "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 12);
     XMapWindow(dpy(), dock);
     XSync(dpy(), False);
     start("1224");
@@ -735,8 +744,8 @@ TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUnti
         XSync(dpy(), False);
     };
     const auto newWindow = [&](int x, int y, int w, int h) {
-        const Window win = XCreateSimpleWindow(dpy(), root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                                               0, 0x202020);
+        const Window win =
+            XCreateSimpleWindow(dpy(), root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0, 0x202020);
         return win;
     };
     const auto hidden = [&] { return !isMapped("frmTree") && !isMapped("frmSNOW"); };
@@ -769,7 +778,8 @@ TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUnti
              XDestroyWindow(dpy(), w);
              XSync(dpy(), False);
          }},
-        {"a window put into full-screen state and out of it", [&] {
+        {"a window put into full-screen state and out of it",
+         [&] {
              setFullScreenState(half, true);
              return half;
          },
@@ -791,8 +801,8 @@ TEST_F(DesktopOnX11, AFullScreenWindowOfAnotherProgramHidesTheSceneAndFlakesUnti
         const Window w = c.arrive();
         EXPECT_TRUE(WaitUntil(hidden)) << c.what << ": the scene stayed";
         c.leave(w);
-        EXPECT_TRUE(WaitUntil(back)) << c.what << ": the scene did not come back whole; tree "
-                                     << Describe(treeShape()) << ", " << mappedCount("frmSNOW") << " flakes";
+        EXPECT_TRUE(WaitUntil(back)) << c.what << ": the scene did not come back whole; tree " << Describe(treeShape())
+                                     << ", " << mappedCount("frmSNOW") << " flakes";
     }
 
     // The user's choice keeps the scene on top: "オプション" → "全画面表示中は隠す" unchecked.
@@ -894,7 +904,8 @@ TEST_F(DesktopOnX11, AFullScreenWindowMappedWhileTheWatchIsDeafIsStillSeen) {
         ASSERT_TRUE(whileDeaf([&] {
             if (!w) w = cover();
             XMapWindow(dpy(), w);
-        })) << c.what << ": the watch was never deaf";
+        })) << c.what
+            << ": the watch was never deaf";
         EXPECT_TRUE(WaitUntil(hidden)) << c.what << ": the scene stayed over the full-screen window";
         XDestroyWindow(dpy(), w);
         XSync(dpy(), False);
@@ -1004,23 +1015,37 @@ protected:
         ASSERT_EQ(chown(runtime_.c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(chmod(runtime_.c_str(), 0700), 0);
         const std::string config = dir_.path() + "/sway.conf";
-        std::ofstream(config) << "output HEADLESS-1 resolution 1280x800 position 0 0 bg #3366aa solid_color\n"
-                                 "xwayland enable\n"
-                                 // Root may use this XWayland too; then say where it is.
-                                 "exec sh -c 'xhost +si:localuser:root && echo $DISPLAY > $XDG_RUNTIME_DIR/x-display'\n";
+        std::ofstream(config)
+            << "output HEADLESS-1 resolution 1280x800 position 0 0 bg #3366aa solid_color\n"
+               "xwayland enable\n"
+               // Root may use this XWayland too; then say where it is.
+               "exec sh -c 'xhost +si:localuser:root && echo $DISPLAY > $XDG_RUNTIME_DIR/x-display'\n";
         ASSERT_EQ(chmod(config.c_str(), 0644), 0);
-        asNobody_ = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "TERM", "env", "-i",
-                     "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_, "HOME=" + runtime_};
+        asNobody_ = {"setpriv",
+                     "--reuid=65534",
+                     "--regid=65534",
+                     "--clear-groups",
+                     "--pdeathsig",
+                     "TERM",
+                     "env",
+                     "-i",
+                     "PATH=/usr/bin:/bin",
+                     "XDG_RUNTIME_DIR=" + runtime_,
+                     "HOME=" + runtime_};
         std::vector<std::string> sway = asNobody_;
         sway.insert(sway.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway",
                                  "-c", config});
         compositor_ = std::make_unique<Child>(sway, std::vector<std::string>{}, dir_.path() + "/sway.log");
         std::string xDisplay;
-        ASSERT_TRUE(WaitUntil([&] {
-            xDisplay = ReadFile(runtime_ + "/x-display");
-            while (!xDisplay.empty() && std::isspace(static_cast<unsigned char>(xDisplay.back()))) xDisplay.pop_back();
-            return !xDisplay.empty();
-        }, 30000)) << "XWayland did not come up; sway's log: " << ReadFile(dir_.path() + "/sway.log");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                xDisplay = ReadFile(runtime_ + "/x-display");
+                while (!xDisplay.empty() && std::isspace(static_cast<unsigned char>(xDisplay.back())))
+                    xDisplay.pop_back();
+                return !xDisplay.empty();
+            },
+            30000))
+            << "XWayland did not come up; sway's log: " << ReadFile(dir_.path() + "/sway.log");
         for (const auto& entry : fs::directory_iterator(runtime_)) {
             const std::string file = entry.path().filename().string();
             if (file.rfind("wayland-", 0) == 0 && file.find('.') == std::string::npos) socket_ = file;
@@ -1045,8 +1070,10 @@ protected:
         Region scene;
         for (const TopWindow& w : ListTopWindows(dpy(), true)) {
             if (w.cls != "Pinewick" || !w.mapped) continue;
-            if (w.name == "frmSNOW") scene.unite(Region::fromRect({w.x - 2, w.y - 2, w.x + w.width + 2, w.y + w.height + 2}));
-            else scene.unite(ScreenShape(w));
+            if (w.name == "frmSNOW")
+                scene.unite(Region::fromRect({w.x - 2, w.y - 2, w.x + w.width + 2, w.y + w.height + 2}));
+            else
+                scene.unite(ScreenShape(w));
         }
         return scene;
     }
@@ -1074,7 +1101,8 @@ protected:
         EXPECT_TRUE(WaitUntil([&] {
             shot = output(name, scene);
             return PixelsNotOfScaledPicture(shot, {0, 0}, region, picture, at, 1) == 0;
-        })) << name << ": the output never showed the scene's new frame";
+        })) << name
+            << ": the output never showed the scene's new frame";
         return shot;
     }
     // Pixels of the output outside what the program showed that are not the wallpaper.
@@ -1110,7 +1138,8 @@ TEST_F(WaylandDesktop, TheWallpaperShowsEverywhereOutsideTheSceneAndTheMenus) {
     for (const Rect& r : tree.rects()) {
         for (int y = r.top; y < r.bottom; ++y) {
             for (int x = r.left; x < r.right; ++x) {
-                const bool covered = x >= menuRect.left && x < menuRect.right && y >= menuRect.top && y < menuRect.bottom;
+                const bool covered =
+                    x >= menuRect.left && x < menuRect.right && y >= menuRect.top && y < menuRect.bottom;
                 differing += !covered && shot.pixel(x, y) != PicturePixel(kSnowyTree, x - treeX, y - treeY);
             }
         }
@@ -1143,8 +1172,7 @@ TEST_F(WaylandDesktop, TheWallpaperShowsEverywhereOutsideTheSceneAndTheMenus) {
         << "the scene stayed over a full-screen window";
     XDestroyWindow(dpy(), player);
     XSync(dpy(), False);
-    EXPECT_TRUE(WaitUntil([&] { return isMapped("frmTree") && isMapped("frmBOX"); }))
-        << "the scene did not come back";
+    EXPECT_TRUE(WaitUntil([&] { return isMapped("frmTree") && isMapped("frmBOX"); })) << "the scene did not come back";
 }
 
 // An ornament hung on the tree, then tidied away: the tree's window shrinks back
@@ -1168,7 +1196,8 @@ TEST_F(WaylandDesktop, AnOrnamentTidiedAwayFromTheTreeLeavesNoTrace) {
         std::function<bool(const Region&)> hung;
     };
     const std::vector<Case> cases = {
-        {"on the tip, sticking out above the tree", {(tip.left + tip.right) / 2, tip.top},
+        {"on the tip, sticking out above the tree",
+         {(tip.left + tip.right) / 2, tip.top},
          [&](const Region& shape) { return shape.bounds().top < bare.bounds().top; }},
         {"at the left end of the middle row, within the tree's box", edge,
          [&](const Region& shape) { return shape != bare && shape.bounds() == bare.bounds(); }},

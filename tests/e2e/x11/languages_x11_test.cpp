@@ -115,8 +115,8 @@ public:
         const x11::Colour black(x_, 0x000000);
         draw(xd, black.xft());
         XftDrawDestroy(xd);
-        XImage* image = XGetImage(dpy, pixmap, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(dpy, pixmap, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
         Surface s(w, h, 0xFFFFFF);
         for (int y = 0; y < h; ++y) {
             for (int xx = 0; xx < w; ++xx) {
@@ -137,10 +137,12 @@ public:
     // The font's box for a character it lacks: glyph 0.
     Mask notdef(const x11::Font& font) const {
         const int size = font.height() * 2 + 8;
-        return Cropped(InkMask(render(size, size, [&](XftDraw* d, const XftColor* c) {
-            const FT_UInt glyph = 0;
-            XftDrawGlyphs(d, c, font.xft(), 4, 4 + font.ascent(), &glyph, 1);
-        }), 0));
+        return Cropped(InkMask(render(size, size,
+                                      [&](XftDraw* d, const XftColor* c) {
+                                          const FT_UInt glyph = 0;
+                                          XftDrawGlyphs(d, c, font.xft(), 4, 4 + font.ascent(), &glyph, 1);
+                                      }),
+                               0));
     }
 
 private:
@@ -175,7 +177,8 @@ protected:
             const auto tree = WindowNamed(dpy(), "frmTree", false);
             const auto box = WindowNamed(dpy(), "frmBOX", false);
             return tree && tree->mapped && box && !box->mapped;
-        })) << "Pinewick did not come up; its log: " << ReadFile(dir_.path() + "/pinewick.log");
+        })) << "Pinewick did not come up; its log: "
+            << ReadFile(dir_.path() + "/pinewick.log");
     }
     bool isMapped(const std::string& name) const {
         for (const TopWindow& w : WindowsNamed(dpy(), name, false)) {
@@ -199,8 +202,7 @@ protected:
         const auto tree = WindowNamed(dpy(), "frmTree");
         if (!tree) return false;
         const auto at = PointAwayFromFlakes(dpy(), ScreenShape(*tree));
-        return at && xdo({"mousemove", std::to_string(at->x), std::to_string(at->y), "click", "3"}) &&
-               waitMapped(menu);
+        return at && xdo({"mousemove", std::to_string(at->x), std::to_string(at->y), "click", "3"}) && waitMapped(menu);
     }
     const MenuItemInfo* item(const std::vector<MenuItemInfo>& items, TextId id) const {
         for (const MenuItemInfo& i : items) {
@@ -221,7 +223,8 @@ protected:
         EXPECT_TRUE(WaitUntil([&] {
             shot = GrabScreen(dpy(), w.x, w.y, w.width, w.height);
             return Cropped(InkMask(shot)).width > 0;
-        })) << w.name << " was never painted";
+        })) << w.name
+            << " was never painted";
         return shot;
     }
     // The captions of an open menu, its separators left out.
@@ -254,7 +257,8 @@ TEST_P(LanguagesOnX11, EveryCaptionIsDrawnWithGlyphsOfItsOwn) {
     noticeRequest.needs = x11::CodepointsOf(Text(TextId::AboutNotice));
     const x11::Font notice(scratch.x(), noticeRequest);
     // Short enough for its one line: the label is 2775 twips wide, at 15 twips a pixel.
-    EXPECT_LE(notice.textWidth(Text(TextId::AboutNotice)), 2775 / 15) << notice.family() << ": " << Text(TextId::AboutNotice);
+    EXPECT_LE(notice.textWidth(Text(TextId::AboutNotice)), 2775 / 15)
+        << notice.family() << ": " << Text(TextId::AboutNotice);
 
     // Each character of each text, drawn alone, is a glyph and not the box.
     for (const x11::Font* font : {static_cast<const x11::Font*>(ui.get()), &notice}) {
@@ -288,9 +292,9 @@ TEST_P(LanguagesOnX11, EveryCaptionIsDrawnWithGlyphsOfItsOwn) {
     ASSERT_TRUE(openTreeMenu("mpop"));
     const TopWindow menu = *mapped("mpop");
     const std::vector<MenuItemInfo> items = MenuItems(dpy(), menu);
-    EXPECT_EQ(captions(items), (std::vector<std::string>{Text(TextId::Decorate), Text(TextId::FreePlacement),
-                                                         Text(TextId::SceneType), Text(TextId::Options),
-                                                         Text(TextId::About), Text(TextId::Exit)}));
+    EXPECT_EQ(captions(items),
+              (std::vector<std::string>{Text(TextId::Decorate), Text(TextId::FreePlacement), Text(TextId::SceneType),
+                                        Text(TextId::Options), Text(TextId::About), Text(TextId::Exit)}));
     const Surface menuShot = painted(menu);
     expectNoNotdef(menuShot, box, "the menu");
 

@@ -66,16 +66,16 @@ protected:
     // Starts Pinewick from its own folder (so its settings file lands there) and waits
     // until start-up has shown the tree and hidden the toolbox.
     void start(const std::string& argument) {
-        program_ = std::make_unique<Child>(
-            std::vector<std::string>{dir_.path() + "/pinewick", argument},
-            std::vector<std::string>{"DISPLAY=" + display_.name(), "HOME=" + dir_.path(),
-                                     "XDG_CONFIG_HOME=" + dir_.path() + "/config"},
-            dir_.path() + "/pinewick.log");
+        program_ = std::make_unique<Child>(std::vector<std::string>{dir_.path() + "/pinewick", argument},
+                                           std::vector<std::string>{"DISPLAY=" + display_.name(), "HOME=" + dir_.path(),
+                                                                    "XDG_CONFIG_HOME=" + dir_.path() + "/config"},
+                                           dir_.path() + "/pinewick.log");
         ASSERT_TRUE(WaitUntil([&] {
             const auto tree = WindowNamed(dpy(), "frmTree", false);
             const auto box = WindowNamed(dpy(), "frmBOX", false);
             return tree && tree->mapped && box && !box->mapped && WindowNamed(dpy(), "frmDummy", false);
-        })) << "Pinewick did not come up; its log: " << ReadFile(dir_.path() + "/pinewick.log");
+        })) << "Pinewick did not come up; its log: "
+            << ReadFile(dir_.path() + "/pinewick.log");
     }
 
     TopWindow window(const std::string& name) const {
@@ -124,8 +124,8 @@ protected:
     }
     // Presses at `from`, moves there to `to` in steps, releases: a user's drag.
     bool drag(Point from, Point to) const {
-        std::vector<std::string> args{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1",
-                                      "sleep", "0.4"};
+        std::vector<std::string> args{
+            "mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1", "sleep", "0.4"};
         for (int k = 1; k <= 10; ++k) {
             args.insert(args.end(), {"mousemove", std::to_string(from.x + (to.x - from.x) * k / 10),
                                      std::to_string(from.y + (to.y - from.y) * k / 10), "sleep", "0.03"});
@@ -174,7 +174,8 @@ TEST_F(PinewickOnX11, FirstStartStandsTheSnowyTreeOnTheWorkAreaWithTwentyFalling
             if (f.mapped) first[f.id] = {f.x, f.y};
         }
         return first.size() == 20;
-    })) << first.size() << " flakes shown";
+    })) << first.size()
+        << " flakes shown";
     for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
         EXPECT_TRUE(f.overrideRedirect);
         EXPECT_GT(f.stackIndex, tree.stackIndex) << "a flake under the tree";
@@ -186,7 +187,8 @@ TEST_F(PinewickOnX11, FirstStartStandsTheSnowyTreeOnTheWorkAreaWithTwentyFalling
             if (first.count(f.id) && first[f.id] != Point{f.x, f.y}) moved.insert(f.id);
         }
         return moved.size() == 20;
-    })) << moved.size() << " of 20 flakes moved";
+    })) << moved.size()
+        << " of 20 flakes moved";
 }
 
 // The flakes move all the time on 24 December, and the watch of other windows does not
@@ -394,10 +396,10 @@ TEST_F(PinewickOnX11, MenusQuestionAndVersionDialogWorkByMouseAndKeyboard) {
         captions.push_back(i.caption);
         kinds.push_back(i.kind);
     }
-    EXPECT_EQ(captions, (std::vector<std::string>{"飾り付け", "配置Ｆｒｅｅ", "種類", "オプション", "-", "バージョン情報", "-",
-                                                  "終了"}));
-    EXPECT_EQ(kinds,
-              (std::vector<std::string>{"item", "item", "submenu", "submenu", "separator", "item", "separator", "item"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"飾り付け", "配置Ｆｒｅｅ", "種類", "オプション", "-",
+                                                  "バージョン情報", "-", "終了"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"item", "item", "submenu", "submenu", "separator", "item", "separator",
+                                               "item"}));
 
     // The captions on the screen are Japanese glyphs of a face that has them, each as wide as its text.
     Surface shot;

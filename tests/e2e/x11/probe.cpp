@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
             const Rect b = ScreenShape(w).bounds();
             std::printf("0x%08lx %-12s %-9s %4dx%-4d %+5d%+5d %-8s%s shape %zu rects %d,%d-%d,%d  \"%s\"\n", w.id,
                         w.name.c_str(), w.cls.c_str(), w.width, w.height, w.x, w.y, w.mapped ? "mapped" : "unmapped",
-                        w.overrideRedirect ? " override" : "", w.shaped ? w.shape.size() : 0, b.left, b.top,
-                        b.right, b.bottom, w.title.c_str());
+                        w.overrideRedirect ? " override" : "", w.shaped ? w.shape.size() : 0, b.left, b.top, b.right,
+                        b.bottom, w.title.c_str());
         }
     } else if (command == "shape" || command == "menu" || command == "close") {
         const auto w = WindowNamed(dpy, name, command == "shape");

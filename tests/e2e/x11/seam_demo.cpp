@@ -44,7 +44,8 @@ public:
         image_ = Surface(240, 160, 0xFF00FF);
         for (int y = 10; y < 150; ++y) {
             for (int x = 10; x < 230; ++x) {
-                image_.setPixel(x, y, static_cast<std::uint32_t>(((x * 255 / 240) << 16) | ((y * 255 / 160) << 8) | 0x60));
+                image_.setPixel(x, y,
+                                static_cast<std::uint32_t>(((x * 255 / 240) << 16) | ((y * 255 / 160) << 8) | 0x60));
             }
         }
         // An ellipse of one-pixel bands, with a hole: clicks there reach what lies below.
@@ -73,10 +74,9 @@ public:
 
         menuOwner_ = p_.createWindow("frmMenu", WindowKind::Hidden);
 
-        std::printf("screen %dx%d workarea %d twips %d folder %s name %s settings %s cmdline '%s'\n",
-                    p_.screenWidth(), p_.screenHeight(), p_.workAreaHeight(), p_.twipsPerPixelX(),
-                    p_.exeFolder().c_str(), p_.exeName().c_str(), p_.userSettingsFolder().c_str(),
-                    p_.commandLine().c_str());
+        std::printf("screen %dx%d workarea %d twips %d folder %s name %s settings %s cmdline '%s'\n", p_.screenWidth(),
+                    p_.screenHeight(), p_.workAreaHeight(), p_.twipsPerPixelX(), p_.exeFolder().c_str(),
+                    p_.exeName().c_str(), p_.userSettingsFolder().c_str(), p_.commandLine().c_str());
         std::fflush(stdout);
         if (mode == "menu") openMenu(Point{300, 300});
         if (mode == "message") runCommand(kMessage);
@@ -131,7 +131,8 @@ private:
     void runCommand(int id) {
         switch (id) {
             case kMessage: {
-                const MessageAnswer a = p_.messageBox("ツリーにある飾りを全て箱に戻しますか？", "PWK", MessageButtons::YesNo);
+                const MessageAnswer a =
+                    p_.messageBox("ツリーにある飾りを全て箱に戻しますか？", "PWK", MessageButtons::YesNo);
                 std::printf("answer %s\n", a == MessageAnswer::Yes ? "yes" : a == MessageAnswer::No ? "no" : "ok");
                 break;
             }
@@ -139,14 +140,21 @@ private:
                 p_.showDialog(VersionDialog());
                 std::printf("dialog closed\n");
                 break;
-            case kCheck: checked_ = !checked_; break;
-            case kTree: tree_ = true; break;
-            case kWreath: tree_ = false; break;
+            case kCheck:
+                checked_ = !checked_;
+                break;
+            case kTree:
+                tree_ = true;
+                break;
+            case kWreath:
+                tree_ = false;
+                break;
             case kExit:
                 std::printf("exit\n");
                 std::fflush(stdout);
                 p_.endProgram();
-            default: break;
+            default:
+                break;
         }
         std::fflush(stdout);
     }

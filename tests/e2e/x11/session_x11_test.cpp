@@ -95,7 +95,8 @@ protected:
             // Mapped and shaped: the menu is opened by a press on the shape.
             return tree && tree->mapped && !ScreenShape(*tree).empty() && box && !box->mapped &&
                    WindowNamed(dpy(), "frmDummy", false);
-        })) << "Pinewick did not come up; its log: " << ReadFile(logPath());
+        })) << "Pinewick did not come up; its log: "
+            << ReadFile(logPath());
     }
     std::string logPath() const { return dir_.path() + "/pinewick.log"; }
 
@@ -146,8 +147,8 @@ protected:
     void moveTree(int dx) const {
         const auto from = PointAwayFromFlakes(dpy(), ScreenShape(window("frmTree")));
         ASSERT_TRUE(from);
-        std::vector<std::string> args{"mousemove", std::to_string(from->x), std::to_string(from->y), "mousedown", "1",
-                                      "sleep", "0.4"};
+        std::vector<std::string> args{
+            "mousemove", std::to_string(from->x), std::to_string(from->y), "mousedown", "1", "sleep", "0.4"};
         for (int k = 1; k <= 10; ++k) {
             args.insert(args.end(), {"mousemove", std::to_string(from->x + dx * k / 10),
                                      std::to_string(from->y - 60 * k / 10), "sleep", "0.03"});
@@ -176,8 +177,8 @@ protected:
 // into every slot, so a file with some of them and not others is a mixed save. The
 // ballast makes each save take long enough to be killed in the middle.
 std::string OldSettings() {
-    std::string text = "[ItemTree]\nTYPE=Tree\nX=" + std::to_string(kTreeX * 15) + "\nY=" +
-                       std::to_string(kTreeY * 15) + "\nFREE=OFF\n";
+    std::string text = "[ItemTree]\nTYPE=Tree\nX=" + std::to_string(kTreeX * 15) +
+                       "\nY=" + std::to_string(kTreeY * 15) + "\nFREE=OFF\n";
     for (int slot = 1; slot <= kSlots; ++slot) {
         text += "[Item" + std::to_string(slot) + "]\nINBOX=True\nX=" + std::to_string(40 + slot) +
                 "\nY=" + std::to_string(30 + slot) + "\n";
@@ -278,9 +279,9 @@ TEST_F(SessionOnX11, ASecondStartOnTheSameSettingsRaisesTheFirstCopysTreeAndEnds
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = 0x336699;
-    const Window cover = XCreateWindow(dpy(), DefaultRootWindow(dpy()), kTreeX - 20, kTreeY - 20, kTreeW + 40,
-                                       kTreeH + 20, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    const Window cover =
+        XCreateWindow(dpy(), DefaultRootWindow(dpy()), kTreeX - 20, kTreeY - 20, kTreeW + 40, kTreeH + 20, 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(dpy(), cover);
     XSync(dpy(), False);
     const auto treeAboveCover = [&] { return StandsAbove(dpy(), "frmTree", cover); };
@@ -470,14 +471,15 @@ TEST_F(SessionOnX11, TheVersionDialogGrowsWithItsFontsAndShowsEveryLineWhole) {
         ASSERT_TRUE(RunOnDisplay(display_.name(), {"xrdb", "-merge", resources}));
         const int k = (dpi + 48) / 96;
         // The scene takes the new scale first: then the dialog is made at the new dpi too.
-        ASSERT_TRUE(WaitUntil([&] { 
+        ASSERT_TRUE(WaitUntil([&] {
             return ScreenShape(window("frmTree")).bounds().height() == PictureRegion(28, 0, 0).bounds().height() * k;
-        }))
-            << dpi << " dpi: the scene did not take its scale";
+        })) << dpi
+            << " dpi: the scene did not take its scale";
         ASSERT_TRUE(openTreeMenu("mpop")) << dpi;
         const auto about = menuItem("mpop", "バージョン情報");
         ASSERT_TRUE(about);
-        ASSERT_TRUE(xdo({"mousemove", std::to_string(about->centreX()), std::to_string(about->centreY()), "click", "1"}));
+        ASSERT_TRUE(
+            xdo({"mousemove", std::to_string(about->centreX()), std::to_string(about->centreY()), "click", "1"}));
         ASSERT_TRUE(WaitUntil([&] { return isMapped("frm_Version"); })) << dpi;
         const TopWindow dialog = window("frm_Version");
         // Twips to this dialog's pixels.
@@ -490,7 +492,8 @@ TEST_F(SessionOnX11, TheVersionDialogGrowsWithItsFontsAndShowsEveryLineWhole) {
         ASSERT_TRUE(WaitUntil([&] {
             shot = GrabScreen(dpy(), dialog.x, dialog.y, dialog.width, dialog.height);
             return !InkBounds(shot, notice).empty();
-        })) << dpi << " dpi: no notice drawn";
+        })) << dpi
+            << " dpi: no notice drawn";
         SaveShot(shot, "x11-version-dialog-" + std::to_string(dpi) + "dpi");
         const std::uint32_t face = shot.pixel(1, dialog.height - 1);
         int onTheEdge = 0;
@@ -510,8 +513,8 @@ TEST_F(SessionOnX11, TheVersionDialogGrowsWithItsFontsAndShowsEveryLineWhole) {
         const Rect around{button.left - px(90), 0, dialog.width, px(870)};
         const Rect ok = InkBounds(shot, around);
         ASSERT_FALSE(ok.empty()) << dpi << " dpi: no OK";
-        EXPECT_EQ(Intersect(ok, button), ok) << dpi << " dpi: OK at " << ok.left << "," << ok.top << "-" << ok.right << ","
-                                             << ok.bottom << " spills over its button " << button.left << ","
+        EXPECT_EQ(Intersect(ok, button), ok) << dpi << " dpi: OK at " << ok.left << "," << ok.top << "-" << ok.right
+                                             << "," << ok.bottom << " spills over its button " << button.left << ","
                                              << button.top << "-" << button.right << "," << button.bottom;
         ASSERT_TRUE(keys({"Return"}));
         ASSERT_TRUE(WaitUntil([&] { return !isMapped("frm_Version"); })) << dpi;

@@ -52,7 +52,8 @@ protected:
             const auto tree = WindowNamed(dpy(), "frmTree", false);
             return tree && tree->mapped && !ScreenShape(*tree).empty() && WindowNamed(dpy(), "frmBOX", false) &&
                    WindowNamed(dpy(), "frmDummy", false);
-        })) << "Pinewick did not come up; its log: " << ReadFile(logPath());
+        })) << "Pinewick did not come up; its log: "
+            << ReadFile(logPath());
     }
     TopWindow window(const std::string& name) const {
         const auto w = WindowNamed(dpy(), name);
@@ -70,7 +71,8 @@ protected:
         const Surface shot = GrabScreen(dpy(), box.left, box.top, box.right - box.left, box.bottom - box.top);
         for (int py = box.top; py < box.bottom; ++py)
             for (int px = box.left; px < box.right; ++px)
-                if (shape.contains(px, py) && shot.pixel(px - box.left, py - box.top) != PicturePixel(picture, px - x, py - y))
+                if (shape.contains(px, py) &&
+                    shot.pixel(px - box.left, py - box.top) != PicturePixel(picture, px - x, py - y))
                     return false;
         return true;
     }
@@ -85,15 +87,17 @@ TEST_F(SettingsOnX11, AnOlderFilesOrnamentsStayOnTheTreeAfterARun) {
     const int on[2][2] = {{10, 30}, {22, 48}};  // pixels from the tree's corner
     std::string legacy = "[ItemTree]\nFREE=OFF\n";
     for (int i = 0; i < 2; ++i) {
-        legacy += "[Item" + std::to_string(i + 1) + "]\nINBOX=False\nType=" + std::to_string(i) + "\nX=" +
-                  std::to_string((kTreeX + on[i][0]) * 15) + "\nY=" + std::to_string((kTreeY + on[i][1]) * 15) + "\n";
+        legacy += "[Item" + std::to_string(i + 1) + "]\nINBOX=False\nType=" + std::to_string(i) +
+                  "\nX=" + std::to_string((kTreeX + on[i][0]) * 15) +
+                  "\nY=" + std::to_string((kTreeY + on[i][1]) * 15) + "\n";
     }
     const struct {
         const char* name;
         std::function<void()> end;
     } ends[] = {
         {"close request", [&] { SendDeleteWindow(dpy(), window("frmTree").id); }},
-        {"--quit", [&] {
+        {"--quit",
+         [&] {
              auto quit = launch({"--quit"}, dir_.path() + "/quit.log");
              EXPECT_EQ(quit->wait(15000), std::optional<int>(0));
          }},
@@ -151,7 +155,8 @@ TEST_F(SettingsOnX11, AFileItCouldNotReadWholeIsLeftAsItIsAndTheEndIsNoSuccess) 
         test::WriteFile(iniPath(), c.file);
         if (c.unprivileged) {
             // Mode 000 for a moment, as the user's own file: readable again once the tree is up.
-            for (const std::string& p : {dir_.path(), exe(), iniPath()}) ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+            for (const std::string& p : {dir_.path(), exe(), iniPath()})
+                ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
             ASSERT_EQ(chmod(iniPath().c_str(), 0), 0);
         }
         start(c.unprivileged);
