@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/Region.h"
+#include "runtime/Result.h"
 #include "runtime/Surface.h"
 
 namespace pw {
@@ -208,8 +209,8 @@ public:
     // Replaces the whole file at once: a kill at any moment leaves the old file or the
     // new one. Never replaces a read-only file or a link owned by someone else; a new
     // file gets the user's umask. The program writes only a file it read whole (or that
-    // is not there). "" when done, else why not.
-    virtual std::string replaceSettingsFile(const std::string& path, const std::string& bytes) = 0;
+    // is not there).
+    virtual Result replaceSettingsFile(const std::string& path, const std::string& bytes) = 0;
     // One writer per settings file: true when this copy holds the file now (or the
     // system cannot tell), false when another running copy does.
     virtual bool lockSettingsFile(const std::string& path) = 0;
@@ -220,9 +221,9 @@ public:
 
     // --- starting with the desktop ---
     // Whether the desktop starts the program when the user logs in (what is really
-    // there: XDG autostart entry, the Run key), and setting it; false when it failed.
+    // there: XDG autostart entry, the Run key), and setting it.
     virtual bool startsWithDesktop() { return false; }
-    virtual bool setStartWithDesktop(bool /*on*/) { return false; }
+    virtual Result setStartWithDesktop(bool /*on*/) { return Result::Failed("this system starts no program at log-in"); }
 };
 
 }  // namespace pw

@@ -102,7 +102,7 @@ SettingsStore::Loaded SettingsStore::load(const std::string& path, ini::IniDocum
     return out;
 }
 
-std::string SettingsStore::replace(const std::string& path, const ini::IniDocument& doc) {
+Result SettingsStore::replace(const std::string& path, const ini::IniDocument& doc) {
     return platform_->replaceSettingsFile(path, doc.serialize());
 }
 
@@ -130,11 +130,12 @@ bool SettingsStore::save() {
     if (now.doc && now.whole) {
         for (const Edit& e : edits_) now.doc->set(e.section, e.key, e.value);
         doc_ = std::move(*now.doc);  // the file as it is now, with the edits
-        reason = replace(path_, doc_);
-        if (reason.empty()) {
+        Result replaced = replace(path_, doc_);
+        if (replaced) {
             edits_.clear();
             return true;
         }
+        reason = std::move(replaced.reason);
         // The program's folder would not take it: the file just read, with the edits,
         // goes to the per-user file, which holds the settings from now on.
         if (!userPath_.empty()) return saveToUserFile();
@@ -154,13 +155,14 @@ bool SettingsStore::saveToUserFile() {
     const Loaded there = load(userPath_);
     std::string reason = there.reason;
     if (there.doc && there.whole) {
-        reason = replace(userPath_, doc_);
-        if (reason.empty()) {
+        Result replaced = replace(userPath_, doc_);
+        if (replaced) {
             path_ = userPath_;
             userPath_.clear();
             edits_.clear();
             return true;
         }
+        reason = std::move(replaced.reason);
     }
     tellOnce(userPath_, reason);
     return false;

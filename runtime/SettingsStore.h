@@ -57,7 +57,7 @@ private:
     // The document of the file at `path` as it is on disk now; a read one takes the
     // place of `release` (only one large document at a time).
     Loaded load(const std::string& path, ini::IniDocument* release = nullptr);
-    std::string replace(const std::string& path, const ini::IniDocument& doc);
+    Result replace(const std::string& path, const ini::IniDocument& doc);
     void tellOnce(const std::string& path, const std::string& reason);
     bool save();
     bool saveToUserFile();

@@ -35,6 +35,8 @@ enum class TextId {
     SaveUnreadAtStart,
     SaveNoFolder,
     SaveFileInUse,
+    AutostartOnFailed,
+    AutostartOffFailed,
     Yes,
     No,
     Ok,

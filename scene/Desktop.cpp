@@ -3,6 +3,7 @@
 #include "engine/mod_RGN_UserFunction.h"
 #include "model/Pictures.h"
 #include "runtime/Numeric.h"
+#include "runtime/Texts.h"
 #include "scene/Scene.h"
 #include "settings/Placement.h"
 #include "settings/Settings.h"
@@ -130,7 +131,11 @@ void ShowWhatStartsWithTheDesktop() { frmMenu().mAutostart.Checked = Runtime::ge
 
 void StartWithDesktopCommand() {
     Platform& p = Runtime::get().platform();
-    p.setStartWithDesktop(!p.startsWithDesktop());
+    const bool on = !p.startsWithDesktop();
+    // The menu's check mark alone would not tell that nothing changed.
+    if (const Result set = p.setStartWithDesktop(on); !set)
+        MsgBox(std::string(Text(on ? TextId::AutostartOnFailed : TextId::AutostartOffFailed)) + "\n\n" + set.reason,
+               MessageButtons::Ok);
     ShowWhatStartsWithTheDesktop();
 }
 

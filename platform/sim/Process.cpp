@@ -112,7 +112,7 @@ SettingsFileRead SimPlatform::readSettingsFile(const std::string& path) {
     return r;
 }
 
-std::string SimPlatform::replaceSettingsFile(const std::string& path, const std::string& bytes) {
+Result SimPlatform::replaceSettingsFile(const std::string& path, const std::string& bytes) {
     namespace fs = std::filesystem;
     const std::string temp = path + ".tmp-sim";
     {
@@ -120,17 +120,17 @@ std::string SimPlatform::replaceSettingsFile(const std::string& path, const std:
         if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
             std::error_code ec;
             fs::remove(temp, ec);
-            return "cannot write " + temp;
+            return Result::Failed("cannot write " + temp);
         }
     }
     std::error_code ec;
     fs::rename(temp, path, ec);
     if (ec) {
         fs::remove(temp, ec);
-        return "cannot replace " + path;
+        return Result::Failed("cannot replace " + path);
     }
     savedFiles_.push_back(path);
-    return "";
+    return {};
 }
 
 void SimPlatform::failReads(const std::string& path, bool fail) {

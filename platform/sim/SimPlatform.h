@@ -114,15 +114,15 @@ public:
     bool settingsBesideProgram() override { return !config_.installed; }
     char pathSeparator() override { return '/'; }
     SettingsFileRead readSettingsFile(const std::string& path) override;
-    std::string replaceSettingsFile(const std::string& path, const std::string& bytes) override;
+    Result replaceSettingsFile(const std::string& path, const std::string& bytes) override;
     bool lockSettingsFile(const std::string& path) override;
     void removeStaleTempFiles(const std::string& path) override;
     void wakeRunningCopy() override { ++wakesSent_; }
     bool startsWithDesktop() override { return autostart_; }
-    bool setStartWithDesktop(bool on) override {
-        if (refuseAutostart_) return false;
+    Result setStartWithDesktop(bool on) override {
+        if (refuseAutostart_) return Result::Failed("the simulated desktop refuses");
         autostart_ = on;
-        return true;
+        return {};
     }
     // The desktop's own record of starting the program, as another tool may change it.
     void setAutostartEntry(bool on) { autostart_ = on; }

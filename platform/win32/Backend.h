@@ -141,13 +141,13 @@ public:
     bool settingsBesideProgram() override { return !InstalledIn(exeFolder()); }
     char pathSeparator() override { return '\\'; }
     SettingsFileRead readSettingsFile(const std::string& path) override;
-    std::string replaceSettingsFile(const std::string& path, const std::string& bytes) override;
+    Result replaceSettingsFile(const std::string& path, const std::string& bytes) override;
     bool lockSettingsFile(const std::string& path) override;
     void removeStaleTempFiles(const std::string& path) override { RemoveStaleTempFiles(path); }
     void wakeRunningCopy() override;
 
     bool startsWithDesktop() override;
-    bool setStartWithDesktop(bool on) override;
+    Result setStartWithDesktop(bool on) override;
 
     LRESULT windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void flush() {

@@ -509,7 +509,7 @@ SettingsFileRead Win32Platform::readSettingsFile(const std::string& path) {
     return out;
 }
 
-std::string Win32Platform::replaceSettingsFile(const std::string& path, const std::string& bytes) {
+Result Win32Platform::replaceSettingsFile(const std::string& path, const std::string& bytes) {
     // The per-user folder is made only now, when a file is written into it.
     if (const auto user = UserSettingsFolder()) {
         const std::wstring wide = Widen(path);
@@ -518,10 +518,10 @@ std::string Win32Platform::replaceSettingsFile(const std::string& path, const st
         std::string reason;
         if (CompareStringOrdinal(folder.c_str(), -1, Widen(*user).c_str(), -1, TRUE) == CSTR_EQUAL &&
             !MakeUserSettingsFolder(*user, &reason))
-            return reason;
+            return Result::Failed(reason);
     }
-    const SaveResult result = ReplaceSettingsFile(path, bytes);
-    if (!result.ok) return result.reason;
+    Result result = ReplaceSettingsFile(path, bytes);
+    if (!result.ok) return result;
     // The first save made the file: from now on its own ID is locked too.
     if (const auto lock = locks_.find(path); lock != locks_.end()) {
         lock->second.addFileLock(path);
@@ -719,7 +719,7 @@ bool Win32Platform::startsWithDesktop() {
     return CompareStringOrdinal(path.c_str(), -1, ModuleFileName().c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-bool Win32Platform::setStartWithDesktop(bool on) {
+Result Win32Platform::setStartWithDesktop(bool on) {
     HKEY key = nullptr;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
     if (status == ERROR_SUCCESS) {
@@ -734,16 +734,8 @@ bool Win32Platform::setStartWithDesktop(bool on) {
         }
         RegCloseKey(key);
     }
-    if (status == ERROR_SUCCESS) return true;
-    // The menu's check mark alone would not tell that nothing changed.
-    const bool ja = Language() == "ja";
-    const std::string what =
-        ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
-           : (on ? "Pinewick could not be set to start at login."
-                 : "Pinewick could not be kept from starting at login.");
-    messageBox(what + "\n\nHKEY_CURRENT_USER\\" + Narrow(kRunKey) + "\n" + ErrorText(static_cast<DWORD>(status)), "PWK",
-               MessageButtons::Ok);
-    return false;
+    if (status == ERROR_SUCCESS) return {};
+    return Result::Failed("HKEY_CURRENT_USER\\" + Narrow(kRunKey) + "\n" + ErrorText(static_cast<DWORD>(status)));
 }
 
 }  // namespace pw::win32

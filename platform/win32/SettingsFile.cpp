@@ -258,7 +258,7 @@ SettingsRead ReadSettingsFile(const std::string& path) {
     return r;
 }
 
-SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read) {
+Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read) {
     const Resolved resolved = Resolve(Widen(path));
     if (!resolved.ok) return {false, resolved.reason};
     const std::wstring& target = resolved.path;
@@ -287,7 +287,7 @@ SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, 
     const auto fail = [&](const std::string& what, DWORD error) {
         out.reset();
         DeleteFileW(temp.c_str());
-        return SaveResult{false, Because(what, error)};
+        return Result{false, Because(what, error)};
     };
     if (!WriteAll(out.get(), bytes)) return fail("cannot write " + Narrow(temp), GetLastError());
     if (read != nullptr && !read->complete) {

@@ -16,6 +16,8 @@
 
 #include "runtime/IniDocument.h"
 
+#include "runtime/Result.h"
+
 namespace pw::win32 {
 
 // The document's cap and a few bytes more, so that a line break the cap splits is
@@ -40,11 +42,6 @@ struct SettingsRead {
 
 SettingsRead ReadSettingsFile(const std::string& path);
 
-struct SaveResult {
-    bool ok = false;
-    std::string reason;
-    explicit operator bool() const { return ok; }
-};
 
 // Replaces the file with `bytes`: a temporary file in the same folder
 // (".<name>.tmp-<pid>-<start>-<n>", start: the process's creation time, so that a
@@ -53,7 +50,7 @@ struct SaveResult {
 // MoveFileExW (replace, write-through). A kill at any moment leaves the old file or
 // the new one. When `read` is the incomplete read the bytes came from, the rest of the
 // old file past read->bytes is appended unchanged.
-SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read = nullptr);
+Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read = nullptr);
 
 // Removes the temporary files that saves of `path` left behind when their process
 // died; returns how many.

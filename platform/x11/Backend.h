@@ -5,7 +5,7 @@
 #include "platform/x11/Context.h"
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
-#include "platform/posix/SettingsSeam.h"
+#include "platform/os/posix/SettingsSeam.h"
 #include "runtime/Numeric.h"
 #include "runtime/Platform.h"
 
@@ -76,14 +76,14 @@ public:
     bool settingsBesideProgram() override { return posix::SettingsSeam::besideProgram(exeFolder()); }
     char pathSeparator() override { return '/'; }
     SettingsFileRead readSettingsFile(const std::string& path) override { return settingsFile_.read(path); }
-    std::string replaceSettingsFile(const std::string& path, const std::string& bytes) override {
+    Result replaceSettingsFile(const std::string& path, const std::string& bytes) override {
         return settingsFile_.replace(path, bytes);
     }
     bool lockSettingsFile(const std::string& path) override { return settingsFile_.lock(path); }
     void removeStaleTempFiles(const std::string& path) override { settingsFile_.removeStaleTempFiles(path); }
     void wakeRunningCopy() override;    // Copies.cpp
     bool startsWithDesktop() override;  // Process.cpp
-    bool setStartWithDesktop(bool on) override;
+    Result setStartWithDesktop(bool on) override;
 
 private:
     posix::SettingsSeam settingsFile_;

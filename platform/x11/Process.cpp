@@ -2,7 +2,7 @@
 // and their work areas, the full-screen windows of others; the executable's folder
 // and name, ending at once, the settings file.
 #include "platform/x11/Backend.h"
-#include "platform/posix/Autostart.h"
+#include "platform/os/posix/Autostart.h"
 #include "runtime/Texts.h"
 
 #include <X11/Xatom.h>
@@ -268,21 +268,14 @@ bool X11Platform::startsWithDesktop() {
     return path && posix::AutostartIsOn(*path);
 }
 
-bool X11Platform::setStartWithDesktop(bool on) {
+Result X11Platform::setStartWithDesktop(bool on) {
     const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     std::string reason =
         !path ? "neither XDG_CONFIG_HOME nor HOME names a folder" : "the program's own path is unknown";
-    if (path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath, &reason)) return true;
-    // The menu's check mark alone would not tell that nothing changed.
-    const bool ja = Language() == "ja";
-    const std::string what =
-        ja ? (on ? "ログイン時に起動するようにできませんでした。" : "ログイン時の起動を止められませんでした。")
-           : (on ? "Pinewick could not be set to start at login."
-                 : "Pinewick could not be kept from starting at login.");
+    if (path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath, &reason)) return {};
     std::fprintf(stderr, "pinewick: %s: %s\n", on ? "cannot start at login" : "cannot stop starting at login",
                  reason.c_str());
-    messageBox(what + "\n\n" + reason, "PWK", MessageButtons::Ok);
-    return false;
+    return Result::Failed(reason);
 }
 
 std::string X11Platform::userLanguage() { return EnvironmentLanguages(); }

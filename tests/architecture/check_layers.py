@@ -3,6 +3,9 @@
 
     app -> scene -> {snow, settings} -> model -> engine -> runtime <- platform/*
 
+The platform wing: platform/common (no OS at all) below every backend, platform/os/<os>
+(the operating system's services) below the backends of that system alone.
+
 Each rule has a name, printed with every violation, so a failure says what it broke.
 Run: check_layers.py [--root DIR]   (exit status 1 when anything runs against the order)
 """
@@ -14,9 +17,10 @@ import sys
 # The portable layers, lowest first. A file may include its own folder or a lower rank.
 RANK = {"runtime": 0, "engine": 1, "model": 2, "snow": 3, "settings": 3, "scene": 4, "app": 5}
 PORTABLE = ("runtime", "engine", "model", "snow", "settings", "scene")
-BACKENDS = ("sim", "x11", "win32", "posix")
-# Backends that reach the OS through the shared POSIX files.
-USES_POSIX = ("sim", "x11")
+BACKENDS = ("sim", "x11", "wayland", "win32", "common", "posix", "windows")
+# Which backends stand on which operating system's services. The simulated backend
+# stands for either, as its host is.
+OS_OF = {"os/posix": ("sim", "x11", "wayland"), "os/windows": ("sim", "win32")}
 TARGET = {"runtime": "pw_runtime", "engine": "pw_engine", "model": "pw_model", "snow": "pw_snow",
           "settings": "pw_settings", "scene": "pw_scene"}
 
@@ -34,9 +38,18 @@ def place(rel: pathlib.PurePosixPath):
     top = rel.parts[0]
     if top in RANK:
         return top, None
+    if top == "platform" and len(rel.parts) > 3 and rel.parts[1] == "os":
+        return "platform", "os/" + rel.parts[2]
     if top == "platform" and len(rel.parts) > 2:
         return "platform", rel.parts[1]
     return None
+
+
+def wing(parts):
+    """The part of the platform wing an include names: a backend, "common" or "os/<os>"."""
+    if len(parts) > 3 and parts[1] == "os":
+        return "os/" + parts[2]
+    return parts[1]
 
 
 def check_include(rel, layer, backend, target, quoted):
@@ -44,6 +57,8 @@ def check_include(rel, layer, backend, target, quoted):
     if not quoted:
         if (layer in PORTABLE) and OS_HEADER.match(target):
             return "no-os-header: portable code reaches the OS only through runtime/Platform.h"
+        if backend == "common" and OS_HEADER.match(target):
+            return "no-os-header: platform/common is the logic every backend shares, with no OS under it"
         return None
     parts = pathlib.PurePosixPath(target).parts
     if len(parts) < 2:
@@ -57,8 +72,19 @@ def check_include(rel, layer, backend, target, quoted):
         if to == "runtime":
             return None
         if to == "platform" and len(parts) > 2:
-            if parts[1] == backend or (parts[1] == "posix" and backend in USES_POSIX):
+            there = wing(parts)
+            if there == backend:
                 return None
+            if there == "common":
+                return None
+            if backend == "common":
+                return "common-below-all: platform/common includes no backend and no OS service"
+            if there in OS_OF:
+                if backend in OS_OF[there]:
+                    return None
+                if backend.startswith("os/"):
+                    return "common-below-all: one OS's services include no other's"
+                return f"os-of-its-backends: {there}/ serves only the backends of that system"
             return "backend-twins: a backend includes no other backend"
         return "backend-below-program: a backend includes only runtime/ and its OS"
     if to == "platform":

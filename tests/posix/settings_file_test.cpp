@@ -1,8 +1,8 @@
 // The settings file on a POSIX disk: reading, the atomic replace and what it refuses,
 // clean-up after killed saves, the per-user folder and the one-writer lock.
-#include "platform/posix/SettingsFile.h"
-#include "platform/posix/Autostart.h"
-#include "platform/posix/SettingsSeam.h"
+#include "platform/os/posix/SettingsFile.h"
+#include "platform/os/posix/Autostart.h"
+#include "platform/os/posix/SettingsSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -359,7 +359,7 @@ TEST_F(SettingsFile, AKillAtAnyMomentLeavesTheOldFileOrTheNew) {
     for (int trial = 0; trial < 30; ++trial) {
         const pid_t child = ::fork();
         if (child == 0) {
-            for (int i = 0;; ++i) ReplaceSettingsFile(ini_, i % 2 ? a : b);
+            for (int i = 0;; ++i) (void)ReplaceSettingsFile(ini_, i % 2 ? a : b);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 30000));
         ::kill(child, SIGKILL);
@@ -867,7 +867,7 @@ TEST_F(Seam, ThePerUserFolderIsMadeByTheFirstSaveThere) {
     EXPECT_FALSE(exists(dir_ + "/config")) << "a start made the per-user folder";
 
     ::umask(0);
-    EXPECT_EQ(seam.replace(file, "[S]\n"), "");
+    EXPECT_TRUE(seam.replace(file, "[S]\n").ok);
     EXPECT_EQ(ModeOf(dir_ + "/config"), 0700u);
     EXPECT_EQ(ModeOf(user_), 0700u);
     EXPECT_EQ(Slurp(file), "[S]\n");
@@ -909,7 +909,7 @@ TEST_F(Seam, AnInstalledCopyTouchesNothingInItsOwnFolder) {
     EXPECT_EQ(seam.read(beside).state, pw::SettingsFileRead::State::kMissing) << "root's old file is not read";
     EXPECT_TRUE(seam.lock(beside));
     seam.removeStaleTempFiles(beside);
-    EXPECT_FALSE(seam.replace(beside, "[S]\n").empty());
+    EXPECT_FALSE(seam.replace(beside, "[S]\n").ok);
     EXPECT_EQ(names(dir_ + "/bin"), before);
     EXPECT_EQ(Slurp(beside), "[Root]\nK=1\n");
     // A portable copy (no marker) keeps its file beside itself.
@@ -919,7 +919,7 @@ TEST_F(Seam, AnInstalledCopyTouchesNothingInItsOwnFolder) {
     portable.userFolder(dir_ + "/bin", "PWK");
     EXPECT_EQ(portable.read(beside).bytes, "[Root]\nK=1\n");
     EXPECT_TRUE(portable.lock(beside));
-    EXPECT_EQ(portable.replace(beside, "[S]\n"), "");
+    EXPECT_TRUE(portable.replace(beside, "[S]\n").ok);
     EXPECT_EQ(Slurp(beside), "[S]\n");
 }
 
@@ -929,7 +929,7 @@ TEST_F(Seam, TheBusyFileIsNamedAsThisCopyKnowsIt) {
     ASSERT_EQ(::link((dir_ + "/bin/PWK.ini").c_str(), (dir_ + "/other/PWK.ini").c_str()), 0);
     pw::posix::SettingsSeam first, second;
     ASSERT_TRUE(first.lock(dir_ + "/bin/PWK.ini"));
-    EXPECT_EQ(first.replace(dir_ + "/bin/PWK.ini", "[S]\nK=1\n"), "");
+    EXPECT_TRUE(first.replace(dir_ + "/bin/PWK.ini", "[S]\nK=1\n").ok);
     ASSERT_EQ(::unlink((dir_ + "/other/PWK.ini").c_str()), 0);
     ASSERT_EQ(::link((dir_ + "/bin/PWK.ini").c_str(), (dir_ + "/other/PWK.ini").c_str()), 0);
     EXPECT_FALSE(second.lock(dir_ + "/other/PWK.ini")) << "the saved file, by another name";

@@ -317,7 +317,11 @@ TEST(StartWithDesktop, TheCheckMarkShowsWhatTheDesktopHoldsAndTheItemChangesIt) 
     EXPECT_FALSE(autostartItem().checked);
     // A desktop that refuses: the mark stays as it really is.
     r.sim().refuseAutostart(true);
+    const std::size_t shown = r.sim().messagesShown().size();
     r.chooseOnScene({"オプション", "ログイン時に起動"});
+    ASSERT_EQ(r.sim().messagesShown().size(), shown + 1) << "the user is told that nothing changed";
+    EXPECT_NE(r.sim().messagesShown().back().text.find("ログイン時に起動するようにできませんでした。"), std::string::npos);
+    EXPECT_NE(r.sim().messagesShown().back().text.find("the simulated desktop refuses"), std::string::npos);
     r.chooseOnScene({});
     EXPECT_FALSE(autostartItem().checked);
     EXPECT_TRUE(r.run().iniText().find("utostart") == std::string::npos);  // kept by the desktop, not in the file

@@ -80,14 +80,14 @@ public:
     bool settingsBesideProgram() override { return sim_.settingsBesideProgram(); }
     char pathSeparator() override { return sim_.pathSeparator(); }
     SettingsFileRead readSettingsFile(const std::string& path) override { return sim_.readSettingsFile(path); }
-    std::string replaceSettingsFile(const std::string& path, const std::string& bytes) override {
+    Result replaceSettingsFile(const std::string& path, const std::string& bytes) override {
         return sim_.replaceSettingsFile(path, bytes);
     }
     bool lockSettingsFile(const std::string& path) override { return sim_.lockSettingsFile(path); }
     void removeStaleTempFiles(const std::string& path) override { sim_.removeStaleTempFiles(path); }
     void wakeRunningCopy() override { sim_.wakeRunningCopy(); }
     bool startsWithDesktop() override { return sim_.startsWithDesktop(); }
-    bool setStartWithDesktop(bool on) override { return sim_.setStartWithDesktop(on); }
+    Result setStartWithDesktop(bool on) override { return sim_.setStartWithDesktop(on); }
 
 private:
     std::string nameOf(WindowId window) const;

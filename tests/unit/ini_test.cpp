@@ -24,7 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/SettingsFile.h"
+#include "platform/os/posix/SettingsFile.h"
 #endif
 
 namespace fs = std::filesystem;

@@ -32,7 +32,7 @@ const bool kReplaceLoop = [] {
     const std::string path = Narrow(argv[2]);
     const HANDLE started = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
     for (int i = 0;; ++i) {
-        ReplaceSettingsFile(path, i % 2 ? kContentA : kContentB);
+        (void)ReplaceSettingsFile(path, i % 2 ? kContentA : kContentB);
         if (i == 0 && started != nullptr) SetEvent(started);
     }
 }();
@@ -125,7 +125,7 @@ TEST_F(SettingsFileWin32, ReadsAndReplacesWhole) {
 TEST_F(SettingsFileWin32, AReadOnlyFileIsNeverReplaced) {
     Spit(ini_, "old");
     ASSERT_TRUE(SetFileAttributesW(Widen(ini_).c_str(), FILE_ATTRIBUTE_READONLY));
-    const SaveResult saved = ReplaceSettingsFile(ini_, "new");
+    const Result saved = ReplaceSettingsFile(ini_, "new");
     EXPECT_FALSE(saved);
     EXPECT_TRUE(Contains(saved.reason, ini_ + " is read-only")) << saved.reason;
     EXPECT_EQ(Slurp(ini_), "old");
@@ -143,12 +143,12 @@ TEST_F(SettingsFileWin32, AHiddenFileStaysHidden) {
 TEST_F(SettingsFileWin32, FailuresComeWithTheirReasons) {
     const std::string folderInPlace = folder_ + "\\folder.ini";
     ASSERT_TRUE(CreateDirectoryW(Widen(folderInPlace).c_str(), nullptr));
-    const SaveResult overFolder = ReplaceSettingsFile(folderInPlace, "x");
+    const Result overFolder = ReplaceSettingsFile(folderInPlace, "x");
     EXPECT_FALSE(overFolder);
     EXPECT_TRUE(Contains(overFolder.reason, "is not a regular file")) << overFolder.reason;
     EXPECT_EQ(ReadSettingsFile(folderInPlace).state, SettingsRead::State::kFailed);
 
-    const SaveResult missing = ReplaceSettingsFile(folder_ + "\\missing\\PWK.ini", "x");
+    const Result missing = ReplaceSettingsFile(folder_ + "\\missing\\PWK.ini", "x");
     EXPECT_FALSE(missing);
     EXPECT_TRUE(Contains(missing.reason,
                          "cannot create a file in " + folder_ + "\\missing: " + ErrorText(ERROR_PATH_NOT_FOUND)))

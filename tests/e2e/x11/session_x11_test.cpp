@@ -4,7 +4,7 @@
 // GoogleTest and our headers first: Xlib's macros (Complex, None, Bool) would break them.
 #include <gtest/gtest.h>
 
-#include "platform/posix/Autostart.h"
+#include "platform/os/posix/Autostart.h"
 #include "runtime/Ini.h"
 #include "runtime/Platform.h"
 #include "tests/e2e/x11/E2eSupport.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/SettingsSeam.h"
+#include "platform/os/posix/SettingsSeam.h"
 
 #include <sys/stat.h>
 
@@ -41,24 +41,24 @@ void SettingsSeam::makeFolderOf(const std::string& path) {
     MakeUserFolder(userFolder_);  // when it cannot, the save says why
 }
 
-std::string SettingsSeam::replace(const std::string& path, const std::string& bytes) {
-    if (inProgramFolder(path)) return "an installed copy keeps its settings in the per-user folder only";
+Result SettingsSeam::replace(const std::string& path, const std::string& bytes) {
+    if (inProgramFolder(path)) return Result::Failed("an installed copy keeps its settings in the per-user folder only");
     makeFolderOf(path);
     // A file is written only by the copy that holds it: one not locked before (the
     // per-user file whose folder was not there yet) is locked now.
     auto held = locks_.find(path);
     if (held == locks_.end()) {
         SettingsLock lock = SettingsLock::acquire(path);
-        if (lock.busy()) return lock.reason();
+        if (lock.busy()) return Result::Failed(lock.reason());
         if (lock.held()) held = locks_.emplace(path, std::move(lock)).first;
     }
     // The new file is this copy's before it takes the old one's place.
     const auto follow = [&](const FileIdentity& now) {
         if (held != locks_.end()) held->second.follow(now);
     };
-    const SaveResult result = ReplaceSettingsFile(path, bytes, nullptr, follow);
+    Result result = ReplaceSettingsFile(path, bytes, nullptr, follow);
     if (held != locks_.end()) held->second.settle(result.ok);
-    return result.ok ? std::string() : result.reason;
+    return result;
 }
 
 bool SettingsSeam::lock(const std::string& path) {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/posix/SettingsFile.h"
+#include "platform/os/posix/SettingsFile.h"
 #include "runtime/Platform.h"
 
 namespace pw::posix {
@@ -13,7 +13,7 @@ namespace pw::posix {
 class SettingsSeam {
 public:
     SettingsFileRead read(const std::string& path);
-    std::string replace(const std::string& path, const std::string& bytes);
+    Result replace(const std::string& path, const std::string& bytes);
     bool lock(const std::string& path);
     // The last settings file whose lock another copy holds, and that copy's process
     // id (0 when unknown); empty path when none was found busy.

@@ -1,4 +1,4 @@
-#include "platform/posix/Autostart.h"
+#include "platform/os/posix/Autostart.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/SettingsFile.h"
+#include "platform/os/posix/SettingsFile.h"
 
 namespace pw::posix {
 
@@ -156,7 +156,7 @@ bool SetAutostart(const std::string& path, bool on, const std::string& program, 
     const std::optional<std::string> entry = AutostartEntry(program);
     if (!entry) return fail("the program's path " + program + " cannot be written in an entry");
     if (!MakeUserFolder(folder, &why)) return fail(why);
-    const SaveResult saved = ReplaceSettingsFile(path, *entry);
+    const Result saved = ReplaceSettingsFile(path, *entry);
     return saved.ok || fail(saved.reason);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/posix/SettingsFile.h"
+#include "platform/os/posix/SettingsFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -194,7 +194,7 @@ SettingsRead ReadSettingsFile(const std::string& path) {
     return r;
 }
 
-SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read,
+Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read,
                                const std::function<void(const FileIdentity&)>& beforeRename) {
     const Resolved resolved = ResolveOwnLinks(path);
     if (!resolved.ok) return {false, resolved.reason};
@@ -229,7 +229,7 @@ SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, 
     const auto fail = [&](const std::string& what, int error) {
         out.reset();
         ::unlink(temp.c_str());
-        return SaveResult{false, Because(what, error)};
+        return Result{false, Because(what, error)};
     };
     if (!WriteAll(out.get(), bytes)) return fail("cannot write " + temp, errno);
     if (read != nullptr && !read->complete) {

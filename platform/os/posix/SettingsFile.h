@@ -17,6 +17,8 @@
 
 #include "runtime/IniDocument.h"
 
+#include "runtime/Result.h"
+
 namespace pw::posix {
 
 // A read takes the document's cap and a few bytes more, so that a line break the cap
@@ -40,11 +42,6 @@ struct SettingsRead {
 
 SettingsRead ReadSettingsFile(const std::string& path);
 
-struct SaveResult {
-    bool ok = false;
-    std::string reason;  // when !ok
-    explicit operator bool() const { return ok; }
-};
 
 // Replaces the file at `path` with `bytes`: a temporary file in the same folder
 // (".<name>.tmp-<pid>-<n>") is written, flushed to disk and renamed over the file,
@@ -53,7 +50,7 @@ struct SaveResult {
 // `read` is the incomplete read the bytes came from, the rest of the old file past
 // read->bytes is appended unchanged. `beforeRename` is told the new file's identity
 // while nobody else can have opened it yet.
-SaveResult ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read = nullptr,
+Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read = nullptr,
                                const std::function<void(const FileIdentity&)>& beforeRename = {});
 
 // Removes the temporary files that saves of `path` left behind when their process
