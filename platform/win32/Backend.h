@@ -2,8 +2,10 @@
 // The Win32 backend's platform object and its state, shared by its files:
 // Windows.cpp (window classes, windows, regions, images, the pointer and the caption
 // drag), Loop.cpp (the window procedure, timers, the message loop), Menus.cpp,
-// Dialogs.cpp (the message box and the version dialog), Process.cpp (start-up,
-// screen, the executable, the settings file). Internal to platform/win32.
+// Dialogs.cpp (the message box and the version dialog), Text.cpp (fonts and the
+// user's language), Screen.cpp (monitors, the DPI and the scale, full-screen windows
+// of other programs), Copies.cpp (other copies: the wake-up, --quit), Process.cpp
+// (start-up, the executable, the session's end). Internal to platform/win32.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -19,8 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/windows/Autostart.h"
+#include "platform/os/windows/SettingsSeam.h"
+#include "platform/os/windows/Utf16.h"
 #include "platform/win32/ScreenMap.h"
-#include "platform/win32/SettingsFile.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/Platform.h"
 
@@ -39,7 +43,7 @@ inline BITMAPINFO TopDownBitmap32(int w, int h) {
 }
 
 // The box around every monitor, device pixels (the primary one alone where the system
-// tells no virtual screen) (Process.cpp).
+// tells no virtual screen) (Screen.cpp).
 RECT VirtualScreen();
 
 inline COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
@@ -136,18 +140,20 @@ public:
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
     [[noreturn]] void endProgram(int status = 0) override { ExitProcess(UINT(status)); }
 
-    // Named, not made: the folder is made when a file is written there.
-    std::string userSettingsFolder() override { return UserSettingsFolder().value_or(""); }
-    bool settingsBesideProgram() override { return !InstalledIn(exeFolder()); }
+    std::string userSettingsFolder() override { return oswin::SettingsSeam::userFolder(); }
+    bool settingsBesideProgram() override { return oswin::SettingsSeam::besideProgram(exeFolder()); }
     char pathSeparator() override { return '\\'; }
-    SettingsFileRead readSettingsFile(const std::string& path) override;
-    Result replaceSettingsFile(const std::string& path, const std::string& bytes) override;
-    bool lockSettingsFile(const std::string& path) override;
-    void removeStaleTempFiles(const std::string& path) override { RemoveStaleTempFiles(path); }
-    void wakeRunningCopy() override;
+    SettingsFileRead readSettingsFile(const std::string& path) override { return settingsFile_.read(path); }
+    Result replaceSettingsFile(const std::string& path, const std::string& bytes) override {
+        return settingsFile_.replace(path, bytes);
+    }
+    bool lockSettingsFile(const std::string& path) override { return settingsFile_.lock(path); }
+    void removeStaleTempFiles(const std::string& path) override { settingsFile_.removeStaleTempFiles(path); }
+    void wakeRunningCopy() override;  // Copies.cpp
 
-    bool startsWithDesktop() override;
-    Result setStartWithDesktop(bool on) override;
+    // The Run value names this program by its quoted full path when it is ours.
+    bool startsWithDesktop() override { return oswin::AutostartIsOn(ModuleFileName()); }
+    Result setStartWithDesktop(bool on) override { return oswin::SetAutostart(on, ModuleFileName()); }
 
     LRESULT windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void flush() {
@@ -181,18 +187,14 @@ public:
     // The exit status of a start that another program's lock keeps out (as the Linux
     // program's for a start it cannot make).
     static constexpr UINT kExitLockedOut = 4;
-    // The foreground hooks' way in (Process.cpp).
+    // The foreground hooks' way in (Screen.cpp).
     void winEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 
 private:
-    std::map<std::string, SettingsLock> locks_;
-    std::set<WPARAM> lockTags_;  // of the locks this copy holds
-    WPARAM busyTag_ = 0;         // of the lock another copy held when this one started
-    std::string busyPath_;       // the settings file of that lock
-    std::wstring busyName_;      // that lock's mutex
-    bool ending_ = false;        // the session end or a quit is being handled
-    void endRequested();
-    bool holdsLockTagged(WPARAM tag) const;
+    oswin::SettingsSeam settingsFile_;
+    bool ending_ = false;  // the session end or a quit is being handled
+    void endRequested();   // Process.cpp
+    bool holdsLockTagged(WPARAM tag) const { return settingsFile_.holdsLockTagged(tag); }
     static std::wstring ModuleFileName();
     Win* find(WindowId id);
     WindowId idOf(HWND hwnd) const;
@@ -230,7 +232,7 @@ private:
 
     // The display in device pixels, asked of the system again only after it told of a
     // change: every redraw asks for the screen and its monitors, and under Wine each
-    // such question costs the server three round trips (Process.cpp).
+    // such question costs the server three round trips (Screen.cpp).
     struct DisplayFacts {
         bool known = false;
         RECT virtualScreen{};  // the box around every monitor
@@ -240,12 +242,13 @@ private:
     const DisplayFacts& display();
     void forgetDisplay() { display_.known = false; }
 
-    // The desktop (Process.cpp).
+    // The desktop (Screen.cpp).
     int displayScale();       // k from the primary monitor's DPI, or the user's choice
     Point gridOrigin(int k);  // the origin at scale k (ScreenMap.h's GridOrigin)
     void screenMessage(bool changed);
     void postScreenChange(bool changed);
     void watchFullScreen();
+    void unwatchFullScreen();
     void checkFullScreen();
     std::vector<RECT> coveredMonitors();  // device pixels
 
@@ -272,8 +275,13 @@ private:
     std::vector<RECT> covered_;  // monitors another program's full-screen window fills
 };
 // The DPI a window is shown at (its monitor's, per-monitor aware), or the system's
-// where the system cannot tell (Process.cpp).
+// where the system cannot tell (Screen.cpp).
 int WindowDpi(HWND hwnd);
+
+// The message font at a DPI, and a dialog control's font (its face, else one that has
+// its text's glyphs) at the dialog's DPI (Text.cpp).
+LOGFONTW MessageLogFont(int dpi);
+HFONT ControlFont(const DialogControl& control, int dpi);
 
 // The items of a pop-up menu drawn by the program (Menus.cpp): true if it was one.
 bool MenuItemMessage(UINT msg, LPARAM lp);

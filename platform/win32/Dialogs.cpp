@@ -4,10 +4,9 @@
 #include "platform/win32/Backend.h"
 #include "runtime/Texts.h"
 
-#include <cmath>
 #include <vector>
 
-#include "platform/win32/Faces.h"
+#include "platform/win32/Text.h"
 #include "runtime/Numeric.h"
 
 namespace pw::win32 {
@@ -71,40 +70,6 @@ void DrawSurface(HDC dc, const RECT& into, const Surface& image, int dpi) {
                       static_cast<UINT>(dh), pixels.data(), &bi, DIB_RGB_COLORS);
 }
 
-HFONT MakeFont(const DialogControl& c, int dpi) {
-    LOGFONTW lf{};
-    if (c.fontName.empty() && c.kind == DialogControl::Kind::Button) {
-        // The system's dialog font, made for the DPI the dialog is shown at.
-        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
-        HDC screen = GetDC(nullptr);
-        const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        lf.lfHeight = MulDiv(lf.lfHeight, dpi, systemDpi > 0 ? systemDpi : 96);
-        return CreateFontIndirectW(&lf);
-    }
-    lf.lfHeight = -static_cast<LONG>(std::lround(c.fontPoints * dpi / 72.0));
-    lf.lfWeight = c.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfCharSet = c.japaneseCharset ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    lf.lfQuality = DEFAULT_QUALITY;
-    lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    // No face: the dialog font the system uses ("MS Shell Dlg"). The font mapper
-    // picks the nearest installed face when the named one is missing.
-    std::wstring face = c.fontName.empty() ? std::wstring(L"MS Shell Dlg") : Widen(c.fontName);
-    // The text in the named face if it has the glyphs, else in one of the language's that does.
-    const std::wstring text = Widen(c.text);
-    if (NeedsOwnFace(text)) {
-        const std::wstring own = FaceFor(Language(), text, face);
-        if (!own.empty() && own != face) {
-            face = own;
-            lf.lfCharSet = CharsetFor(Language());
-        }
-    }
-    face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&lf);
-}
-
 // The frame around a client area, with the frame's metrics at the DPI (Windows 10
 // 1607 on; before, the system's).
 RECT FrameFor(HWND dlg, int width, int height, int dpi) {
@@ -130,7 +95,7 @@ void LayOut(HWND dlg, DialogContext& ctx) {
         if (!h) continue;
         SetWindowPos(h, nullptr, ToPixels(c.x, ctx.dpi), ToPixels(c.y, ctx.dpi), ToPixels(c.width, ctx.dpi),
                      ToPixels(c.height, ctx.dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-        HFONT font = MakeFont(c, ctx.dpi);
+        HFONT font = ControlFont(c, ctx.dpi);
         if (font)
             ctx.fonts.push_back(font);
         else
@@ -276,17 +241,6 @@ std::wstring ButtonCaption(int id, const wchar_t* fallback) {
     if (getString)
         if (const LPCWSTR s = getString(static_cast<UINT>(id - 1)); s && *s) return s;
     return fallback;
-}
-
-LOGFONTW MessageLogFont(int dpi) {
-    NONCLIENTMETRICSW m{};
-    m.cbSize = sizeof(m);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0);
-    HDC screen = GetDC(nullptr);
-    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    m.lfMessageFont.lfHeight = MulDiv(m.lfMessageFont.lfHeight, dpi, systemDpi > 0 ? systemDpi : 96);
-    return m.lfMessageFont;
 }
 
 SIZE TextSize(HDC dc, const std::wstring& text, int maxWidth) {

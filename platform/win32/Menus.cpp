@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win32/Backend.h"
-#include "platform/win32/Faces.h"
+#include "platform/win32/Text.h"
 #include "runtime/Texts.h"
 
 namespace pw::win32 {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/os/windows/Utf16.h"
 #include "runtime/Platform.h"
 
 namespace pw::win32 {
@@ -12,8 +13,8 @@ namespace pw::win32 {
 std::unique_ptr<Platform> CreatePlatform();
 
 // UTF-8 <-> UTF-16; invalid input becomes U+FFFD rather than failing.
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& utf16);
+using oswin::Narrow;
+using oswin::Widen;
 
 // The arguments of a command line after the program's name, parsed as
 // CommandLineToArgvW does and joined with single spaces; "" when there are none.

@@ -208,16 +208,6 @@ void Win32Platform::applyMoves() {
         SetWindowPos(hwnd, nullptr, m.to.left, m.to.top, m.to.right - m.to.left, m.to.bottom - m.to.top, m.flags);
 }
 
-int ScaleForDpi(int dpi) {
-    const int k = (dpi + 48) / 96;
-    return k < 1 ? 1 : k > 4 ? 4 : k;
-}
-
-Rect DesignRect(const Rect& device, int k) {
-    const int left = FloorDiv(device.left, k), top = FloorDiv(device.top, k);
-    return Rect{left, top, left + device.width() / k, top + device.height() / k};
-}
-
 void Win32Platform::setWindowVisible(WindowId window, bool visible) {
     Win* w = find(window);
     if (!w || w->kind == WindowKind::Hidden) return;

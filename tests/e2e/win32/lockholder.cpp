@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32/SettingsFile.h"
-#include "platform/win32/Win32Platform.h"
+#include "platform/os/windows/SettingsFile.h"
+#include "platform/os/windows/Utf16.h"
 
 // Everyone may read the Run key; writing it is denied or allowed to everyone.
 int RunKey(bool deny) {
@@ -57,10 +57,10 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const std::wstring what = argv[1];
-    const std::string path = pw::win32::Narrow(argv[2]);
+    const std::string path = pw::oswin::Narrow(argv[2]);
     HANDLE held = nullptr;
     if (what == L"lock") {
-        held = CreateMutexW(nullptr, TRUE, pw::win32::SettingsLock::mutexName(path).c_str());
+        held = CreateMutexW(nullptr, TRUE, pw::oswin::SettingsLock::mutexName(path).c_str());
     } else if (what == L"open") {
         held = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (held == INVALID_HANDLE_VALUE) held = nullptr;

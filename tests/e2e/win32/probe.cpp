@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/Faces.h"
+#include "platform/win32/Text.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "platform/win32/SettingsFile.h"
+#include "platform/os/windows/SettingsFile.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/win32/Win32Platform.h"
+#include "platform/os/windows/Utf16.h"
 
-namespace pw::win32 {
+namespace pw::oswin {
 
 namespace {
 
@@ -569,4 +569,4 @@ bool SettingsLock::addFileLock(const std::string& settingsPath) {
     return true;
 }
 
-}  // namespace pw::win32
+}  // namespace pw::oswin

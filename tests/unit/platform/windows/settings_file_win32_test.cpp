@@ -1,5 +1,6 @@
 // The settings file on a Windows disk, under Wine: reading, the atomic replace and
-// what it refuses, clean-up after killed saves, the per-user folder and the lock.
+// what it refuses, clean-up after killed saves, the per-user folder and the lock, and
+// the seam's adapter over them.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -14,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/SettingsFile.h"
-#include "platform/win32/Win32Platform.h"
+#include "platform/os/windows/SettingsFile.h"
+#include "platform/os/windows/SettingsSeam.h"
+#include "platform/os/windows/Utf16.h"
 
-namespace pw::win32 {
+namespace pw::oswin {
 namespace {
 
 const std::string kContentA = "[S]\r\nK=" + std::string(1 << 20, 'a') + "\r\n";
@@ -402,5 +404,126 @@ TEST(SettingsLockName, OneNamePerFileAndUser) {
     EXPECT_NE(a, L"Local\\Pinewick-settings-" + std::wstring(hex));
 }
 
+// --- the seam's adapter ------------------------------------------------------------
+
+// The seam with %APPDATA% in the test's folder.
+class SettingsSeamWin32 : public SettingsFileWin32 {
+protected:
+    void SetUp() override {
+        SettingsFileWin32::SetUp();
+        const DWORD n = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+        if (n > 0) {
+            oldAppData_.resize(n);
+            oldAppData_.resize(GetEnvironmentVariableW(L"APPDATA", oldAppData_.data(), n));
+        }
+        SetEnvironmentVariableW(L"APPDATA", Widen(folder_).c_str());
+        user_ = folder_ + "\\Pinewick";
+    }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"APPDATA", oldAppData_.empty() ? nullptr : oldAppData_.c_str());
+        SettingsFileWin32::TearDown();
+    }
+    bool isFolder(const std::string& path) const {
+        const DWORD a = GetFileAttributesW(Widen(path).c_str());
+        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    std::wstring oldAppData_;
+    std::string user_;
+};
+
+TEST_F(SettingsSeamWin32, ThePerUserFolderIsMadeByTheFirstSaveThere) {
+    SettingsSeam seam;
+    ASSERT_EQ(SettingsSeam::userFolder(), user_);
+    const std::string file = user_ + "\\PWK.ini";
+    EXPECT_EQ(seam.read(file).state, SettingsFileRead::State::kMissing);
+    EXPECT_TRUE(seam.lock(file));
+    EXPECT_FALSE(isFolder(user_)) << "a start made the per-user folder";
+    // The folder is known however the path spells it.
+    const std::string upper = folder_ + "\\PINEWICK\\PWK.ini";
+    const Result saved = seam.replace(upper, "[S]\r\n");
+    ASSERT_TRUE(saved.ok) << saved.reason;
+    EXPECT_TRUE(isFolder(user_));
+    EXPECT_EQ(Slurp(file), "[S]\r\n");
+    // A save elsewhere makes no per-user folder.
+    ASSERT_TRUE(DeleteFileW(Widen(file).c_str()));
+    ASSERT_TRUE(RemoveDirectoryW(Widen(user_).c_str()));
+    ASSERT_TRUE(seam.replace(ini_, "[S]\r\n").ok);
+    EXPECT_FALSE(isFolder(user_));
+    // No APPDATA: no per-user folder, and saves beside the program still go.
+    SetEnvironmentVariableW(L"APPDATA", nullptr);
+    EXPECT_EQ(SettingsSeam::userFolder(), "");
+    EXPECT_TRUE(seam.replace(ini_, "[S]\r\nK=1\r\n").ok);
+    EXPECT_EQ(Slurp(ini_), "[S]\r\nK=1\r\n");
+}
+
+TEST_F(SettingsSeamWin32, ASecondCopyLearnsWhichLockIsTakenAndTheFirstAnswersForIt) {
+    SettingsSeam first, second;
+    ASSERT_TRUE(first.lock(ini_));
+    EXPECT_TRUE(first.lock(ini_)) << "held already";
+    EXPECT_EQ(second.lastBusy().tag, 0u) << "nothing found busy yet";
+    EXPECT_FALSE(second.lock(ini_));
+    const SettingsSeam::Busy busy = second.lastBusy();
+    EXPECT_EQ(busy.path, ini_);
+    EXPECT_EQ(busy.name, SettingsLock::mutexName(ini_));
+    EXPECT_EQ(busy.tag, LockTag(busy.name));
+    EXPECT_TRUE(first.holdsLockTagged(busy.tag));
+    EXPECT_FALSE(second.holdsLockTagged(busy.tag));
+    EXPECT_FALSE(first.holdsLockTagged(LockTag(SettingsLock::mutexName(folder_ + "\\other.ini"))));
+}
+
+TEST_F(SettingsSeamWin32, OnceSavedTheFileIsLockedByItsOwnIdTooAndAnswersByIt) {
+    SettingsSeam first;
+    ASSERT_TRUE(first.lock(ini_));
+    ASSERT_TRUE(first.replace(ini_, "[S]\r\n").ok) << "the save makes the file";
+    const std::string sub = folder_ + "\\sub";
+    ASSERT_TRUE(CreateDirectoryW(Widen(sub).c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(Widen(sub + "\\linked.ini").c_str(), Widen(ini_).c_str(), nullptr));
+    SettingsSeam second;
+    EXPECT_FALSE(second.lock(sub + "\\linked.ini")) << "a hard link made after the save";
+    EXPECT_EQ(second.lastBusy().path, sub + "\\linked.ini");
+    EXPECT_TRUE(first.holdsLockTagged(second.lastBusy().tag));
+    // A save that fails takes no new lock.
+    SettingsSeam third;
+    const std::string other = folder_ + "\\other.ini";
+    ASSERT_TRUE(third.lock(other));
+    ASSERT_TRUE(CreateDirectoryW(Widen(other).c_str(), nullptr));
+    EXPECT_FALSE(third.replace(other, "[S]\r\n").ok) << "a folder in the file's place";
+}
+
+TEST_F(SettingsSeamWin32, AFolderInTheFilesPlaceIsNoFileAndAFileInUseIsOne) {
+    SettingsSeam seam;
+    ASSERT_TRUE(CreateDirectoryW(Widen(ini_).c_str(), nullptr));
+    SettingsFileRead r = seam.read(ini_);
+    EXPECT_EQ(r.state, SettingsFileRead::State::kFailed);
+    EXPECT_TRUE(r.notAFile);
+    EXPECT_FALSE(r.reason.empty());
+    ASSERT_TRUE(RemoveDirectoryW(Widen(ini_).c_str()));
+    Spit(ini_, "[S]\r\nK=1\r\n");
+    r = seam.read(ini_);
+    EXPECT_EQ(r.state, SettingsFileRead::State::kRead);
+    EXPECT_EQ(r.bytes, "[S]\r\nK=1\r\n");
+    EXPECT_TRUE(r.complete);
+    const HANDLE held = CreateFileW(Widen(ini_).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    r = seam.read(ini_);
+    CloseHandle(held);
+    EXPECT_EQ(r.state, SettingsFileRead::State::kFailed);
+    EXPECT_FALSE(r.notAFile);
+    // An installed copy (the marker beside it) keeps its settings in the per-user folder.
+    EXPECT_TRUE(SettingsSeam::besideProgram(folder_));
+    Spit(folder_ + "\\" + kInstalledMarker, "");
+    EXPECT_FALSE(SettingsSeam::besideProgram(folder_));
+}
+
+TEST(SettingsLockTag, OneWordPerNameAndNeverZero) {
+    const std::wstring a = L"Local\\Pinewick-settings-0123456789abcdef";
+    EXPECT_EQ(LockTag(a), LockTag(a));
+    EXPECT_NE(LockTag(a), LockTag(L"Local\\Pinewick-settings-0123456789abcdeF"));
+    EXPECT_NE(LockTag(a), 0u);
+    // FNV-1a over the UTF-16 units: the empty name is its offset basis.
+    EXPECT_EQ(LockTag(L""), 2166136261u);
+    EXPECT_EQ(LockTag(L"a"), 0xE40C292Cu);
+}
+
 }  // namespace
-}  // namespace pw::win32
+}  // namespace pw::oswin
