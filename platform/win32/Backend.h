@@ -21,10 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/BlockScale.h"
+#include "platform/common/Scale.h"
+#include "platform/common/TimerQueue.h"
 #include "platform/os/windows/Autostart.h"
 #include "platform/os/windows/SettingsSeam.h"
 #include "platform/os/windows/Utf16.h"
-#include "platform/win32/ScreenMap.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/Platform.h"
 
@@ -79,13 +81,6 @@ struct Win {
 
 // Whether `shape` (nullptr: none) is the region the window has already.
 bool SameShape(const Win& w, const Region* shape);
-
-struct TimerState {
-    int interval = 0;
-    bool running = false;
-    bool inTick = false;
-    std::uint64_t due = 0;  // GetTickCount64 when it ticks next
-};
 
 class Win32Platform final : public Platform {
 public:
@@ -174,7 +169,7 @@ public:
     // The one system timer behind every timer of the program: set for the earliest due.
     static constexpr UINT_PTR kTimerWake = 0x7FFF0002;
     // Timers due this close together tick in one wake-up, their flakes moved in one batch.
-    static constexpr std::uint64_t kTimerSlackMs = 8;
+    static constexpr int kTimerSlackMs = 8;
     static constexpr int kFullScreenPollMs = 1000;
     // What another copy of the program asks (registered, so that they cross processes):
     // bring the scene up (wParam: the settings lock's tag), save and end.
@@ -203,7 +198,6 @@ private:
     // Whether an image of content box `box` can be patched into the window's DIB.
     bool canPatch(const Win& w, const Rect& box, COLORREF background) const;
     void patch(Win& w, const Surface& image, const Rect& r);  // r of the content box
-    void timerMessage(TimerId id);
     void tickDueTimers();
     void scheduleTimers();
     // Flake moves of one wake-up, sent together (BeginDeferWindowPos) when it ends or
@@ -219,8 +213,8 @@ private:
 
     // The scale (Windows.cpp). Window-relative rectangles (content, shape, what to
     // repaint) are only scaled; screen ones are scaled and shifted by the origin.
-    RECT device(const Rect& r) const { return ToRECT(ClientToDevice(r, k_)); }
-    ScreenMap screen() const { return ScreenMap{origin_, k_}; }
+    RECT device(const Rect& r) const { return ToRECT(common::ClientToDevice(r, k_)); }
+    common::ScreenMap screen() const { return common::ScreenMap{origin_, k_}; }
     RECT screenDevice(const Rect& r) const { return ToRECT(screen().toDevice(r)); }
     Rect screenDesign(const RECT& r) const { return screen().toDesign(Rect{r.left, r.top, r.right, r.bottom}); }
     Point screenDesign(POINT p) const { return screen().toDesign(Point{p.x, p.y}); }
@@ -244,7 +238,7 @@ private:
 
     // The desktop (Screen.cpp).
     int displayScale();       // k from the primary monitor's DPI, or the user's choice
-    Point gridOrigin(int k);  // the origin at scale k (ScreenMap.h's GridOrigin)
+    Point gridOrigin(int k);  // the origin at scale k (common::GridOrigin)
     void screenMessage(bool changed);
     void postScreenChange(bool changed);
     void watchFullScreen();
@@ -259,9 +253,9 @@ private:
     std::set<std::wstring> classes_;
     std::map<WindowId, Win> windows_;
     std::map<HWND, WindowId> byHandle_;
-    std::map<TimerId, TimerState> timers_;
+    // Due on GetTickCount64; those due within the slack tick in the same wake-up.
+    common::TimerQueue timers_{common::TimerQueue::Options{0, kTimerSlackMs}};
     WindowId nextWindow_ = 1;
-    TimerId nextTimer_ = 1;
     int scaleChoice_ = 0;  // 0: follow the display's DPI
     int k_ = 1;            // device pixels per design pixel, each way
     Point origin_{};       // the virtual screen's top-left, device pixels: the program's (0,0)

@@ -1,6 +1,8 @@
 // The window procedure, the timers (one system timer on the host window, set for the
-// earliest due) and the message loop.
+// earliest due of common::TimerQueue) and the message loop.
 #include "platform/win32/Backend.h"
+
+#include <optional>
 
 namespace pw::win32 {
 
@@ -116,27 +118,26 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 
 // --- time and the loop --------------------------------------------------------------
 
-TimerId Win32Platform::createTimer() {
-    const TimerId id = nextTimer_++;
-    timers_[id] = TimerState{};
-    return id;
-}
+namespace {
+
+std::int64_t Now() { return static_cast<std::int64_t>(GetTickCount64()); }
+
+}  // namespace
+
+TimerId Win32Platform::createTimer() { return timers_.create(); }
 
 void Win32Platform::setTimer(TimerId timer, int intervalMs, bool enabled) {
-    const auto it = timers_.find(timer);
-    if (it == timers_.end()) return;
-    TimerState& t = it->second;
-    const bool run = enabled && intervalMs > 0;
-    // Unchanged: leave the running timer alone, so its cadence is kept.
-    if (run == t.running && (!run || intervalMs == t.interval)) return;
-    t.interval = intervalMs;
-    t.running = run;
-    if (run) t.due = GetTickCount64() + static_cast<std::uint64_t>(intervalMs);
-    scheduleTimers();
+    // Unchanged: the running timer is left alone, so its cadence is kept. A timer of no
+    // interval does not run.
+    const std::optional<std::int64_t> was = timers_.due(timer);
+    timers_.set(timer, intervalMs, enabled && intervalMs > 0, Now());
+    if (timers_.due(timer) != was) scheduleTimers();
 }
 
 void Win32Platform::destroyTimer(TimerId timer) {
-    if (timers_.erase(timer)) scheduleTimers();
+    const std::size_t live = timers_.live();
+    timers_.destroy(timer);
+    if (timers_.live() != live) scheduleTimers();
 }
 
 // One system timer, for the earliest due: a wake-up per moment something is due, not
@@ -148,47 +149,29 @@ void Win32Platform::scheduleTimers() {
         return;
     }
     scheduleWanted_ = false;
-    std::uint64_t next = 0;
-    for (const auto& [id, t] : timers_)
-        if (t.running && !t.inTick && (next == 0 || t.due < next)) next = t.due;
-    if (next == 0) {
+    // Not a timer in its tick: a tick handler that yields is not entered again by its own timer.
+    const std::optional<std::int64_t> next = timers_.nextDue();
+    if (!next) {
         KillTimer(host_, kTimerWake);
         return;
     }
-    const std::uint64_t now = GetTickCount64();
-    const UINT wait = next > now ? static_cast<UINT>(next - now) : USER_TIMER_MINIMUM;
+    const std::int64_t now = Now();
+    const UINT wait = *next > now ? static_cast<UINT>(*next - now) : USER_TIMER_MINIMUM;
     SetTimer(host_, kTimerWake, wait < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : wait, nullptr);
 }
 
 void Win32Platform::tickDueTimers() {
-    const std::uint64_t now = GetTickCount64();
-    std::vector<TimerId> due;
-    for (auto& [id, t] : timers_) {
-        if (!t.running || t.inTick || t.due > now + kTimerSlackMs) continue;
-        // The next tick keeps the cadence; ticks missed while the program was busy are
-        // dropped, as a system timer drops them.
-        t.due += static_cast<std::uint64_t>(t.interval);
-        if (t.due <= now) t.due = now + static_cast<std::uint64_t>(t.interval);
-        due.push_back(id);
-    }
     ++batching_;
     const bool outer = deferSchedule_;
     deferSchedule_ = true;
-    for (TimerId id : due) timerMessage(id);
+    // Ticks missed while the program was busy are dropped, as a system timer drops them.
+    timers_.fireDue(Now(), [this](TimerId id) {
+        if (client_) client_->timerTick(id);
+    });
     deferSchedule_ = false;
     if (--batching_ == 0) applyMoves();
     scheduleTimers();
     deferSchedule_ = outer;
-}
-
-void Win32Platform::timerMessage(TimerId id) {
-    auto it = timers_.find(id);
-    // A tick handler that yields must not be entered again by its own timer.
-    if (it == timers_.end() || !it->second.running || it->second.inTick || !client_) return;
-    it->second.inTick = true;
-    client_->timerTick(id);
-    it = timers_.find(id);  // the handler may have destroyed it
-    if (it != timers_.end()) it->second.inTick = false;
 }
 
 void Win32Platform::doEvents() {

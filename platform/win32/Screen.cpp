@@ -126,7 +126,7 @@ std::vector<Monitor> Win32Platform::monitors() {
     for (const MONITORINFO& mi : display().monitors)
         device.push_back(Monitor{rect(mi.rcMonitor), rect(mi.rcWork), (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
     if (device.empty()) return Platform::monitors();
-    return DesignMonitors(device, screen());
+    return common::DesignMonitors(device, screen());
 }
 
 const Win32Platform::DisplayFacts& Win32Platform::display() {
@@ -142,7 +142,7 @@ const Win32Platform::DisplayFacts& Win32Platform::display() {
 // scene on a monitor of another DPI keeps it; the user's choice of size overrides.
 int Win32Platform::displayScale() {
     if (scaleChoice_ >= 1 && scaleChoice_ <= 4) return scaleChoice_;
-    return ScaleForDpi(PrimaryDpi());
+    return common::ScaleForDpi(PrimaryDpi());
 }
 
 Point Win32Platform::gridOrigin(int k) {
@@ -150,7 +150,7 @@ Point Win32Platform::gridOrigin(int k) {
     int bottom = v.bottom;
     for (const MONITORINFO& mi : display().monitors)
         if (mi.dwFlags & MONITORINFOF_PRIMARY) bottom = mi.rcWork.bottom;
-    return GridOrigin(Rect{v.left, v.top, v.right, v.bottom}, bottom, k);
+    return common::GridOrigin(Rect{v.left, v.top, v.right, v.bottom}, bottom, k);
 }
 
 void Win32Platform::setScale(int scale) {
@@ -263,16 +263,6 @@ void Win32Platform::unwatchFullScreen() {
     if (foregroundHook_) UnhookWinEvent(foregroundHook_);
     if (threadHook_) UnhookWinEvent(threadHook_);
     if (polling_) KillTimer(host_, kFullScreenPoll);
-}
-
-int ScaleForDpi(int dpi) {
-    const int k = (dpi + 48) / 96;
-    return k < 1 ? 1 : k > 4 ? 4 : k;
-}
-
-Rect DesignRect(const Rect& device, int k) {
-    const int left = FloorDiv(device.left, k), top = FloorDiv(device.top, k);
-    return Rect{left, top, left + device.width() / k, top + device.height() / k};
 }
 
 }  // namespace pw::win32

@@ -53,12 +53,4 @@ QuitResult QuitRunningCopies(int waitMs = 10000);
 // ends the options.
 std::string DateText(const wchar_t* commandLine);
 
-// The scale that following a display's DPI gives: the nearest whole multiple of
-// 96 dpi, halves up, 1 to 4 (96 and 120 give 1, 144 and 192 give 2).
-int ScaleForDpi(int dpi);
-
-// A rectangle of device pixels in the program's pixels at scale k: its offset and
-// its size divided by k, each rounded down (towards minus infinity for offsets).
-Rect DesignRect(const Rect& device, int k);
-
 }  // namespace pw::win32

@@ -5,7 +5,6 @@
 #include "platform/win32/Backend.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -13,68 +12,24 @@ namespace pw::win32 {
 
 namespace {
 
+// The DIB's bits, as the block copy sees them.
+common::PixelBlock Blocks(const Dib& dib) {
+    return common::PixelBlock{dib.bits, dib.width, dib.height, static_cast<std::size_t>(dib.width)};
+}
+
 // The content box of `image` into `dib`, each pixel a k x k block.
-bool FillScaled(Dib& dib, const Surface& image, const Rect& box, int k) {
+bool FillScaled(Dib& dib, const Surface& image, int k) {
+    const Rect box = image.content();
     if (!dib.ensure(box.width() * k, box.height() * k)) return false;
-    const std::size_t stride = static_cast<std::size_t>(dib.width);
-    for (int y = box.top; y < box.bottom; ++y) {
-        const std::uint32_t* src = image.contentRow(y);
-        std::uint32_t* row = dib.bits + static_cast<std::size_t>(y - box.top) * k * stride;
-        if (k == 1) {
-            std::memcpy(row, src, stride * sizeof(std::uint32_t));
-            continue;
-        }
-        for (int x = 0; x < box.width(); ++x)
-            for (int i = 0; i < k; ++i) row[x * k + i] = src[x];
-        for (int r = 1; r < k; ++r) std::memcpy(row + r * stride, row, stride * sizeof(std::uint32_t));
-    }
+    common::FillBlocks(Blocks(dib), common::ContentOf(image), k);
     return true;
-}
-
-// Rectangle r (inside the content box `box`) of `image` into `dib`, each pixel a k x k block.
-void PatchScaled(Dib& dib, const Surface& image, const Rect& box, const Rect& r, int k) {
-    const std::size_t stride = static_cast<std::size_t>(dib.width);
-    const std::size_t span = static_cast<std::size_t>(r.width()) * k;
-    for (int y = r.top; y < r.bottom; ++y) {
-        const std::uint32_t* src = image.contentRow(y) + (r.left - box.left);
-        std::uint32_t* row = dib.bits + static_cast<std::size_t>(y - box.top) * k * stride +
-                             static_cast<std::size_t>(r.left - box.left) * k;
-        for (int x = 0; x < r.width(); ++x)
-            for (int i = 0; i < k; ++i) row[x * k + i] = src[x];
-        for (int j = 1; j < k; ++j) std::memcpy(row + j * stride, row, span * sizeof(std::uint32_t));
-    }
-}
-
-// The smallest rectangle of the content box `box` where `image` and the blocks of
-// `dib` differ; empty when they agree.
-Rect DifferingBox(const Dib& dib, const Surface& image, const Rect& box, int k) {
-    const std::size_t stride = static_cast<std::size_t>(dib.width);
-    int left = box.right, top = box.bottom, right = box.left, bottom = box.top;
-    for (int y = box.top; y < box.bottom; ++y) {
-        const std::uint32_t* src = image.contentRow(y);
-        const std::uint32_t* row = dib.bits + static_cast<std::size_t>(y - box.top) * k * stride;
-        for (int x = 0; x < box.width(); ++x) {
-            if (src[x] == row[x * k]) continue;
-            left = std::min(left, box.left + x), right = std::max(right, box.left + x + 1);
-            top = std::min(top, y), bottom = y + 1;
-        }
-    }
-    return right > left ? Rect{left, top, right, bottom} : Rect{};
 }
 
 // The same image made again at scale `to` from its blocks at scale `from`.
 bool Rescaled(Dib& dib, int from, int to) {
-    const int w = dib.width / from, h = dib.height / from;
     Dib out;
-    if (!out.ensure(w * to, h * to)) return false;
-    const std::size_t inStride = static_cast<std::size_t>(dib.width), outStride = static_cast<std::size_t>(out.width);
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* src = dib.bits + static_cast<std::size_t>(y) * from * inStride;
-        std::uint32_t* row = out.bits + static_cast<std::size_t>(y) * to * outStride;
-        for (int x = 0; x < w; ++x)
-            for (int i = 0; i < to; ++i) row[x * to + i] = src[x * from];
-        for (int r = 1; r < to; ++r) std::memcpy(row + r * outStride, row, outStride * sizeof(std::uint32_t));
-    }
+    if (!out.ensure(dib.width / from * to, dib.height / from * to)) return false;
+    common::Rescale(Blocks(dib), from, Blocks(out), to);
     dib.release();
     dib = std::exchange(out, Dib{});
     return true;
@@ -273,14 +228,14 @@ void Win32Platform::presentImage(WindowId window, const Surface& image) {
     const Rect box = image.content();
     if (canPatch(*w, box, background)) {
         // Same box and background: only what differs from the image shown is sent.
-        patch(*w, image, DifferingBox(w->image, image, box, k_));
+        patch(*w, image, common::DifferingBox(Blocks(w->image), common::ContentOf(image), k_));
         return;
     }
     const Rect old = w->content;
     if (box.empty()) {
         w->image.release();
         w->content = Rect{};
-    } else if (FillScaled(w->image, image, box, k_)) {
+    } else if (FillScaled(w->image, image, k_)) {
         w->content = box;
         w->imageScale = k_;
     } else {
@@ -321,7 +276,7 @@ bool Win32Platform::canPatch(const Win& w, const Rect& box, COLORREF background)
 
 void Win32Platform::patch(Win& w, const Surface& image, const Rect& r) {
     if (r.empty()) return;
-    PatchScaled(w.image, image, w.content, r, k_);
+    common::PatchBlocks(Blocks(w.image), common::ContentOf(image), r, k_);
     const RECT d = device(r);
     InvalidateRect(w.hwnd, &d, FALSE);
     // Shown on the same tick, as a full present is.

@@ -11,13 +11,21 @@
 #include <vector>
 
 #include "platform/win32/Text.h"
-#include "platform/win32/ScreenMap.h"
+#include "platform/common/Scale.h"
 #include "platform/win32/Win32Platform.h"
 #include "runtime/SettingsStore.h"
 #include "runtime/Texts.h"
 
 namespace pw::win32 {
 namespace {
+
+// The backend's scale is the common one.
+using common::ClientToDesign;
+using common::ClientToDevice;
+using common::DesignMonitors;
+using common::GridOrigin;
+using common::ScaleForDpi;
+using common::ScreenMap;
 
 // The user's display languages pick the same table as the locale Wine was started in
 // (Wine takes the user's UI language from it): a German user reads German.
@@ -197,32 +205,6 @@ TEST(Win32Scale, FollowsTheDpiInWholeSteps) {
     const Case cases[] = {{0, 1},   {72, 1},  {96, 1},  {120, 1}, {143, 1}, {144, 2}, {168, 2}, {192, 2},
                           {239, 2}, {240, 3}, {288, 3}, {335, 3}, {336, 4}, {384, 4}, {480, 4}, {960, 4}};
     for (const Case& c : cases) EXPECT_EQ(ScaleForDpi(c.dpi), c.scale) << c.dpi << " dpi";
-}
-
-TEST(Win32Scale, DeviceRectanglesInTheProgramsPixels) {
-    struct Case {
-        Rect device;
-        int k;
-        Rect design;
-    };
-    const Case cases[] = {
-        {{0, 0, 1024, 768}, 1, {0, 0, 1024, 768}},
-        {{0, 0, 1025, 769}, 2, {0, 0, 512, 384}},
-        {{0, 0, 1024, 738}, 3, {0, 0, 341, 246}},
-        // A monitor left of and above the primary one: offsets round towards minus infinity.
-        {{-1280, -200, 0, 824}, 2, {-640, -100, 0, 412}},
-        {{-1281, -1, -1, 767}, 2, {-641, -1, -1, 383}},
-        {{1366, 0, 2732, 738}, 3, {455, 0, 910, 246}},
-        {{1920, 0, 3840, 2160}, 4, {480, 0, 960, 540}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DesignRect(c.device, c.k), c.design)
-            << c.device.left << "," << c.device.top << "," << c.device.right << "," << c.device.bottom << " at " << c.k;
-        // Never larger than the device rectangle: what rests on a design edge stays on the monitor.
-        const Rect d = DesignRect(c.device, c.k);
-        EXPECT_LE(d.width() * c.k, c.device.width());
-        EXPECT_LE(d.height() * c.k, c.device.height());
-    }
 }
 
 // Virtual screens whose top-left is the primary monitor's, or left of it, above it, or both.

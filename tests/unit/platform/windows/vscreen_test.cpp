@@ -17,11 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/ScreenMap.h"
+#include "platform/common/Scale.h"
 #include "platform/win32/Win32Platform.h"
 
 namespace pw::win32 {
 namespace {
+
+// The backend's scale is the common one.
+using common::GridOrigin;
+using common::ScreenMap;
 
 struct Press {
     WindowId window = 0;
