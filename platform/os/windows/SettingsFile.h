@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "runtime/IniDocument.h"
-
 #include "runtime/Result.h"
 
 namespace pw::oswin {
@@ -41,7 +40,6 @@ struct SettingsRead {
 };
 
 SettingsRead ReadSettingsFile(const std::string& path);
-
 
 // Replaces the file with `bytes`: a temporary file in the same folder
 // (".<name>.tmp-<pid>-<start>-<n>", start: the process's creation time, so that a
