@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/TimerQueue.h"
 #include "runtime/Platform.h"
 
 namespace pw::sim {
@@ -152,6 +153,8 @@ public:
     static void holdElsewhere(const std::string& path, bool held);
     // From now on reads of that file fail as if another program held it open unshared.
     void failReads(const std::string& path, bool fail);
+    // From now on the disk refuses every replacement of that file.
+    void refuseSaves(const std::string& path, bool refuse);
     int wakesSent() const { return wakesSent_; }
     // The saves made, in order: each replaced a whole file.
     const std::vector<std::string>& savedFiles() const { return savedFiles_; }
@@ -176,7 +179,7 @@ public:
     int scaleAsked() const { return scaleAsked_; }       // what the program last chose, 0: automatic
     bool saveScreenshot(const std::string& path) const;  // .png or .ppm by extension
     std::size_t liveWindows() const { return windows_.size(); }
-    std::size_t liveTimers() const { return timers_.size(); }
+    std::size_t liveTimers() const { return timers_.live(); }
     std::size_t enabledTimers() const;
     const std::vector<MenuModel>& menusShown() const { return menusShown_; }
     const std::vector<ShownMessage>& messagesShown() const { return messagesShown_; }
@@ -196,24 +199,18 @@ private:
     friend std::unique_ptr<SimPlatform> CreatePlatform(const SimConfig& config);
     explicit SimPlatform(SimConfig config);
 
-    struct SimTimer {
-        int interval = 0;
-        bool enabled = false;
-        std::uint64_t due = 0;
-        bool running = false;
-    };
+    struct HostDisk;  // the settings file on the host's disk (HostDisk.h)
     SimWindow& win(WindowId id);
     void raise(WindowId id);
-    bool fireDueTimers();  // one pass; true when any timer ran
+    void fireDueTimers();  // those due now, each once
     void pass(int ms);     // time passing inside a modal loop, events handled
 
     SimConfig config_;
     PlatformClient* client_ = nullptr;
     std::map<WindowId, SimWindow> windows_;
     std::vector<WindowId> order_;  // bottom to top
-    std::map<TimerId, SimTimer> timers_;
+    common::TimerQueue timers_;    // exact: no grid, no slack
     WindowId nextWindow_ = 1;
-    TimerId nextTimer_ = 1;
     std::uint64_t nowMs_ = 0;
     Point cursor_;
     std::deque<MenuChoice> menuScript_;
@@ -231,7 +228,8 @@ private:
     int wakesSent_ = 0;
     bool autostart_ = false, refuseAutostart_ = false;
     std::vector<std::string> savedFiles_;
-    std::set<std::string> failedReads_;
+    std::unique_ptr<HostDisk> disk_;
+    std::set<std::string> failedReads_, refusedSaves_;
     std::vector<Rect> fullScreenAreas_;
 };
 

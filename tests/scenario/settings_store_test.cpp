@@ -165,9 +165,8 @@ bool EndByClosing(PinewickRun&) {
     return false;
 }
 
-// What was saved by a command or an end cannot be saved by the simulated disk: a folder
-// in the place of its temporary file.
-void RefuseSavesOf(const std::string& file) { std::filesystem::create_directories(file + ".tmp-sim/in-the-way"); }
+// What was saved by a command or an end cannot be saved by the simulated disk.
+void RefuseSavesOf(PinewickRun& run) { run.sim().refuseSaves(run.iniPath(), true); }
 
 TEST(SettingsStore, ALegacyFileKeepsItsOrnamentsOnTheTreeWhicheverWayTheRunEnds) {
     // An older file: screen positions of the ornaments on the tree, no scene place.
@@ -216,7 +215,7 @@ TEST(SettingsStore, ThePerUserFallbackKeepsWhatWasWrittenToTheFileMeanwhile) {
     config.userFolder = user.path();
     const std::string userFile = user.path() + "/pinewick.ini";
     PinewickRun run(config, "[ItemTree]\nFREE=OFF\n", false);
-    RefuseSavesOf(run.iniPath());
+    RefuseSavesOf(run);
     run.start();
     WriteFile(run.iniPath(), "[ItemTree]\nFREE=OFF\n[Mine]\nKeep=yes\n");  // by hand, meanwhile
     ChooseOnScene(run, {frmMenu().mFree.Caption});
@@ -240,7 +239,7 @@ TEST(SettingsStore, OnlyTheFileInUseIsLocked) {
         EXPECT_TRUE(run.window("frmTree").visible);
 
         // Should its own folder refuse a save, the per-user file is not taken from the other copy.
-        RefuseSavesOf(run.iniPath());
+        RefuseSavesOf(run);
         ChooseOnScene(run, {frmMenu().mFree.Caption});
         ASSERT_EQ(run.sim().messagesShown().size(), 1u);
         EXPECT_NE(run.sim().messagesShown().front().text.find(userFile), std::string::npos);
@@ -367,7 +366,7 @@ TEST(SettingsStore, AFileLongerThanAReadTakesIsLeftByteForByte) {
         sim::SimConfig config;
         config.userFolder = user.path();
         PinewickRun run(config, big, false);
-        if (folderRefuses) RefuseSavesOf(run.iniPath());
+        if (folderRefuses) RefuseSavesOf(run);
         run.start();
         EXPECT_FALSE(DecorationTable()[0].InBox);  // its head is read as usual
         EXPECT_EQ(DecorationTable()[0].OffsetX, 285);
@@ -391,7 +390,7 @@ TEST(SettingsStore, AnEndWhoseSaveCouldNotBeMadeAnywhereIsNoSuccess) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PinewickRun run({}, "", false);
-        if (c.refuse) RefuseSavesOf(run.iniPath());  // and no per-user folder
+        if (c.refuse) RefuseSavesOf(run);  // and no per-user folder
         run.start();
         EXPECT_TRUE(ChooseOnScene(run, {frmMenu().mend.Caption}));
         EXPECT_EQ(run.sim().exitStatus(), c.status);

@@ -162,7 +162,7 @@ SettingsRead ReadSettingsFile(const std::string& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         r.state = SettingsRead::State::kFailed;
-        r.reason = target.path + " is not a regular file";
+        r.reason = target.path + (S_ISDIR(st.st_mode) ? " is a folder, not a regular file" : " is not a regular file");
         return r;
     }
     r.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -204,7 +204,8 @@ Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, cons
     const bool exists = ::lstat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return {false, Because("cannot look at " + target, errno)};
     if (exists) {
-        if (!S_ISREG(st.st_mode)) return {false, target + " is not a regular file"};
+        if (!S_ISREG(st.st_mode))
+            return {false, target + (S_ISDIR(st.st_mode) ? " is a folder, not a regular file" : " is not a regular file")};
         // Mode bits first: root may write anything, but a file made read-only stays so.
         if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             return {false, target + " is read-only"};

@@ -48,7 +48,7 @@ Result SettingsSeam::replace(const std::string& path, const std::string& bytes) 
     // per-user file whose folder was not there yet) is locked now.
     auto held = locks_.find(path);
     if (held == locks_.end()) {
-        SettingsLock lock = SettingsLock::acquire(path);
+        SettingsLock lock = acquire(path);
         if (lock.busy()) return Result::Failed(lock.reason());
         if (lock.held()) held = locks_.emplace(path, std::move(lock)).first;
     }
@@ -66,7 +66,7 @@ bool SettingsSeam::lock(const std::string& path) {
     // The per-user folder is made by the first save that goes there, not by a start:
     // that save takes the lock.
     if (!userFolder_.empty() && FolderOf(path) == userFolder_ && !FolderTakesFiles(userFolder_)) return true;
-    SettingsLock lock = SettingsLock::acquire(path);
+    SettingsLock lock = acquire(path);
     if (lock.busy()) {
         lastBusy_ = {lock.filePath(), lock.holder()};
         return false;

@@ -4,6 +4,7 @@
 // SettingsFile. Each backend owns one.
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/os/posix/SettingsFile.h"
 #include "runtime/Platform.h"
@@ -12,6 +13,9 @@ namespace pw::posix {
 
 class SettingsSeam {
 public:
+    // The locks live in `lockFolder` ("": the user's own, DefaultLockFolder()).
+    explicit SettingsSeam(std::string lockFolder = {}) : lockFolder_(std::move(lockFolder)) {}
+
     SettingsFileRead read(const std::string& path);
     Result replace(const std::string& path, const std::string& bytes);
     bool lock(const std::string& path);
@@ -41,7 +45,11 @@ private:
     void makeFolderOf(const std::string& path);
     bool inProgramFolder(const std::string& path) const;
 
-    std::string userFolder_, installedFolder_;
+    SettingsLock acquire(const std::string& path) const {
+        return lockFolder_.empty() ? SettingsLock::acquire(path) : SettingsLock::acquire(path, lockFolder_);
+    }
+
+    std::string lockFolder_, userFolder_, installedFolder_;
     std::map<std::string, SettingsLock> locks_;
     Busy lastBusy_;
 };

@@ -120,7 +120,7 @@ TEST_F(SettingsFile, ReadsWhatIsThereAndSaysWhatIsNot) {
     ::mkdir(folder.c_str(), 0700);
     const SettingsRead d = ReadSettingsFile(folder);
     EXPECT_EQ(d.state, SettingsRead::State::kFailed);
-    EXPECT_TRUE(Contains(d.reason, "not a regular file")) << d.reason;
+    EXPECT_TRUE(Contains(d.reason, folder + " is a folder, not a regular file")) << d.reason;
 
     // A FIFO in place of the file: refused at once, not waited on.
     const std::string fifo = dir_ + "/fifo.ini";
@@ -260,7 +260,7 @@ TEST_F(SettingsFile, FailuresComeWithTheirReasons) {
     } table[] = {
         {dir_ + "/missing/PWK.ini", "cannot create a file in " + dir_ + "/missing: " + std::strerror(ENOENT)},
         {blocker + "/PWK.ini", std::strerror(ENOTDIR)},
-        {folder, folder + " is not a regular file"},
+        {folder, folder + " is a folder, not a regular file"},
         {loop, std::strerror(ELOOP)},
     };
     for (const auto& c : table) {
