@@ -7,10 +7,7 @@
 #include "runtime/Platform.h"
 
 #if defined(_WIN32)
-#include <filesystem>
-#include <fstream>
-
-#include "runtime/IniDocument.h"
+#include "platform/os/windows/SettingsSeam.h"
 #else
 #include <stdlib.h>
 
@@ -23,57 +20,13 @@ namespace pw::sim {
 
 #if defined(_WIN32)
 
-// No platform/os/windows yet: standard C++ alone, replacing through a temporary file.
-struct SimPlatform::HostDisk {
-    SettingsFileRead read(const std::string& path) {
-        namespace fs = std::filesystem;
-        SettingsFileRead r;
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(path, ec))) return r;
-        if (fs::is_directory(path, ec)) {
-            r.state = SettingsFileRead::State::kFailed;
-            r.reason = path + " is a folder";
-            r.notAFile = true;
-            return r;
-        }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            r.state = SettingsFileRead::State::kFailed;
-            r.reason = "cannot read " + path;
-            return r;
-        }
-        r.state = SettingsFileRead::State::kRead;
-        const std::size_t cap = ini::IniDocument::kReadCap + 4;
-        r.bytes.resize(cap);
-        in.read(r.bytes.data(), std::streamsize(cap));
-        r.bytes.resize(std::size_t(in.gcount()));
-        r.complete = in.peek() == std::char_traits<char>::eof();
-        return r;
-    }
-    Result replace(const std::string& path, const std::string& bytes) {
-        namespace fs = std::filesystem;
-        const std::string temp = path + ".tmp-sim";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
-                std::error_code ec;
-                fs::remove(temp, ec);
-                return Result::Failed("cannot write " + temp);
-            }
-        }
-        std::error_code ec;
-        fs::rename(temp, path, ec);
-        if (ec) {
-            fs::remove(temp, ec);
-            return Result::Failed("cannot replace " + path);
-        }
-        return {};
-    }
+// The Windows settings file, as the Windows backend uses it: reads, atomic replace,
+// stale temporary files. Not its lock: that is a named object of the whole session,
+// where the simulated systems of tests running side by side would meet when one's
+// removed folder comes back as another's (two simulated copies meet only where a
+// test says so, SimPlatform::holdElsewhere).
+struct SimPlatform::HostDisk : oswin::SettingsSeam {
     bool lock(const std::string&) { return true; }
-    void removeStaleTempFiles(const std::string& path) {
-        std::error_code ec;
-        std::filesystem::remove(path + ".tmp-sim", ec);
-    }
 };
 
 #else

@@ -225,7 +225,7 @@ SettingsRead ReadSettingsFile(const std::string& path) {
         // A folder in place of the file cannot be opened as one.
         const DWORD attributes = GetFileAttributesW(target.path.c_str());
         r.reason = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                       ? r.path + " is not a regular file"
+                       ? r.path + " is a folder, not a regular file"
                        : Because("cannot open " + r.path, error);
         return r;
     }
@@ -267,7 +267,8 @@ Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, cons
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && !Missing(GetLastError())) return {false, Because("cannot look at " + targetText, GetLastError())};
-    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {false, targetText + " is not a regular file"};
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {false, targetText + " is a folder, not a regular file"};
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return {false, targetText + " is read-only"};
 
     const std::wstring folder = FolderOf(target);

@@ -147,7 +147,8 @@ TEST_F(SettingsFileWin32, FailuresComeWithTheirReasons) {
     ASSERT_TRUE(CreateDirectoryW(Widen(folderInPlace).c_str(), nullptr));
     const Result overFolder = ReplaceSettingsFile(folderInPlace, "x");
     EXPECT_FALSE(overFolder);
-    EXPECT_TRUE(Contains(overFolder.reason, "is not a regular file")) << overFolder.reason;
+    EXPECT_TRUE(Contains(overFolder.reason, folderInPlace + " is a folder, not a regular file")) << overFolder.reason;
+    EXPECT_TRUE(Contains(ReadSettingsFile(folderInPlace).reason, " is a folder, not a regular file"));
     EXPECT_EQ(ReadSettingsFile(folderInPlace).state, SettingsRead::State::kFailed);
 
     const Result missing = ReplaceSettingsFile(folder_ + "\\missing\\PWK.ini", "x");
