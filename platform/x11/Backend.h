@@ -1,7 +1,10 @@
 #pragma once
-// The X11 backend's platform object and its state, shared by its files: Windows.cpp
-// (windows, images, stacking, the pointer), Loop.cpp (events and timers), Menus.cpp,
-// Dialogs.cpp, Process.cpp (start-up, screen, settings file). Internal to platform/x11.
+// The X11 backend's platform object and its state, shared by its files by concern:
+// Windows.cpp (windows, shapes, images, stacking, the pointer, the modal move),
+// Loop.cpp (events, timers), Menus.cpp, Dialogs.cpp, Text.cpp, Screen.cpp (monitors,
+// work areas, the scale, full-screen windows of others), Copies.cpp (other copies,
+// wake-up, --quit), Process.cpp (start-up and the connection, the executable,
+// autostart, signals); Context.cpp holds what Context.h shares. Internal to platform/x11.
 #include "platform/x11/Context.h"
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
@@ -144,7 +147,7 @@ struct X11Platform::Impl final : EventPump {
     PlatformClient* client = nullptr;
     GC gc = nullptr;
     bool hasShape = false;
-    std::string cmdLine, folder, name, settings;
+    std::string cmdLine, folder, name;
     std::string exePath;  // the running program, absolute
     std::map<WindowId, Win> windows;
     std::unordered_map<Window, WindowId> byXid;
@@ -220,7 +223,7 @@ struct X11Platform::Impl final : EventPump {
     // Process.cpp
     void open(int argc, char** argv);
     void setUpCompositing();
-    void readDpi();
+    void handleSignals();
 
     // Windows.cpp
     Win* find(WindowId id);
@@ -242,7 +245,8 @@ struct X11Platform::Impl final : EventPump {
     void putContent(Win& w, int ex, int ey, int ew, int eh);
     bool foreignWindowRose(const XEvent& e);
 
-    // Process.cpp (screen, monitors, full-screen windows of others)
+    // Screen.cpp
+    void readDpi();
     int automaticScale() const;
     bool applyScale();
     bool applyScale(const std::vector<Monitor>& monitors);
@@ -263,7 +267,6 @@ struct X11Platform::Impl final : EventPump {
     bool processEvents(const std::function<bool(XEvent&)>* filter, bool readable);  // true: some came
     int msUntilNextTimer();
     void processTimers(std::optional<Clock::time_point> at = std::nullopt);
-    void handleSignals();
     bool waitForActivity(int timeoutMs);
     void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) override;
 };
@@ -274,13 +277,26 @@ std::vector<Window> RunningCopies(Display* dpy, Atom netWmPid, long pid);
 // Sends a message of ours (format 32, no data) to the client that made `w`.
 void SendToCopy(Display* dpy, Window w, Atom message);
 
-// SIGTERM, SIGINT and SIGHUP become a close request, read by the loop (Loop.cpp).
+// SIGTERM, SIGINT and SIGHUP become a close request (Process.cpp): the loop waits on
+// TerminationSignalFd too (-1 before WatchTerminationSignals) and calls handleSignals.
 void WatchTerminationSignals();
+int TerminationSignalFd();
 
 // A switch of the environment for measuring and tracing: set, and neither empty nor "0".
 inline bool EnvFlag(const char* name) {
     const char* v = std::getenv(name);
     return v && *v && *v != '0';
 }
+
+// PINEWICK_X11_TRACE=1 logs every window call and every X error on stderr: what the
+// program asks for, and what the server refused.
+inline bool Tracing() {
+    static const bool on = EnvFlag("PINEWICK_X11_TRACE");
+    return on;
+}
+
+// Xlib's error handler for every connection of the process: a failing request is let
+// go, as the program lets failing platform calls go; under the trace it is told.
+int OnXError(Display* dpy, XErrorEvent* error);
 
 }  // namespace pw::x11

@@ -48,8 +48,6 @@ bool IsMessageWindow(Display* dpy, Window w) {
     return ours;
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
 }  // namespace
 
 std::vector<Window> RunningCopies(Display* dpy, Atom netWmPid, long pid) {
@@ -116,7 +114,7 @@ int QuitRunningCopies(int* stillRunning) {
                         (display && *display ? std::string("\"") + display + "\"" : "(DISPLAY is not set)"));
     }
     // A copy may end while we look at its windows.
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(OnXError);
     const Atom netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
     const Atom quit = XInternAtom(dpy, kQuitAtom, False);
     std::vector<Window> copies = RunningCopies(dpy, netWmPid, 0);

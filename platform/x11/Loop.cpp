@@ -7,9 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/sync.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,13 +19,6 @@
 namespace pw::x11 {
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
 
 int MapButton(unsigned int xButton) {
     switch (xButton) {
@@ -57,17 +48,6 @@ constexpr auto kStackCheckPeriod = std::chrono::seconds(1);
 constexpr auto kTimerGrid = std::chrono::milliseconds(20);
 
 }  // namespace
-
-void WatchTerminationSignals() {
-    if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
-        struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
-    }
-}
 
 void X11Platform::setClient(PlatformClient* client) { impl_->client = client; }
 
@@ -347,14 +327,6 @@ void X11Platform::Impl::processTimers(std::optional<Clock::time_point> at) {
     }
 }
 
-void X11Platform::Impl::handleSignals() {
-    if (!client) return;  // read once the program listens
-    char buffer[16];
-    bool any = false;
-    while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) any = true;
-    if (any) client->closeRequested();
-}
-
 // Waits until the X connection has data, a signal came or timeoutMs passed (-1:
 // forever; 0: just look). True when the connection has data to read. The wait also
 // wakes for the watch connection: always when it is deaf to our moves, else only a
@@ -364,10 +336,11 @@ bool X11Platform::Impl::waitForActivity(int timeoutMs) {
     // Xlib may have read the watch's events while it flushed it.
     if (watch && watchFences && XQLength(watch) > 0) timeoutMs = 0;
     const bool watchToo = watch && (watchFences || timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
+    const int signals = TerminationSignalFd();
     pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0},
-                     {g_signalPipe[0], POLLIN, 0},
+                     {signals, POLLIN, 0},
                      {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
-    const int nfds = watchToo ? 3 : g_signalPipe[0] >= 0 ? 2 : 1;
+    const int nfds = watchToo ? 3 : signals >= 0 ? 2 : 1;
     if (poll(fds, nfds, timeoutMs) <= 0) return false;
     if (nfds > 1 && (fds[1].revents & POLLIN)) handleSignals();
     if (nfds > 2 && fds[2].revents) checkWatch(true);
