@@ -5,6 +5,7 @@
 // work areas, the scale, full-screen windows of others), Copies.cpp (other copies,
 // wake-up, --quit), Process.cpp (start-up and the connection, the executable,
 // autostart, signals); Context.cpp holds what Context.h shares. Internal to platform/x11.
+#include "platform/common/Scale.h"
 #include "platform/x11/Context.h"
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
@@ -174,11 +175,10 @@ struct X11Platform::Impl final : EventPump {
     int modalDepth = 0;
     // The scale: 0 follows the display's DPI.
     int requestedScale = 0;
-    int k = 1;
-    // Device row of the program's row 0: what k leaves over below the primary monitor's
-    // work area goes above the program's screen instead, so that its resting line is the
-    // device edge exactly. Columns start at device column 0.
-    int originY = 0;
+    // The program's pixels on the screen: k, and the device point of the program's (0,0),
+    // whose row is what k leaves over below the primary monitor's work area
+    // (common::GridOrigin), so that the resting line is the device edge exactly.
+    common::ScreenMap map;
     double resourceDpi = 0;  // Xft.dpi, 0 when not set
     // A compositing desktop (a compositing manager, XWayland): windows as small as
     // their shapes, and a 32-bit visual for the canvases where there is one.
@@ -231,11 +231,12 @@ struct X11Platform::Impl final : EventPump {
     void restack() override;
     void updateMapping(Win& w);
     bool anyTopmostMapped();
-    int scaleOf(const Win& w) const { return w.kind == WindowKind::Hidden ? 1 : k; }
-    int originOf(const Win& w) const { return w.kind == WindowKind::Hidden ? 0 : originY; }
-    // A device point in the program's pixels, and back.
-    Point toDesign(int deviceX, int deviceY) const { return {FloorDiv(deviceX, k), FloorDiv(deviceY - originY, k)}; }
-    Point toDevice(Point p) const { return {p.x * k, p.y * k + originY}; }
+    // The hidden windows are not scaled (nobody sees them).
+    common::ScreenMap mapOf(const Win& w) const { return w.kind == WindowKind::Hidden ? common::ScreenMap{} : map; }
+    int scaleOf(const Win& w) const { return mapOf(w).k; }
+    // The form's design pixels and the X window's own device pixels (its box's corner
+    // at `offset` in the form), at the scale the window was last laid out for.
+    static common::ScreenMap windowMap(const Win& w) { return {Point{-w.offset.x, -w.offset.y}, w.scale}; }
     void layout(Win& w, bool newImage);
     void buildImage(Win& w);
     void fillImage(Win& w, const Rect& area);
@@ -255,7 +256,6 @@ struct X11Platform::Impl final : EventPump {
     std::vector<Window> clientWindows();
     void watchClient(Window w);
     void deliverChanges();
-    Rect toDesign(const Rect& device) const;
 
     // Loop.cpp
     void noteForeignChange(const XEvent& e);

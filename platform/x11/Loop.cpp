@@ -212,7 +212,7 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             auto it = byXid.find(e.xbutton.window);
             if (it == byXid.end() || modalDepth > 0 || !client) break;
             const int button = MapButton(e.xbutton.button);
-            if (button) client->mouseDown(it->second, button, toDesign(e.xbutton.x_root, e.xbutton.y_root));
+            if (button) client->mouseDown(it->second, button, map.toDesign(Point{e.xbutton.x_root, e.xbutton.y_root}));
             break;
         }
         case ConfigureNotify:

@@ -463,7 +463,7 @@ int X11Platform::popupMenu(WindowId, const MenuModel& menu, Point at) {
     Impl& m = *impl_;
     ++m.modalDepth;
     // `at` is in the program's pixels; the menus themselves keep the desktop's size.
-    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, m.toDevice(at));
+    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, m.map.toDevice(at));
     m.modalEnded();
     return chosen;
 }

@@ -11,7 +11,6 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <tuple>
 
@@ -83,8 +82,7 @@ int X11Platform::Impl::automaticScale() const {
         const int mm = DisplayWidthMM(x.dpy, x.screen);
         dpi = mm > 0 ? x.screenWidth() * 25.4 / mm : 96.0;
     }
-    // Halves round up: 144 dpi is 2, 240 dpi 3.
-    return std::clamp(static_cast<int>(std::floor(dpi / 96.0 + 0.5)), 1, 4);
+    return common::ScaleForDpi(dpi);
 }
 
 // Takes the user's or the display's scale and the origin that goes with it; true when
@@ -97,21 +95,12 @@ bool X11Platform::Impl::applyScale(const std::vector<Monitor>& monitors) {
     for (const Monitor& m : monitors) {
         if (m.primary) bottom = m.workArea.bottom;
     }
-    const int origin = bottom - FloorDiv(bottom, scale) * scale;
-    if (scale == k && origin == originY) return false;
-    k = scale;
-    originY = origin;
+    const Point origin = common::GridOrigin(Rect{0, 0, x.screenWidth(), x.screenHeight()}, bottom, scale);
+    if (scale == map.k && origin == map.origin) return false;
+    map.k = scale;
+    map.origin = origin;
     for (auto& [id, w] : windows) layout(w, false);
     return true;
-}
-
-// The program's rows that lie wholly within the device rectangle (so that a scene
-// resting on a work area's program edge rests on its device edge where the origin was
-// chosen for it); columns rounded down, as the pointer is.
-Rect X11Platform::Impl::toDesign(const Rect& d) const {
-    const int left = FloorDiv(d.left, k);
-    const int top = -FloorDiv(originY - d.top, k), bottom = FloorDiv(d.bottom - originY, k);
-    return {left, top, left + d.width() / k, std::max(top, bottom)};
 }
 
 // The foreign windows a window manager manages (_NET_CLIENT_LIST), else the root's
@@ -349,8 +338,8 @@ void X11Platform::Impl::deliverChanges() {
     }
 }
 
-int X11Platform::screenWidth() { return impl_->x.screenWidth() / impl_->k; }
-int X11Platform::screenHeight() { return FloorDiv(impl_->x.screenHeight() - impl_->originY, impl_->k); }
+int X11Platform::screenWidth() { return impl_->map.toDesign(Rect{0, 0, impl_->x.screenWidth(), 1}).right; }
+int X11Platform::screenHeight() { return impl_->map.toDesign(Rect{0, 0, 1, impl_->x.screenHeight()}).bottom; }
 
 int X11Platform::workAreaHeight() {
     for (const Monitor& m : monitors()) {
@@ -366,9 +355,7 @@ int X11Platform::twipsPerPixelY() { return 15; }
 std::vector<Monitor> X11Platform::monitors() {
     Impl& m = *impl_;
     if (m.screenDirty) m.refreshScreen();
-    std::vector<Monitor> out;
-    for (const Monitor& d : m.deviceMonitors) out.push_back({m.toDesign(d.area), m.toDesign(d.workArea), d.primary});
-    return out;
+    return common::DesignMonitors(m.deviceMonitors, m.map);
 }
 
 void X11Platform::setScale(int scale) {
@@ -385,7 +372,7 @@ std::vector<Rect> X11Platform::fullScreenAreas() {
         m.fullScreenChangePending = false;  // the caller has the news
     }
     std::vector<Rect> out;
-    for (const Rect& r : m.fullScreen) out.push_back(m.toDesign(r));
+    for (const Rect& r : m.fullScreen) out.push_back(m.map.toDesign(r));
     return out;
 }
 
