@@ -2,6 +2,7 @@
 // pixels device pixels and the origin that goes with it, and the full-screen windows
 // of others. A change is told to the program once the modal loops are closed.
 #include "platform/x11/Backend.h"
+#include "platform/common/WorkArea.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -17,19 +18,6 @@
 namespace pw::x11 {
 
 namespace {
-
-bool Covers(const Rect& outer, const Rect& inner) {
-    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-           outer.bottom >= inner.bottom;
-}
-
-bool SameMonitors(const std::vector<Monitor>& a, const std::vector<Monitor>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].area != b[i].area || a[i].workArea != b[i].workArea || a[i].primary != b[i].primary) return false;
-    }
-    return true;
-}
 
 // A format-32 property as longs (how Xlib hands them over); empty when missing.
 std::vector<long> LongProperty(Display* dpy, Window w, Atom property, Atom type, long maxItems) {
@@ -176,83 +164,30 @@ void X11Platform::Impl::refreshScreen() {
     if (areas.empty()) areas.push_back(screen);
     if (primary < 0) primary = 0;
 
-    // Struts: how much of each screen edge a dock keeps, over which stretch of it.
-    struct Strut {
-        Rect r;
-        int side;  // 0 left, 1 right, 2 top, 3 bottom
-    };
-    std::vector<Strut> struts;
-    bool anyStrut = false;
+    // The struts of the shown docks, else the desktop's _NET_WORKAREA (common::WorkArea
+    // keeps every number within the screen and cuts the monitors).
+    std::optional<std::vector<common::Strut>> struts;
     for (Window c : clientWindows()) {
         watchClient(c);
-        std::vector<long> v = LongProperty(x.dpy, c, x.atoms.netWmStrutPartial, XA_CARDINAL, 12);
-        if (v.size() < 12) {
-            const std::vector<long> plain = LongProperty(x.dpy, c, x.atoms.netWmStrut, XA_CARDINAL, 4);
-            if (plain.size() < 4) continue;
-            v = {plain[0], plain[1], plain[2], plain[3], 0, sh - 1, 0, sh - 1, 0, sw - 1, 0, sw - 1};
-        }
+        const std::vector<long> partial = LongProperty(x.dpy, c, x.atoms.netWmStrutPartial, XA_CARDINAL, 12);
+        const std::vector<long> plain = partial.size() < 12
+                                            ? LongProperty(x.dpy, c, x.atoms.netWmStrut, XA_CARDINAL, 4)
+                                            : std::vector<long>{};
+        const auto own = common::WindowStruts(partial, plain, sw, sh);
+        if (!own) continue;
         XWindowAttributes a;
         if (!XGetWindowAttributes(x.dpy, c, &a) || a.map_state != IsViewable) continue;
-        anyStrut = true;
-        // Any client may publish any numbers: each is kept within the screen before it
-        // is added to or taken from, so that no sum can overflow.
-        const auto thickness = [](long v, int limit) { return static_cast<int>(std::clamp<long>(v, 0, limit)); };
-        const auto span = [](long from, long to, int limit) {
-            return std::pair<int, int>(static_cast<int>(std::clamp<long>(from, 0, limit)),
-                                       static_cast<int>(std::clamp<long>(to, -1, limit - 1)) + 1);
-        };
-        const int left = thickness(v[0], sw), right = thickness(v[1], sw), top = thickness(v[2], sh),
-                  bottom = thickness(v[3], sh);
-        const auto [leftFrom, leftTo] = span(v[4], v[5], sh);
-        const auto [rightFrom, rightTo] = span(v[6], v[7], sh);
-        const auto [topFrom, topTo] = span(v[8], v[9], sw);
-        const auto [bottomFrom, bottomTo] = span(v[10], v[11], sw);
-        if (left > 0) struts.push_back({{0, leftFrom, left, leftTo}, 0});
-        if (right > 0) struts.push_back({{sw - right, rightFrom, sw, rightTo}, 1});
-        if (top > 0) struts.push_back({{topFrom, 0, topTo, top}, 2});
-        if (bottom > 0) struts.push_back({{bottomFrom, sh - bottom, bottomTo, sh}, 3});
+        if (!struts) struts.emplace();
+        struts->insert(struts->end(), own->begin(), own->end());
     }
     Rect desktopArea{};
-    if (!anyStrut) {
-        const std::vector<long> area = LongProperty(x.dpy, x.root, x.atoms.netWorkarea, XA_CARDINAL, 4 * 64);
-        const std::vector<long> current = LongProperty(x.dpy, x.root, x.atoms.netCurrentDesktop, XA_CARDINAL, 1);
-        std::size_t at = current.empty() ? 0 : static_cast<std::size_t>(std::max(0L, current[0])) * 4;
-        if (at + 4 > area.size()) at = 0;
-        if (area.size() >= at + 4 && area[at + 2] > 0 && area[at + 3] > 0) {
-            const auto within = [](long v, int limit) { return static_cast<int>(std::clamp<long>(v, 0, limit)); };
-            desktopArea = {within(area[at], sw), within(area[at + 1], sh), within(area[at] + area[at + 2], sw),
-                           within(area[at + 1] + area[at + 3], sh)};
-        }
+    if (!struts) {
+        desktopArea =
+            common::DesktopWorkArea(LongProperty(x.dpy, x.root, x.atoms.netWorkarea, XA_CARDINAL, 4 * 64),
+                                    LongProperty(x.dpy, x.root, x.atoms.netCurrentDesktop, XA_CARDINAL, 1), sw, sh);
     }
-
-    std::vector<Monitor> monitors;
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        const Rect& m = areas[i];
-        Rect work = m;
-        if (anyStrut) {
-            for (const Strut& s : struts) {
-                if (Intersect(s.r, m).empty()) continue;
-                switch (s.side) {
-                    case 0:
-                        work.left = std::max(work.left, s.r.right);
-                        break;
-                    case 1:
-                        work.right = std::min(work.right, s.r.left);
-                        break;
-                    case 2:
-                        work.top = std::max(work.top, s.r.bottom);
-                        break;
-                    default:
-                        work.bottom = std::min(work.bottom, s.r.top);
-                        break;
-                }
-            }
-        } else if (!desktopArea.empty()) {
-            work = Intersect(m, desktopArea);
-        }
-        if (work.empty()) work = m;
-        monitors.push_back({m, work, static_cast<int>(i) == primary});
-    }
+    std::vector<Monitor> monitors =
+        common::MonitorWorkAreas(areas, static_cast<std::size_t>(primary), struts, desktopArea);
     const bool rescaled = applyScale(monitors);
     x.monitors.clear();
     for (const Monitor& m : monitors) {
@@ -261,7 +196,7 @@ void X11Platform::Impl::refreshScreen() {
         else
             x.monitors.push_back(m.area);
     }
-    if (rescaled || !SameMonitors(monitors, deviceMonitors)) {
+    if (rescaled || !common::SameMonitors(monitors, deviceMonitors)) {
         deviceMonitors = std::move(monitors);
         screenChangePending = true;
         fullScreenDirty = true;
@@ -301,7 +236,7 @@ void X11Platform::Impl::refreshFullScreen() {
         const Monitor* most = nullptr;
         long mostArea = 0;
         for (const Monitor& m : deviceMonitors) {
-            if (Covers(r, m.area)) add(m.area);
+            if (common::Covers(r, m.area)) add(m.area);
             const Rect i = Intersect(r, m.area);
             const long overlap = long(i.width()) * i.height();
             if (overlap > mostArea) {
