@@ -6,6 +6,7 @@
 // wake-up, --quit), Process.cpp (start-up and the connection, the executable,
 // autostart, signals); Context.cpp holds what Context.h shares. Internal to platform/x11.
 #include "platform/common/Scale.h"
+#include "platform/common/TimerQueue.h"
 #include "platform/x11/Context.h"
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
@@ -13,7 +14,10 @@
 #include "runtime/Numeric.h"
 #include "runtime/Platform.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -27,6 +31,12 @@
 namespace pw::x11 {
 
 using Clock = std::chrono::steady_clock;
+
+// The timer queue's units: microseconds, so that the order of timers set or fired
+// within one millisecond is kept. An interval is at least 1 ms and at most what the
+// queue holds (about 35 minutes).
+inline constexpr int kTimerUnitsPerMs = 1000;
+inline int TimerUnits(int ms) { return std::clamp(ms, 1, INT_MAX / kTimerUnitsPerMs) * kTimerUnitsPerMs; }
 
 class X11Platform final : public Platform {
 public:
@@ -136,13 +146,6 @@ struct X11Platform::Impl final : EventPump {
         std::vector<char> pixels;
         XImage* image = nullptr;
     };
-    struct Timer {
-        bool alive = true;  // false once destroyed (its id is never given again)
-        int interval = 0;
-        bool enabled = false;
-        bool running = false;
-        Clock::time_point due{};
-    };
 
     XContext x;
     PlatformClient* client = nullptr;
@@ -155,21 +158,20 @@ struct X11Platform::Impl final : EventPump {
     std::vector<WindowId> topmostOrder;  // lowest first
     std::unordered_map<Window, Window> foreignAbove;
     WindowId nextWindow = 1;
-    // By id - 1: walked at every tick of every timer, so a vector, not a tree.
-    std::vector<Timer> timers;
-    Timer* findTimer(TimerId id) {
-        return id >= 1 && id <= timers.size() && timers[id - 1].alive ? &timers[id - 1] : nullptr;
-    }
     std::vector<Rect> layoutShape;  // layout's buffer
-    // The timers that may fire (enabled, not in their tick) by due time, then id: every
-    // yield of every flake step asks which is first.
-    std::vector<std::pair<Clock::time_point, TimerId>> ready;
-    void makeReady(TimerId id, Clock::time_point due);
-    void unready(TimerId id, Clock::time_point due);
-    std::optional<Clock::time_point> earliestDue() const {
-        return ready.empty() ? std::nullopt : std::optional<Clock::time_point>(ready.front().first);
+    // Timers fire on a 20 ms grid, so that the tree's and the flakes' timers share
+    // wake-ups (as the coarse system timer does on Windows); a timer is at most one
+    // grid step late. The queue counts microseconds (kTimerUnitsPerMs), on timerNow.
+    common::TimerQueue timers{{.gridMs = 20 * kTimerUnitsPerMs}};
+    std::int64_t lastTimerNow = 0;
+    // Clock in the queue's units, and never the same twice: a timer fired after another
+    // in one wake-up (a tick that yields fires the next) counts its next interval from
+    // a later time, so that timers keep the order in which they last fired.
+    std::int64_t timerNow(std::optional<Clock::time_point> at = std::nullopt) {
+        const auto t = (at ? *at : Clock::now()).time_since_epoch();
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(t).count();
+        return lastTimerNow = std::max(now, lastTimerNow + 1);
     }
-    TimerId nextTimer = 1;
     std::time_t localSecond = -1;  // secondsSinceMidnight's last whole second
     double localSecondsAtIt = 0;
     int modalDepth = 0;
@@ -265,7 +267,6 @@ struct X11Platform::Impl final : EventPump {
     void sendMoves();
     void dispatch(XEvent& e);
     bool processEvents(const std::function<bool(XEvent&)>* filter, bool readable);  // true: some came
-    int msUntilNextTimer();
     void processTimers(std::optional<Clock::time_point> at = std::nullopt);
     bool waitForActivity(int timeoutMs);
     void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) override;
