@@ -11,7 +11,6 @@
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
 #include "platform/os/posix/SettingsSeam.h"
-#include "runtime/Numeric.h"
 #include "runtime/Platform.h"
 
 #include <algorithm>
