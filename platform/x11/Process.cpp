@@ -188,6 +188,9 @@ X11Platform::X11Platform(int argc, char** argv) : impl_(std::make_unique<Impl>()
 X11Platform::~X11Platform() {
     if (impl_->x.dpy) {
         for (auto& [id, w] : impl_->windows) XContext::DestroyImage(w.image);
+        // The connection's end frees what the server holds, not Xlib's own GC records.
+        if (impl_->gc) XFreeGC(impl_->x.dpy, impl_->gc);
+        if (impl_->argbGc) XFreeGC(impl_->x.dpy, impl_->argbGc);
         if (impl_->watch) XCloseDisplay(impl_->watch);
         XCloseDisplay(impl_->x.dpy);
     }
