@@ -165,6 +165,23 @@ void XContext::setClass(Window w, const std::string& formName) const {
                     reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
+// A format-32 property as longs (how Xlib hands them over); empty when missing.
+std::vector<long> LongProperty(Display* dpy, Window w, Atom property, Atom type, long maxItems) {
+    Atom actualType;
+    int format = 0;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(dpy, w, property, 0, maxItems, False, type, &actualType, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const long* items = reinterpret_cast<const long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
 bool GrabPointerRetrying(Display* dpy, Window w, unsigned int mask, Bool ownerEvents) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (XGrabPointer(dpy, w, ownerEvents, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==

@@ -144,6 +144,9 @@ public:
     virtual void restack() = 0;
 };
 
+// A format-32 property as longs (how Xlib hands them over); empty when missing.
+std::vector<long> LongProperty(Display* dpy, Window w, Atom property, Atom type, long maxItems);
+
 // Tries an active grab a few times: another client may hold it for a moment.
 bool GrabPointerRetrying(Display* dpy, Window w, unsigned int mask, Bool ownerEvents);
 bool GrabKeyboardRetrying(Display* dpy, Window w);

@@ -24,18 +24,8 @@ namespace pw::x11 {
 namespace {
 
 long WindowPid(Display* dpy, Window w, Atom netWmPid) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32 && count == 1) {
-        pid = *reinterpret_cast<long*>(data);
-    }
-    if (data) XFree(data);
-    return pid;
+    const std::vector<long> pid = LongProperty(dpy, w, netWmPid, XA_CARDINAL, 1);
+    return pid.size() == 1 ? pid[0] : 0;
 }
 
 bool IsMessageWindow(Display* dpy, Window w) {

@@ -17,27 +17,6 @@
 
 namespace pw::x11 {
 
-namespace {
-
-// A format-32 property as longs (how Xlib hands them over); empty when missing.
-std::vector<long> LongProperty(Display* dpy, Window w, Atom property, Atom type, long maxItems) {
-    Atom actualType;
-    int format = 0;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    std::vector<long> values;
-    if (XGetWindowProperty(dpy, w, property, 0, maxItems, False, type, &actualType, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32) {
-        const long* items = reinterpret_cast<const long*>(data);
-        values.assign(items, items + count);
-    }
-    if (data) XFree(data);
-    return values;
-}
-
-}  // namespace
-
 // The resources' Xft.dpi, which sets the size of text and, unless the user chose one, the scale.
 void X11Platform::Impl::readDpi() {
     x.dpi = 96.0;
