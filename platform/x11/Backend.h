@@ -1,15 +1,22 @@
 #pragma once
-// The X11 backend's platform object and its state, shared by its files: Windows.cpp
-// (windows, images, stacking, the pointer), Loop.cpp (events and timers), Menus.cpp,
-// Dialogs.cpp, Process.cpp (start-up, screen, settings file). Internal to platform/x11.
+// The X11 backend's platform object and its state, shared by its files by concern:
+// Windows.cpp (windows, shapes, images, stacking, the pointer, the modal move),
+// Loop.cpp (events, timers), Menus.cpp, Dialogs.cpp, Text.cpp, Screen.cpp (monitors,
+// work areas, the scale, full-screen windows of others), Copies.cpp (other copies,
+// wake-up, --quit), Process.cpp (start-up and the connection, the executable,
+// autostart, signals); Context.cpp holds what Context.h shares. Internal to platform/x11.
+#include "platform/common/Scale.h"
+#include "platform/common/TimerQueue.h"
 #include "platform/x11/Context.h"
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
 #include "platform/os/posix/SettingsSeam.h"
-#include "runtime/Numeric.h"
 #include "runtime/Platform.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -23,6 +30,12 @@
 namespace pw::x11 {
 
 using Clock = std::chrono::steady_clock;
+
+// The timer queue's units: microseconds, so that the order of timers set or fired
+// within one millisecond is kept. An interval is at least 1 ms and at most what the
+// queue holds (about 35 minutes).
+inline constexpr int kTimerUnitsPerMs = 1000;
+inline int TimerUnits(int ms) { return std::clamp(ms, 1, INT_MAX / kTimerUnitsPerMs) * kTimerUnitsPerMs; }
 
 class X11Platform final : public Platform {
 public:
@@ -132,50 +145,41 @@ struct X11Platform::Impl final : EventPump {
         std::vector<char> pixels;
         XImage* image = nullptr;
     };
-    struct Timer {
-        bool alive = true;  // false once destroyed (its id is never given again)
-        int interval = 0;
-        bool enabled = false;
-        bool running = false;
-        Clock::time_point due{};
-    };
 
     XContext x;
     PlatformClient* client = nullptr;
     GC gc = nullptr;
     bool hasShape = false;
-    std::string cmdLine, folder, name, settings;
+    std::string cmdLine, folder, name;
     std::string exePath;  // the running program, absolute
     std::map<WindowId, Win> windows;
     std::unordered_map<Window, WindowId> byXid;
     std::vector<WindowId> topmostOrder;  // lowest first
     std::unordered_map<Window, Window> foreignAbove;
     WindowId nextWindow = 1;
-    // By id - 1: walked at every tick of every timer, so a vector, not a tree.
-    std::vector<Timer> timers;
-    Timer* findTimer(TimerId id) {
-        return id >= 1 && id <= timers.size() && timers[id - 1].alive ? &timers[id - 1] : nullptr;
-    }
     std::vector<Rect> layoutShape;  // layout's buffer
-    // The timers that may fire (enabled, not in their tick) by due time, then id: every
-    // yield of every flake step asks which is first.
-    std::vector<std::pair<Clock::time_point, TimerId>> ready;
-    void makeReady(TimerId id, Clock::time_point due);
-    void unready(TimerId id, Clock::time_point due);
-    std::optional<Clock::time_point> earliestDue() const {
-        return ready.empty() ? std::nullopt : std::optional<Clock::time_point>(ready.front().first);
+    // Timers fire on a 20 ms grid, so that the tree's and the flakes' timers share
+    // wake-ups (as the coarse system timer does on Windows); a timer is at most one
+    // grid step late. The queue counts microseconds (kTimerUnitsPerMs), on timerNow.
+    common::TimerQueue timers{{.gridMs = 20 * kTimerUnitsPerMs}};
+    std::int64_t lastTimerNow = 0;
+    // Clock in the queue's units, and never the same twice: a timer fired after another
+    // in one wake-up (a tick that yields fires the next) counts its next interval from
+    // a later time, so that timers keep the order in which they last fired.
+    std::int64_t timerNow(std::optional<Clock::time_point> at = std::nullopt) {
+        const auto t = (at ? *at : Clock::now()).time_since_epoch();
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(t).count();
+        return lastTimerNow = std::max(now, lastTimerNow + 1);
     }
-    TimerId nextTimer = 1;
     std::time_t localSecond = -1;  // secondsSinceMidnight's last whole second
     double localSecondsAtIt = 0;
     int modalDepth = 0;
     // The scale: 0 follows the display's DPI.
     int requestedScale = 0;
-    int k = 1;
-    // Device row of the program's row 0: what k leaves over below the primary monitor's
-    // work area goes above the program's screen instead, so that its resting line is the
-    // device edge exactly. Columns start at device column 0.
-    int originY = 0;
+    // The program's pixels on the screen: k, and the device point of the program's (0,0),
+    // whose row is what k leaves over below the primary monitor's work area
+    // (common::GridOrigin), so that the resting line is the device edge exactly.
+    common::ScreenMap map;
     double resourceDpi = 0;  // Xft.dpi, 0 when not set
     // A compositing desktop (a compositing manager, XWayland): windows as small as
     // their shapes, and a 32-bit visual for the canvases where there is one.
@@ -220,7 +224,7 @@ struct X11Platform::Impl final : EventPump {
     // Process.cpp
     void open(int argc, char** argv);
     void setUpCompositing();
-    void readDpi();
+    void handleSignals();
 
     // Windows.cpp
     Win* find(WindowId id);
@@ -228,11 +232,12 @@ struct X11Platform::Impl final : EventPump {
     void restack() override;
     void updateMapping(Win& w);
     bool anyTopmostMapped();
-    int scaleOf(const Win& w) const { return w.kind == WindowKind::Hidden ? 1 : k; }
-    int originOf(const Win& w) const { return w.kind == WindowKind::Hidden ? 0 : originY; }
-    // A device point in the program's pixels, and back.
-    Point toDesign(int deviceX, int deviceY) const { return {FloorDiv(deviceX, k), FloorDiv(deviceY - originY, k)}; }
-    Point toDevice(Point p) const { return {p.x * k, p.y * k + originY}; }
+    // The hidden windows are not scaled (nobody sees them).
+    common::ScreenMap mapOf(const Win& w) const { return w.kind == WindowKind::Hidden ? common::ScreenMap{} : map; }
+    int scaleOf(const Win& w) const { return mapOf(w).k; }
+    // The form's design pixels and the X window's own device pixels (its box's corner
+    // at `offset` in the form), at the scale the window was last laid out for.
+    static common::ScreenMap windowMap(const Win& w) { return {Point{-w.offset.x, -w.offset.y}, w.scale}; }
     void layout(Win& w, bool newImage);
     void buildImage(Win& w);
     void fillImage(Win& w, const Rect& area);
@@ -242,7 +247,8 @@ struct X11Platform::Impl final : EventPump {
     void putContent(Win& w, int ex, int ey, int ew, int eh);
     bool foreignWindowRose(const XEvent& e);
 
-    // Process.cpp (screen, monitors, full-screen windows of others)
+    // Screen.cpp
+    void readDpi();
     int automaticScale() const;
     bool applyScale();
     bool applyScale(const std::vector<Monitor>& monitors);
@@ -251,7 +257,6 @@ struct X11Platform::Impl final : EventPump {
     std::vector<Window> clientWindows();
     void watchClient(Window w);
     void deliverChanges();
-    Rect toDesign(const Rect& device) const;
 
     // Loop.cpp
     void noteForeignChange(const XEvent& e);
@@ -261,9 +266,7 @@ struct X11Platform::Impl final : EventPump {
     void sendMoves();
     void dispatch(XEvent& e);
     bool processEvents(const std::function<bool(XEvent&)>* filter, bool readable);  // true: some came
-    int msUntilNextTimer();
     void processTimers(std::optional<Clock::time_point> at = std::nullopt);
-    void handleSignals();
     bool waitForActivity(int timeoutMs);
     void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) override;
 };
@@ -274,13 +277,26 @@ std::vector<Window> RunningCopies(Display* dpy, Atom netWmPid, long pid);
 // Sends a message of ours (format 32, no data) to the client that made `w`.
 void SendToCopy(Display* dpy, Window w, Atom message);
 
-// SIGTERM, SIGINT and SIGHUP become a close request, read by the loop (Loop.cpp).
+// SIGTERM, SIGINT and SIGHUP become a close request (Process.cpp): the loop waits on
+// TerminationSignalFd too (-1 before WatchTerminationSignals) and calls handleSignals.
 void WatchTerminationSignals();
+int TerminationSignalFd();
 
 // A switch of the environment for measuring and tracing: set, and neither empty nor "0".
 inline bool EnvFlag(const char* name) {
     const char* v = std::getenv(name);
     return v && *v && *v != '0';
 }
+
+// PINEWICK_X11_TRACE=1 logs every window call and every X error on stderr: what the
+// program asks for, and what the server refused.
+inline bool Tracing() {
+    static const bool on = EnvFlag("PINEWICK_X11_TRACE");
+    return on;
+}
+
+// Xlib's error handler for every connection of the process: a failing request is let
+// go, as the program lets failing platform calls go; under the trace it is told.
+int OnXError(Display* dpy, XErrorEvent* error);
 
 }  // namespace pw::x11

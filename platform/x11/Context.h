@@ -2,7 +2,7 @@
 // What all of the X11 backend's files (text, menus and dialogs too) share: the display
 // connection, the visual, the atoms we use, pixel conversion, and the event pump
 // that every modal loop runs on. Internal to platform/x11; the helpers are defined
-// in Windows.cpp.
+// in Context.cpp.
 //
 // NOTE(x11): Xlib defines macros such as Complex and a global typedef Region; our own
 // headers come first so that they are parsed before those exist.
@@ -19,12 +19,48 @@
 
 namespace pw::x11 {
 
+// The atoms of our own messages between copies of the program (ClientMessage to the
+// running copy's hidden window frmMenu).
+inline constexpr const char* kWakeAtom = "_PINEWICK_WAKE";  // bring the scene up
+inline constexpr const char* kQuitAtom = "_PINEWICK_QUIT";  // save as the exit command does and end
+
+// Every atom the backend uses, once: its member in Atoms and its name. The compositing
+// manager's selection is per screen: its name is followed by the screen's number.
+#define PW_X11_ATOMS(X)                                                 \
+    X(wmProtocols, "WM_PROTOCOLS")                                      \
+    X(wmDeleteWindow, "WM_DELETE_WINDOW")                               \
+    X(utf8String, "UTF8_STRING")                                        \
+    X(netWmName, "_NET_WM_NAME")                                        \
+    X(netWorkarea, "_NET_WORKAREA")                                     \
+    X(netWmWindowType, "_NET_WM_WINDOW_TYPE")                           \
+    X(netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG")              \
+    X(netWmWindowTypePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU")       \
+    X(netWmState, "_NET_WM_STATE")                                      \
+    X(netWmStateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR")              \
+    X(netWmStateModal, "_NET_WM_STATE_MODAL")                           \
+    X(netWmIcon, "_NET_WM_ICON")                                        \
+    X(motifWmHints, "_MOTIF_WM_HINTS")                                  \
+    X(resourceManager, "RESOURCE_MANAGER")                              \
+    X(menuItems, "_PINEWICK_MENU_ITEMS")                                \
+    X(netClientList, "_NET_CLIENT_LIST")                                \
+    X(netCurrentDesktop, "_NET_CURRENT_DESKTOP")                        \
+    X(netWmStrut, "_NET_WM_STRUT")                                      \
+    X(netWmStrutPartial, "_NET_WM_STRUT_PARTIAL")                       \
+    X(netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN")                 \
+    X(netWmStateHidden, "_NET_WM_STATE_HIDDEN")                         \
+    X(netWmWindowTypeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP")            \
+    X(compositingManager, "_NET_WM_CM_S")                               \
+    X(netWmPid, "_NET_WM_PID")                                          \
+    X(pinewickWake, kWakeAtom)                                          \
+    X(pinewickQuit, kQuitAtom)
+
 struct Atoms {
-    Atom wmProtocols, wmDeleteWindow, utf8String, netWmName, netWorkarea, netWmWindowType, netWmWindowTypeDialog,
-        netWmWindowTypePopupMenu, netWmState, netWmStateSkipTaskbar, netWmStateModal, netWmIcon, motifWmHints,
-        resourceManager, menuItems, netClientList, netCurrentDesktop, netWmStrut, netWmStrutPartial,
-        netWmStateFullscreen, netWmStateHidden, netWmWindowTypeDesktop, compositingManager, netWmPid, pinewickWake,
-        pinewickQuit;
+#define PW_X11_ATOM_MEMBER(member, name) Atom member = 0;
+    PW_X11_ATOMS(PW_X11_ATOM_MEMBER)
+#undef PW_X11_ATOM_MEMBER
+
+    // All of them, interned in one round trip.
+    static Atoms Intern(Display* dpy, int screen);
 };
 
 // How a 0x00RRGGBB colour becomes a pixel value of a visual.
@@ -63,7 +99,7 @@ struct XContext {
     // Open message boxes and dialogs.
     std::vector<Window> dialogs;
 
-    // The monitors in device pixels, the primary one first (Process.cpp keeps them).
+    // The monitors in device pixels, the primary one first (Screen.cpp keeps them).
     std::vector<Rect> monitors;
 
     int screenWidth() const { return DisplayWidth(dpy, screen); }
@@ -91,10 +127,6 @@ struct XContext {
     void setClass(Window w, const std::string& formName) const;
 };
 
-// The atoms of our own messages between copies of the program (ClientMessage to the
-// running copy's hidden window frmMenu).
-inline constexpr const char* kWakeAtom = "_PINEWICK_WAKE";  // bring the scene up
-inline constexpr const char* kQuitAtom = "_PINEWICK_QUIT";  // save as the exit command does and end
 // The hidden window every running copy has, found by its WM_CLASS.
 inline constexpr const char* kMessageWindow = "frmMenu";
 inline constexpr const char* kClassName = "Pinewick";
@@ -111,6 +143,9 @@ public:
     // Raises the topmost windows again in their order, then the open popups above them.
     virtual void restack() = 0;
 };
+
+// A format-32 property as longs (how Xlib hands them over); empty when missing.
+std::vector<long> LongProperty(Display* dpy, Window w, Atom property, Atom type, long maxItems);
 
 // Tries an active grab a few times: another client may hold it for a moment.
 bool GrabPointerRetrying(Display* dpy, Window w, unsigned int mask, Bool ownerEvents);

@@ -24,18 +24,8 @@ namespace pw::x11 {
 namespace {
 
 long WindowPid(Display* dpy, Window w, Atom netWmPid) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32 && count == 1) {
-        pid = *reinterpret_cast<long*>(data);
-    }
-    if (data) XFree(data);
-    return pid;
+    const std::vector<long> pid = LongProperty(dpy, w, netWmPid, XA_CARDINAL, 1);
+    return pid.size() == 1 ? pid[0] : 0;
 }
 
 bool IsMessageWindow(Display* dpy, Window w) {
@@ -47,8 +37,6 @@ bool IsMessageWindow(Display* dpy, Window w) {
     if (hint.res_class) XFree(hint.res_class);
     return ours;
 }
-
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
@@ -116,7 +104,7 @@ int QuitRunningCopies(int* stillRunning) {
                         (display && *display ? std::string("\"") + display + "\"" : "(DISPLAY is not set)"));
     }
     // A copy may end while we look at its windows.
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(OnXError);
     const Atom netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
     const Atom quit = XInternAtom(dpy, kQuitAtom, False);
     std::vector<Window> copies = RunningCopies(dpy, netWmPid, 0);

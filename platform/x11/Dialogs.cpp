@@ -397,7 +397,8 @@ private:
         std::vector<const std::uint32_t*> rows;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const std::uint32_t rgb = c.image->pixel(x / k, y / k);
+                const Point p = common::ClientToDesign(Point{x, y}, k);
+                const std::uint32_t rgb = c.image->pixel(p.x, p.y);
                 pixels[static_cast<std::size_t>(y * w + x)] = rgb == c.image->background() ? kFace : rgb;
             }
             rows.push_back(&pixels[static_cast<std::size_t>(y * w)]);

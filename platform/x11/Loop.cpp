@@ -7,9 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/sync.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,13 +19,6 @@
 namespace pw::x11 {
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
 
 int MapButton(unsigned int xButton) {
     switch (xButton) {
@@ -51,23 +42,7 @@ int MapButton(unsigned int xButton) {
 constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
 constexpr auto kStackCheckPeriod = std::chrono::seconds(1);
 
-// Timers fire on a 20 ms grid, so that the tree's and the flakes' timers share
-// wake-ups (as the coarse system timer does on Windows); a timer is at most one
-// grid step late.
-constexpr auto kTimerGrid = std::chrono::milliseconds(20);
-
 }  // namespace
-
-void WatchTerminationSignals() {
-    if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
-        struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
-    }
-}
 
 void X11Platform::setClient(PlatformClient* client) { impl_->client = client; }
 
@@ -232,7 +207,7 @@ void X11Platform::Impl::dispatch(XEvent& e) {
             auto it = byXid.find(e.xbutton.window);
             if (it == byXid.end() || modalDepth > 0 || !client) break;
             const int button = MapButton(e.xbutton.button);
-            if (button) client->mouseDown(it->second, button, toDesign(e.xbutton.x_root, e.xbutton.y_root));
+            if (button) client->mouseDown(it->second, button, map.toDesign(Point{e.xbutton.x_root, e.xbutton.y_root}));
             break;
         }
         case ConfigureNotify:
@@ -302,57 +277,10 @@ bool X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter
     return any;
 }
 
-void X11Platform::Impl::makeReady(TimerId id, Clock::time_point due) {
-    const std::pair<Clock::time_point, TimerId> entry{due, id};
-    ready.insert(std::lower_bound(ready.begin(), ready.end(), entry), entry);
-}
-
-void X11Platform::Impl::unready(TimerId id, Clock::time_point due) {
-    const std::pair<Clock::time_point, TimerId> entry{due, id};
-    if (auto it = std::lower_bound(ready.begin(), ready.end(), entry); it != ready.end() && *it == entry)
-        ready.erase(it);
-}
-
-int X11Platform::Impl::msUntilNextTimer() {
-    const std::optional<Clock::time_point> earliest = earliestDue();
-    if (!earliest) return -1;
-    const auto sinceEpoch = earliest->time_since_epoch();
-    const auto slot = Clock::time_point(
-        std::chrono::ceil<Clock::duration>((sinceEpoch + kTimerGrid - Clock::duration(1)) / kTimerGrid * kTimerGrid));
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(slot - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
-}
-
 void X11Platform::Impl::processTimers(std::optional<Clock::time_point> at) {
-    const auto now = at ? *at : Clock::now();
-    // Every timer due now fires once, the earliest first (ties by id). A tick may yield
-    // and so fire the next ones itself; one that fired is due again only after now, and
-    // one made or started during a tick only after now too, so taking the first due
-    // timer again after each tick fires exactly those due when this call began.
-    while (!ready.empty() && ready.front().first <= now) {
-        const TimerId id = ready.front().second;
-        ready.erase(ready.begin());
-        Timer* t = findTimer(id);
-        // Keep the period; an overdue timer fires once and counts its next interval from now.
-        const auto interval = std::chrono::milliseconds(std::max(1, t->interval));
-        t->due += interval;
-        if (t->due <= now) t->due = now + interval;
-        t->running = true;
+    timers.fireDue(timerNow(at), [this](TimerId id) {
         if (client) client->timerTick(id);
-        // The tick may have made timers (moving the vector), stopped or ended this one.
-        if ((t = findTimer(id))) {
-            t->running = false;
-            if (t->enabled) makeReady(id, t->due);
-        }
-    }
-}
-
-void X11Platform::Impl::handleSignals() {
-    if (!client) return;  // read once the program listens
-    char buffer[16];
-    bool any = false;
-    while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) any = true;
-    if (any) client->closeRequested();
+    });
 }
 
 // Waits until the X connection has data, a signal came or timeoutMs passed (-1:
@@ -364,10 +292,11 @@ bool X11Platform::Impl::waitForActivity(int timeoutMs) {
     // Xlib may have read the watch's events while it flushed it.
     if (watch && watchFences && XQLength(watch) > 0) timeoutMs = 0;
     const bool watchToo = watch && (watchFences || timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
+    const int signals = TerminationSignalFd();
     pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0},
-                     {g_signalPipe[0], POLLIN, 0},
+                     {signals, POLLIN, 0},
                      {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
-    const int nfds = watchToo ? 3 : g_signalPipe[0] >= 0 ? 2 : 1;
+    const int nfds = watchToo ? 3 : signals >= 0 ? 2 : 1;
     if (poll(fds, nfds, timeoutMs) <= 0) return false;
     if (nfds > 1 && (fds[1].revents & POLLIN)) handleSignals();
     if (nfds > 2 && fds[2].revents) checkWatch(true);
@@ -376,7 +305,8 @@ bool X11Platform::Impl::waitForActivity(int timeoutMs) {
 
 void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs) {
     if (client) client->flush();
-    int timeout = msUntilNextTimer();
+    const int units = timers.msUntilWake(timerNow());
+    int timeout = units < 0 ? -1 : units / kTimerUnitsPerMs + (units % kTimerUnitsPerMs != 0);
     if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
     sendMoves();
     XFlush(x.dpy);
@@ -390,33 +320,13 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
 
 // --- time and the loop ----------------------------------------------------------
 
-TimerId X11Platform::createTimer() {
-    const TimerId id = impl_->nextTimer++;
-    impl_->timers.emplace_back();
-    return id;
-}
+TimerId X11Platform::createTimer() { return impl_->timers.create(); }
 
 void X11Platform::setTimer(TimerId timer, int intervalMs, bool enabled) {
-    Impl::Timer* found = impl_->findTimer(timer);
-    if (!found) return;
-    Impl::Timer& t = *found;
-    // A timer in its tick is made ready again when the tick ends.
-    if (t.enabled && !t.running) impl_->unready(timer, t.due);
-    // Changing the interval or enabling starts a fresh interval, as SetTimer does.
-    if (enabled && (!t.enabled || t.interval != intervalMs)) {
-        t.due = Clock::now() + std::chrono::milliseconds(std::max(1, intervalMs));
-    }
-    t.interval = intervalMs;
-    t.enabled = enabled;
-    if (t.enabled && !t.running) impl_->makeReady(timer, t.due);
+    impl_->timers.set(timer, TimerUnits(intervalMs), enabled, impl_->timerNow());
 }
 
-void X11Platform::destroyTimer(TimerId timer) {
-    if (Impl::Timer* t = impl_->findTimer(timer)) {
-        if (t->enabled && !t->running) impl_->unready(timer, t->due);
-        *t = Impl::Timer{.alive = false};
-    }
-}
+void X11Platform::destroyTimer(TimerId timer) { impl_->timers.destroy(timer); }
 
 void X11Platform::doEvents() {
     Impl& m = *impl_;

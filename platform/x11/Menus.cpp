@@ -105,16 +105,13 @@ private:
         level.items = &items;
         level.opener = opener;
         int textW = 0;
-        bool anySubmenu = false;
         int y = m_.border + m_.padY;
         for (const MenuItemModel& item : items) {
             const int h = item.separator ? m_.sepH : m_.itemH;
             level.rects.push_back({m_.border, y, 0, y + h});
             y += h;
             if (!item.separator) textW = std::max(textW, font_.textWidth(item.caption));
-            anySubmenu = anySubmenu || !item.children.empty();
         }
-        (void)anySubmenu;
         level.w = std::max(m_.minW, m_.textX + textW + m_.arrowW + x_.scaled(12));
         level.h = y + m_.padY + m_.border;
         for (Rect& r : level.rects) r.right = level.w - m_.border;
@@ -466,7 +463,7 @@ int X11Platform::popupMenu(WindowId, const MenuModel& menu, Point at) {
     Impl& m = *impl_;
     ++m.modalDepth;
     // `at` is in the program's pixels; the menus themselves keep the desktop's size.
-    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, m.toDevice(at));
+    const int chosen = RunPopupMenu(m.x, m, m.font(), menu, m.map.toDevice(at));
     m.modalEnded();
     return chosen;
 }

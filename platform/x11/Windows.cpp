@@ -2,6 +2,7 @@
 // Shape extension, each window's presented image kept for exposes, the stacking of
 // the topmost ones, the pointer and the modal move.
 #include "platform/x11/Backend.h"
+#include "platform/common/BlockScale.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,16 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-
-#include <unistd.h>
 
 namespace pw::x11 {
 
 namespace {
 
-// PINEWICK_X11_TRACE=1 logs every window call on stderr, to see what the program asks for.
-const bool g_trace = EnvFlag("PINEWICK_X11_TRACE");
+const bool g_trace = Tracing();
 
 #define PW_TRACE(...)                          \
     do {                                       \
@@ -33,154 +30,6 @@ const bool g_trace = EnvFlag("PINEWICK_X11_TRACE");
     } while (0)
 
 }  // namespace
-
-void PixelFormat::setUp(Display* display, Visual* visual, int depth, Colormap map) {
-    dpy = display;
-    colormap = map;
-    cells.clear();
-    const auto fromMask = [](unsigned long mask, int& shift, int& bits) {
-        shift = 0;
-        bits = 0;
-        if (!mask) return;
-        while (!(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-        }
-        while (mask & 1) {
-            mask >>= 1;
-            ++bits;
-        }
-        if (bits > 8) {
-            shift += bits - 8;
-            bits = 8;
-        }
-    };
-    const int visualClass = visual->c_class;
-    allocate = visualClass != TrueColor && visualClass != DirectColor;
-    fromMask(visual->red_mask, rShift, rBits);
-    fromMask(visual->green_mask, gShift, gBits);
-    fromMask(visual->blue_mask, bShift, bBits);
-    const unsigned long colourBits = visual->red_mask | visual->green_mask | visual->blue_mask;
-    alpha = depth == 32 ? 0xFFFFFFFFul & ~colourBits : 0;
-    int bitsPerPixel = 0, count = 0;
-    if (XPixmapFormatValues* formats = XListPixmapFormats(dpy, &count)) {
-        for (int i = 0; i < count; ++i) {
-            if (formats[i].depth == depth) bitsPerPixel = formats[i].bits_per_pixel;
-        }
-        XFree(formats);
-    }
-    const int one = 1;
-    const bool hostLsb = *reinterpret_cast<const char*>(&one) == 1;
-    direct = !allocate && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF &&
-             bitsPerPixel == 32 && (ImageByteOrder(dpy) == LSBFirst) == hostLsb;
-}
-
-unsigned long PixelFormat::pixel(std::uint32_t rgb) const {
-    if (allocate) {
-        const auto it = cells.find(rgb & 0xFFFFFF);
-        return it != cells.end() ? it->second : allocateCell(rgb & 0xFFFFFF);
-    }
-    const unsigned long r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return alpha | ((r >> (8 - rBits)) << rShift) | ((g >> (8 - gBits)) << gShift) | ((b >> (8 - bBits)) << bShift);
-}
-
-unsigned long PixelFormat::allocateCell(std::uint32_t rgb) const {
-    XColor want{};
-    want.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 0x101);
-    want.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 0x101);
-    want.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
-    want.flags = DoRed | DoGreen | DoBlue;
-    XColor got = want;
-    unsigned long pixel = 0;
-    if (dpy && XAllocColor(dpy, colormap, &got)) {
-        pixel = got.pixel;
-    } else if (dpy) {
-        // The colormap is full: take the nearest colour it holds.
-        const int n = std::min(DisplayCells(dpy, DefaultScreen(dpy)), 4096);
-        std::vector<XColor> all(static_cast<std::size_t>(std::max(0, n)));
-        for (int i = 0; i < n; ++i) all[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
-        if (n > 0) XQueryColors(dpy, colormap, all.data(), n);
-        long best = -1;
-        for (const XColor& c : all) {
-            const long dr = (long(c.red) - want.red) >> 8, dg = (long(c.green) - want.green) >> 8,
-                       db = (long(c.blue) - want.blue) >> 8;
-            const long d = dr * dr + dg * dg + db * db;
-            if (best < 0 || d < best) {
-                best = d;
-                pixel = c.pixel;
-            }
-        }
-    }
-    cells[rgb] = pixel;
-    return pixel;
-}
-
-XImage* XContext::makeImage(std::vector<char>& data, const std::uint32_t* const* rows, int w, int h) const {
-    XImage* image = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                                 static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
-    if (!image) return nullptr;
-    data.assign(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(h), 0);
-    image->data = data.data();
-    for (int y = 0; y < h; ++y) {
-        if (format.direct) {
-            std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line, rows[y],
-                        static_cast<std::size_t>(w) * 4);
-        } else {
-            for (int x = 0; x < w; ++x) XPutPixel(image, x, y, format.pixel(rows[y][x]));
-        }
-    }
-    return image;
-}
-
-void XContext::DestroyImage(XImage* image) {
-    if (!image) return;
-    image->data = nullptr;  // the caller owns the pixels
-    XDestroyImage(image);
-}
-
-void XContext::setUtf8Property(Window w, Atom property, const std::string& value) const {
-    XChangeProperty(dpy, w, property, atoms.utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
-}
-
-void XContext::setTitle(Window w, const std::string& title) const {
-    setUtf8Property(w, atoms.netWmName, title);
-    // NOTE(x11): WM_NAME is Latin-1 or compound text by the book; UTF-8 here is what old
-    // window managers without _NET_WM_NAME show best in practice.
-    setUtf8Property(w, XA_WM_NAME, title);
-}
-
-void XContext::setClass(Window w, const std::string& formName) const {
-    XClassHint hint;
-    std::string resName = formName, resClass = kClassName;
-    hint.res_name = resName.data();
-    hint.res_class = resClass.data();
-    XSetClassHint(dpy, w, &hint);
-    const long pid = static_cast<long>(::getpid());
-    XChangeProperty(dpy, w, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-}
-
-bool GrabPointerRetrying(Display* dpy, Window w, unsigned int mask, Bool ownerEvents) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (XGrabPointer(dpy, w, ownerEvents, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
-            GrabSuccess) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    return false;
-}
-
-bool GrabKeyboardRetrying(Display* dpy, Window w) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (XGrabKeyboard(dpy, w, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    return false;
-}
 
 X11Platform::Impl::Win* X11Platform::Impl::find(WindowId id) {
     auto it = windows.find(id);
@@ -261,8 +110,6 @@ bool X11Platform::Impl::foreignWindowRose(const XEvent& e) {
 
 namespace {
 
-Rect Scaled(const Rect& r, int s) { return {r.left * s, r.top * s, r.right * s, r.bottom * s}; }
-
 Rect Bounds(const std::vector<Rect>& rects) {
     Rect b{};
     for (const Rect& r : rects) b = BoundingUnion(b, r);
@@ -300,7 +147,8 @@ void ApplyShape(Display* dpy, Window xid, bool shaped, const std::vector<Rect>& 
 // (the form's rectangle, or on a compositing desktop its shape's bounding box), its
 // shape and, when something it shows changed, its image.
 void X11Platform::Impl::layout(Win& w, bool newImage) {
-    const int s = scaleOf(w);
+    const common::ScreenMap m = mapOf(w);
+    const int s = m.k;
     const bool rescaled = s != w.scale;
     w.scale = s;
     const Rect form{0, 0, w.w * s, w.h * s};
@@ -310,7 +158,7 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
     shape.clear();
     if (w.shaped) {
         for (const Rect& r : w.shape) {
-            const Rect d = Intersect(Scaled(r, s), form);
+            const Rect d = Intersect(common::ClientToDevice(r, s), form);
             if (!d.empty()) shape.push_back(d);
         }
     }
@@ -322,8 +170,8 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
         nothing = shape.empty();
         box = nothing ? Rect{0, 0, 1, 1} : Bounds(shape);
     }
-    const int top = w.y * s + originOf(w);
-    const Rect frame{w.x * s + box.left, top + box.top, w.x * s + box.right, top + box.bottom};
+    const Point at = m.toDevice(Point{w.x, w.y});
+    const Rect frame{at.x + box.left, at.y + box.top, at.x + box.right, at.y + box.bottom};
     const Point offset{box.left, box.top};
     for (Rect& r : shape) r = {r.left - offset.x, r.top - offset.y, r.right - offset.x, r.bottom - offset.y};
 
@@ -391,12 +239,7 @@ void X11Platform::Impl::buildImage(Win& w) {
     w.image = nullptr;
     w.imageRect = {};
     const Rect window{0, 0, w.frame.width(), w.frame.height()};
-    const int s = w.scale;
-    const Point o = w.offset;
-    const Rect r =
-        w.argb ? window
-               : Intersect({w.box.left * s - o.x, w.box.top * s - o.y, w.box.right * s - o.x, w.box.bottom * s - o.y},
-                           window);
+    const Rect r = w.argb ? window : Intersect(windowMap(w).toDevice(w.box), window);
     if (!w.hasImage || r.empty()) {
         w.pixels.clear();
         return;
@@ -413,62 +256,42 @@ void X11Platform::Impl::buildImage(Win& w) {
 }
 
 // Computes the pixels of `area` (X-window-relative, inside the image) from the design
-// content: each design pixel a k x k block; on a 32-bit visual only inside the shape.
+// content: each design pixel a k x k block; on a 32-bit visual only inside the shape
+// (the rest stays transparent).
 void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
     XImage* image = w.image;
     const Rect& r = w.imageRect;
     const Rect a = Intersect(area, r);
     if (!image || a.empty()) return;
     const PixelFormat& f = w.argb ? argbFormat : x.format;
-    const int s = w.scale;
-    const Point o = w.offset;
-    const Rect& box = w.box;
-    const std::size_t boxW = static_cast<std::size_t>(box.width());
-    const std::size_t bpl = static_cast<std::size_t>(image->bytes_per_line);
-    // Device rows of one design row are alike (the shape is scaled from design pixels too),
-    // so a row is copied from the one above where the pixel layout allows.
-    const bool copyRows = image->bits_per_pixel % 8 == 0;
-    const std::size_t from =
-        static_cast<std::size_t>(a.left - r.left) * static_cast<std::size_t>(image->bits_per_pixel / 8);
-    const std::size_t bytes = static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(image->bits_per_pixel / 8);
-    std::vector<std::pair<int, int>> spans;  // the row's opaque spans
-    int lastRow = INT_MIN;
-    for (int py = a.top; py < a.bottom; ++py) {
-        char* line = image->data + static_cast<std::size_t>(py - r.top) * bpl;
-        const int dy = FloorDiv(py + o.y, s);
-        if (dy == lastRow && copyRows) {
-            std::memcpy(line + from, line - bpl + from, bytes);
-            continue;
+    const common::DesignPixels in{w.content.data(), w.box, static_cast<std::size_t>(std::max(0, w.box.width()))};
+    std::vector<Rect> parts;
+    if (w.argb && w.shaped) {
+        for (const Rect& shown : w.deviceShape) {
+            if (const Rect part = Intersect(shown, a); !part.empty()) parts.push_back(part);
         }
-        lastRow = dy;
-        spans.clear();
-        if (w.argb && w.shaped) {
-            for (const Rect& sr : w.deviceShape) {
-                if (sr.top <= py && py < sr.bottom && sr.right > a.left && sr.left < a.right) {
-                    spans.emplace_back(std::max(sr.left, a.left), std::min(sr.right, a.right));
-                }
-            }
-        } else {
-            spans.emplace_back(a.left, a.right);
+    } else {
+        parts.push_back(a);
+    }
+    if (f.direct) {
+        // The server's own layout: 32 bits per pixel in host order, 0x00RRGGBB plus alpha.
+        const common::PixelBlock out{reinterpret_cast<std::uint32_t*>(image->data), image->width, image->height,
+                                     static_cast<std::size_t>(image->bytes_per_line) / 4};
+        const common::PixelForm form{0xFFFFFF, static_cast<std::uint32_t>(f.alpha)};
+        for (const Rect& part : parts) {
+            common::ScaleArea(out, Point{r.left, r.top}, part, in, w.offset, w.scale, w.background, form);
         }
-        const bool rowInBox = dy >= box.top && dy < box.bottom;
-        const std::uint32_t* row =
-            rowInBox ? w.content.data() + static_cast<std::size_t>(dy - box.top) * boxW : nullptr;
-        for (const auto& [left, right] : spans) {
-            const int fx = left + o.x;
-            int dx = fx / s, step = fx % s;
-            for (int px = left; px < right; ++px) {
-                const std::uint32_t rgb =
-                    row && dx >= box.left && dx < box.right ? row[dx - box.left] & 0xFFFFFF : w.background & 0xFFFFFF;
-                if (f.direct) {
-                    reinterpret_cast<std::uint32_t*>(line)[px - r.left] = static_cast<std::uint32_t>(f.alpha) | rgb;
-                } else {
-                    XPutPixel(image, px - r.left, py - r.top, f.pixel(rgb));
-                }
-                if (++step == s) {
-                    step = 0;
-                    ++dx;
-                }
+        return;
+    }
+    // Other visuals: each pixel through the visual's format.
+    std::vector<std::uint32_t> line;
+    for (const Rect& part : parts) {
+        line.resize(static_cast<std::size_t>(part.width()));
+        for (int py = part.top; py < part.bottom; ++py) {
+            common::ScaleRow(line.data(), in, py, part.left, part.right, w.offset, w.scale, w.background,
+                             common::PixelForm{0xFFFFFF, 0});
+            for (int px = part.left; px < part.right; ++px) {
+                XPutPixel(image, px - r.left, py - r.top, f.pixel(line[static_cast<std::size_t>(px - part.left)]));
             }
         }
     }
@@ -700,10 +523,7 @@ void X11Platform::presentChanged(WindowId window, const Surface& image, const Re
                     image.contentRow(y) + (r.left - box.left),
                     static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t));
     }
-    const int s = w->scale;
-    const Rect device = Intersect(
-        {r.left * s - w->offset.x, r.top * s - w->offset.y, r.right * s - w->offset.x, r.bottom * s - w->offset.y},
-        w->imageRect);
+    const Rect device = Intersect(Impl::windowMap(*w).toDevice(r), w->imageRect);
     m.fillImage(*w, device);
     if (w->tile) {
         m.putTile(*w, device);
@@ -722,7 +542,7 @@ Point X11Platform::cursorPos() {
     int rx = 0, ry = 0, wx, wy;
     unsigned int mask;
     if (!XQueryPointer(m.x.dpy, m.x.root, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) return {};
-    return m.toDesign(rx, ry);
+    return m.map.toDesign(Point{rx, ry});
 }
 
 Point X11Platform::dragWindow(WindowId window) {
@@ -736,10 +556,8 @@ Point X11Platform::dragWindow(WindowId window) {
     if (!(mask & Button1Mask)) return {w->x, w->y};
 
     // In design pixels: the window keeps its place under the pointer to the pixel.
-    const int k = m.scaleOf(*w), oy = m.originOf(*w);
-    const auto design = [k, oy](int deviceX, int deviceY) {
-        return Point{FloorDiv(deviceX, k), FloorDiv(deviceY - oy, k)};
-    };
+    const common::ScreenMap map = m.mapOf(*w);
+    const auto design = [map](int deviceX, int deviceY) { return map.toDesign(Point{deviceX, deviceY}); };
     const int dx = design(rx, ry).x - w->x, dy = design(rx, ry).y - w->y;
     const Window xid = w->xid;
     // Our own grab replaces the implicit one of the press, so motion reaches us too.

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/mod_RGN_Data.h"
+#include "runtime/Ini.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace pw::e2e {
@@ -119,14 +120,6 @@ void VirtualDisplay::stop() {
     if (dpy_) XCloseDisplay(dpy_);
     dpy_ = nullptr;
     server_.reset();
-}
-
-bool Xdotool(const VirtualDisplay& display, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    Child child(argv, {"DISPLAY=" + display.name()}, "");
-    const std::optional<int> status = child.wait(30000);
-    return status && *status == 0;
 }
 
 bool RunOnDisplay(const std::string& display, const std::vector<std::string>& argv, const std::string& logPath) {
@@ -272,6 +265,134 @@ void SaveShot(const Surface& s, const std::string& name) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     sim::SavePng(s, folder + "/" + name + ".png");
+}
+
+// --- the base of the program's tests -----------------------------------------------
+
+ProgramOnX11::ProgramOnX11(const std::string& screen) {
+    if (!screen.empty()) openDisplay(screen);
+}
+
+void ProgramOnX11::SetUp() {
+    // Readable and runnable by others too: some tests run it as nobody.
+    std::filesystem::copy_file(PW_PINEWICK_EXE, exe(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(exe(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+}
+
+void ProgramOnX11::openDisplay(const std::string& screen) {
+    display_ = std::make_unique<VirtualDisplay>(screen);
+    name_ = display_->name();
+    dpy_ = display_->dpy();
+}
+
+std::string ProgramOnX11::setting(const std::string& section, const std::string& key) const {
+    return ini::ReadProfileString(iniPath(), section, key);
+}
+
+std::vector<std::string> ProgramOnX11::environment(const std::vector<std::string>& extra) const {
+    std::vector<std::string> env{"DISPLAY=" + name_, "HOME=" + dir_.path(), "XDG_CONFIG_HOME=" + dir_.path() + "/config"};
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::unique_ptr<Child> ProgramOnX11::launch(const std::vector<std::string>& args, const std::string& log,
+                                            const std::vector<std::string>& env,
+                                            const std::vector<std::string>& prefix) const {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(exe());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<Child>(argv, environment(env), log);
+}
+
+void ProgramOnX11::startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    program_ = launch(args, logPath(), env);
+    waitUntilUp([&] { return cameUp(); });
+}
+
+void ProgramOnX11::waitUntilUp(const std::function<bool()>& ready) {
+    ASSERT_TRUE(WaitUntil(ready)) << "Pinewick did not come up; its log: " << ReadFile(logPath());
+}
+
+bool ProgramOnX11::cameUp(bool shaped) const {
+    const auto tree = WindowNamed(dpy(), "frmTree", false);
+    const auto box = WindowNamed(dpy(), "frmBOX", false);
+    // Shaped: the menu is opened by a press on the shape.
+    return tree && tree->mapped && (!shaped || !ScreenShape(*tree).empty()) && box && !box->mapped &&
+           WindowNamed(dpy(), "frmDummy", false);
+}
+
+TopWindow ProgramOnX11::window(const std::string& name) const {
+    const auto w = WindowNamed(dpy(), name);
+    return w ? *w : TopWindow{};
+}
+
+int ProgramOnX11::mappedCount(const std::string& name) const {
+    int n = 0;
+    for (const TopWindow& w : WindowsNamed(dpy(), name, false)) n += w.mapped;
+    return n;
+}
+
+std::optional<TopWindow> ProgramOnX11::mapped(const std::string& name) const {
+    for (const TopWindow& w : WindowsNamed(dpy(), name)) {
+        if (w.mapped) return w;
+    }
+    return std::nullopt;
+}
+
+std::optional<TopWindow> ProgramOnX11::waitMapped(const std::string& name) const {
+    std::optional<TopWindow> w;
+    WaitUntil([&] { return (w = mapped(name)).has_value(); });
+    return w;
+}
+
+bool ProgramOnX11::waitUnmapped(const std::string& name) const {
+    return WaitUntil([&] { return !isMapped(name); });
+}
+
+bool ProgramOnX11::xdo(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunOnDisplay(name_, argv);
+}
+
+bool ProgramOnX11::clickAt(Point p, int button) const {
+    return xdo({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", std::to_string(button)});
+}
+
+bool ProgramOnX11::keys(const std::vector<std::string>& names) const {
+    std::vector<std::string> args{"key", "--delay", "60"};
+    args.insert(args.end(), names.begin(), names.end());
+    return xdo(args);
+}
+
+std::optional<Point> ProgramOnX11::openTreeMenu(const std::string& menu) const {
+    const auto at = PointAwayFromFlakes(dpy(), treeShape());
+    if (!at || !clickAt(*at, 3) || !waitMapped(menu)) return std::nullopt;
+    return at;
+}
+
+std::optional<MenuItemInfo> ProgramOnX11::menuItem(const std::string& menu, const std::string& caption) const {
+    for (const MenuItemInfo& item : MenuItems(dpy(), window(menu))) {
+        if (item.caption == caption) return item;
+    }
+    return std::nullopt;
+}
+
+bool ProgramOnX11::drag(Point from, Point to, const char* lifted) const {
+    std::vector<std::string> args{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"};
+    if (lifted) {
+        if (!xdo(args) || !waitMapped(lifted)) return false;
+        args.clear();
+    }
+    args.insert(args.end(), {"sleep", "0.4"});
+    for (int k = 1; k <= 10; ++k) {
+        args.insert(args.end(), {"mousemove", std::to_string(from.x + (to.x - from.x) * k / 10),
+                                 std::to_string(from.y + (to.y - from.y) * k / 10), "sleep", "0.03"});
+    }
+    args.insert(args.end(), {"sleep", "0.2", "mouseup", "1"});
+    return xdo(args);
 }
 
 }  // namespace pw::e2e

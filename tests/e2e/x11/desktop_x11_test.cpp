@@ -52,21 +52,14 @@ int PixelsNotOfScaledPicture(const Surface& shot, Point shotAt, const Region& re
     return differing;
 }
 
-class DesktopOnX11 : public ::testing::Test {
+class DesktopOnX11 : public ProgramOnX11 {
 protected:
+    DesktopOnX11() : ProgramOnX11("") {}
+
     // A display of its own with this screen ("WxHxDepth") and Xft.dpi (0: none set).
     void open(const std::string& screen, int dpi) {
-        display_ = std::make_unique<VirtualDisplay>(screen);
-        name_ = display_->name();
-        dpy_ = display_->dpy();
+        openDisplay(screen);
         if (dpi > 0) setDpi(dpi);
-        copyProgram();
-    }
-    void copyProgram() {
-        const fs::path exe = dir_.path() + "/pinewick";
-        fs::copy_file(PW_PINEWICK_EXE, exe, fs::copy_options::overwrite_existing);
-        fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
     }
     void setDpi(int dpi) const {
         const std::string file = dir_.path() + "/resources";
@@ -74,70 +67,8 @@ protected:
         ASSERT_TRUE(RunOnDisplay(name_, {"xrdb", "-merge", file}));
     }
 
-    Display* dpy() const { return dpy_; }
-    std::string iniPath() const { return dir_.path() + "/pinewick.ini"; }
-    std::string setting(const std::string& section, const std::string& key) const {
-        return ini::ReadProfileString(iniPath(), section, key);
-    }
+    void start(const std::string& argument) { startProgram({argument}, {"LC_ALL=ja_JP.UTF-8"}); }
 
-    void start(const std::string& argument) {
-        program_ = std::make_unique<Child>(
-            std::vector<std::string>{dir_.path() + "/pinewick", argument},
-            std::vector<std::string>{"DISPLAY=" + name_, "HOME=" + dir_.path(), "LC_ALL=ja_JP.UTF-8",
-                                     "XDG_CONFIG_HOME=" + dir_.path() + "/config"},
-            dir_.path() + "/pinewick.log");
-        ASSERT_TRUE(WaitUntil([&] {
-            const auto tree = WindowNamed(dpy(), "frmTree", false);
-            const auto box = WindowNamed(dpy(), "frmBOX", false);
-            return tree && tree->mapped && box && !box->mapped && WindowNamed(dpy(), "frmDummy", false);
-        })) << "Pinewick did not come up; its log: "
-            << ReadFile(dir_.path() + "/pinewick.log");
-    }
-
-    TopWindow window(const std::string& name) const {
-        const auto w = WindowNamed(dpy(), name);
-        return w ? *w : TopWindow{};
-    }
-    int mappedCount(const std::string& name) const {
-        int n = 0;
-        for (const TopWindow& w : WindowsNamed(dpy(), name, false)) n += w.mapped;
-        return n;
-    }
-    bool isMapped(const std::string& name) const { return mappedCount(name) > 0; }
-    std::optional<TopWindow> waitMapped(const std::string& name) const {
-        if (!WaitUntil([&] { return isMapped(name); })) return std::nullopt;
-        return window(name);
-    }
-    bool waitUnmapped(const std::string& name) const {
-        return WaitUntil([&] { return !isMapped(name); });
-    }
-    Region treeShape() const { return ScreenShape(window("frmTree")); }
-
-    bool xdo(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunOnDisplay(name_, argv);
-    }
-    bool clickAt(Point p, int button) const {
-        return xdo({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", std::to_string(button)});
-    }
-    bool keys(const std::vector<std::string>& names) const {
-        std::vector<std::string> args{"key", "--delay", "60"};
-        args.insert(args.end(), names.begin(), names.end());
-        return xdo(args);
-    }
-    std::optional<Point> openTreeMenu(const std::string& menu) const {
-        const auto at = PointAwayFromFlakes(dpy(), treeShape());
-        if (!at || !clickAt(*at, 3) || !waitMapped(menu)) return std::nullopt;
-        return at;
-    }
-    std::optional<MenuItemInfo> menuItem(const std::string& menu, const std::string& caption) const {
-        for (const MenuItemInfo& item : MenuItems(dpy(), window(menu))) {
-            if (item.caption == caption) return item;
-        }
-        ADD_FAILURE() << "no item " << caption << " in " << menu;
-        return std::nullopt;
-    }
     // A new screen size through RandR, as a display's settings change it: Xvfb resizes
     // only within the 1920-wide screen these tests open, to modes a client adds.
     bool setMode(int w, int h) const {
@@ -173,30 +104,6 @@ protected:
         ASSERT_TRUE(waitMapped("frmBOX"));
         ASSERT_TRUE(WaitUntil([&] { return !isMapped("frmSNOW"); }));
     }
-    // `lifted`: a window that shows once the program has taken up what was pressed (the
-    // backdrop of an ornament drag); the pointer moves only then, as a user's hand waits
-    // for what it picked up, so that a loaded machine cannot lose the start of the drag.
-    bool drag(Point from, Point to, const char* lifted = nullptr) const {
-        std::vector<std::string> args{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"};
-        if (lifted) {
-            if (!xdo(args) || !waitMapped(lifted)) return false;
-            args.clear();
-        }
-        args.insert(args.end(), {"sleep", "0.4"});
-        for (int k = 1; k <= 10; ++k) {
-            args.insert(args.end(), {"mousemove", std::to_string(from.x + (to.x - from.x) * k / 10),
-                                     std::to_string(from.y + (to.y - from.y) * k / 10), "sleep", "0.03"});
-        }
-        args.insert(args.end(), {"sleep", "0.2", "mouseup", "1"});
-        return xdo(args);
-    }
-    Surface grab(const Rect& r) const { return GrabScreen(dpy(), r.left, r.top, r.width(), r.height()); }
-
-    std::unique_ptr<VirtualDisplay> display_;
-    std::string name_;
-    Display* dpy_ = nullptr;
-    TempDir dir_;
-    std::unique_ptr<Child> program_;
 };
 
 // --- the scale ------------------------------------------------------------------------
@@ -365,14 +272,15 @@ TEST_F(DesktopOnX11, TheSceneTakesANewXftDpiAndTheSizeTheUserPicksWhileRunning) 
 
     chooseSize("3倍");
     EXPECT_TRUE(WaitUntil([&] { return restsAt(3); })) << "3倍: " << Describe(treeShape());
-    EXPECT_EQ(setting("Options", "Scale"), "3");
+    // Saved once the choice is made, which may be a moment after the tree shows it.
+    EXPECT_TRUE(WaitUntil([&] { return setting("Options", "Scale") == "3"; })) << setting("Options", "Scale");
     setDpi(96);
     // Passes of the program's loop after the new Xft.dpi came.
     ASSERT_TRUE(WaitForFlakeSteps(name_));
     EXPECT_TRUE(restsAt(3)) << "the user's size gave way to Xft.dpi: " << Describe(treeShape());
     chooseSize("自動");
     EXPECT_TRUE(WaitUntil([&] { return restsAt(1); })) << "自動 at 96 dpi: " << Describe(treeShape());
-    EXPECT_EQ(setting("Options", "Scale"), "Auto");
+    EXPECT_TRUE(WaitUntil([&] { return setting("Options", "Scale") == "Auto"; })) << setting("Options", "Scale");
 }
 
 // A submenu goes on the way its menu went, as native menus do: at the default place
@@ -1055,7 +963,7 @@ protected:
         dpy_ = XOpenDisplay(name_.c_str());
         ASSERT_NE(dpy_, nullptr) << "cannot connect to XWayland on " << name_;
         IgnoreXErrors();
-        copyProgram();
+        ProgramOnX11::SetUp();
     }
     void TearDown() override {
         program_.reset();

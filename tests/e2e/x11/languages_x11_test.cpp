@@ -154,55 +154,18 @@ struct Language {
     const char* environment;  // LANGUAGE as such a user has it
 };
 
-class LanguagesOnX11 : public ::testing::TestWithParam<Language> {
+class LanguagesOnX11 : public ProgramOnX11, public ::testing::WithParamInterface<Language> {
 protected:
     void SetUp() override {
-        const fs::path exe = dir_.path() + "/pinewick";
-        fs::copy_file(PW_PINEWICK_EXE, exe);
-        fs::permissions(exe, fs::perms::owner_all, fs::perm_options::add);
+        ProgramOnX11::SetUp();
         SetLanguage(GetParam().environment);
         ASSERT_EQ(pw::Language(), GetParam().code);
     }
     void TearDown() override { SetLanguage(""); }
 
-    Display* dpy() const { return display_.dpy(); }
     void start() {
-        program_ = std::make_unique<Child>(
-            std::vector<std::string>{dir_.path() + "/pinewick", "1224"},
-            std::vector<std::string>{"DISPLAY=" + display_.name(), "HOME=" + dir_.path(),
-                                     "XDG_CONFIG_HOME=" + dir_.path() + "/config",
-                                     std::string("LANGUAGE=") + GetParam().environment, "LC_ALL=", "LC_MESSAGES="},
-            dir_.path() + "/pinewick.log");
-        ASSERT_TRUE(WaitUntil([&] {
-            const auto tree = WindowNamed(dpy(), "frmTree", false);
-            const auto box = WindowNamed(dpy(), "frmBOX", false);
-            return tree && tree->mapped && box && !box->mapped;
-        })) << "Pinewick did not come up; its log: "
-            << ReadFile(dir_.path() + "/pinewick.log");
-    }
-    bool isMapped(const std::string& name) const {
-        for (const TopWindow& w : WindowsNamed(dpy(), name, false)) {
-            if (w.mapped) return true;
-        }
-        return false;
-    }
-    std::optional<TopWindow> mapped(const std::string& name) const {
-        for (const TopWindow& w : WindowsNamed(dpy(), name)) {
-            if (w.mapped) return w;
-        }
-        return std::nullopt;
-    }
-    std::optional<TopWindow> waitMapped(const std::string& name) const {
-        std::optional<TopWindow> w;
-        WaitUntil([&] { return (w = mapped(name)).has_value(); });
-        return w;
-    }
-    bool xdo(const std::vector<std::string>& args) const { return Xdotool(display_, args); }
-    bool openTreeMenu(const std::string& menu) const {
-        const auto tree = WindowNamed(dpy(), "frmTree");
-        if (!tree) return false;
-        const auto at = PointAwayFromFlakes(dpy(), ScreenShape(*tree));
-        return at && xdo({"mousemove", std::to_string(at->x), std::to_string(at->y), "click", "3"}) && waitMapped(menu);
+        startProgram({"1224"},
+                     {std::string("LANGUAGE=") + GetParam().environment, "LC_ALL=", "LC_MESSAGES="});
     }
     const MenuItemInfo* item(const std::vector<MenuItemInfo>& items, TextId id) const {
         for (const MenuItemInfo& i : items) {
@@ -240,10 +203,6 @@ protected:
         const auto at = Find(InkMask(shot), box);
         EXPECT_FALSE(at) << what << " shows the missing-glyph box at " << at->x << "," << at->y;
     }
-
-    VirtualDisplay display_;
-    TempDir dir_;
-    std::unique_ptr<Child> program_;
 };
 
 TEST_P(LanguagesOnX11, EveryCaptionIsDrawnWithGlyphsOfItsOwn) {

@@ -49,72 +49,15 @@ bool Dark(std::uint32_t rgb) {
     return r * 3 + g * 6 + b < 0x60 * 10;
 }
 
-class PinewickOnX11 : public ::testing::Test {
+class PinewickOnX11 : public ProgramOnX11 {
 protected:
-    void SetUp() override {
-        const fs::path exe = dir_.path() + "/pinewick";
-        fs::copy_file(PW_PINEWICK_EXE, exe);
-        fs::permissions(exe, fs::perms::owner_all, fs::perm_options::add);
-    }
-
-    Display* dpy() const { return display_.dpy(); }
-    std::string iniPath() const { return dir_.path() + "/pinewick.ini"; }
-    std::string setting(const std::string& section, const std::string& key) const {
-        return ini::ReadProfileString(iniPath(), section, key);
-    }
-
     // Starts Pinewick from its own folder (so its settings file lands there) and waits
     // until start-up has shown the tree and hidden the toolbox.
-    void start(const std::string& argument) {
-        program_ = std::make_unique<Child>(std::vector<std::string>{dir_.path() + "/pinewick", argument},
-                                           std::vector<std::string>{"DISPLAY=" + display_.name(), "HOME=" + dir_.path(),
-                                                                    "XDG_CONFIG_HOME=" + dir_.path() + "/config"},
-                                           dir_.path() + "/pinewick.log");
-        ASSERT_TRUE(WaitUntil([&] {
-            const auto tree = WindowNamed(dpy(), "frmTree", false);
-            const auto box = WindowNamed(dpy(), "frmBOX", false);
-            return tree && tree->mapped && box && !box->mapped && WindowNamed(dpy(), "frmDummy", false);
-        })) << "Pinewick did not come up; its log: "
-            << ReadFile(dir_.path() + "/pinewick.log");
-    }
+    void start(const std::string& argument) { startProgram({argument}); }
 
-    TopWindow window(const std::string& name) const {
-        const auto w = WindowNamed(dpy(), name);
-        return w ? *w : TopWindow{};
-    }
-    bool isMapped(const std::string& name) const {
-        for (const TopWindow& w : WindowsNamed(dpy(), name, false)) {
-            if (w.mapped) return true;
-        }
-        return false;
-    }
-    std::optional<TopWindow> waitMapped(const std::string& name) const {
-        if (!WaitUntil([&] { return isMapped(name); })) return std::nullopt;
-        return window(name);
-    }
     // Whether the tree stands above another program's window `other` in the stacking order.
     bool treeAbove(Window other) const { return StandsAbove(dpy(), "frmTree", other); }
-    bool waitUnmapped(const std::string& name) const {
-        return WaitUntil([&] { return !isMapped(name); });
-    }
-    Region treeShape() const { return ScreenShape(window("frmTree")); }
 
-    bool xdo(const std::vector<std::string>& args) const { return Xdotool(display_, args); }
-    bool clickAt(Point p, int button) const {
-        return xdo({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", std::to_string(button)});
-    }
-    bool keys(const std::vector<std::string>& names) const {
-        std::vector<std::string> args{"key", "--delay", "60"};
-        args.insert(args.end(), names.begin(), names.end());
-        return xdo(args);
-    }
-
-    // Right-clicks the tree where no flake is in the way; returns where, once `menu` is open.
-    std::optional<Point> openTreeMenu(const std::string& menu) const {
-        const auto at = PointAwayFromFlakes(dpy(), treeShape());
-        if (!at || !clickAt(*at, 3) || !waitMapped(menu)) return std::nullopt;
-        return at;
-    }
     bool chooseByMouse(const std::string& menu, const std::string& caption) const {
         for (const MenuItemInfo& item : MenuItems(dpy(), window(menu))) {
             if (item.caption == caption) return clickAt({item.centreX(), item.centreY()}, 1);
@@ -122,19 +65,6 @@ protected:
         ADD_FAILURE() << "no item " << caption << " in " << menu;
         return false;
     }
-    // Presses at `from`, moves there to `to` in steps, releases: a user's drag.
-    bool drag(Point from, Point to) const {
-        std::vector<std::string> args{
-            "mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1", "sleep", "0.4"};
-        for (int k = 1; k <= 10; ++k) {
-            args.insert(args.end(), {"mousemove", std::to_string(from.x + (to.x - from.x) * k / 10),
-                                     std::to_string(from.y + (to.y - from.y) * k / 10), "sleep", "0.03"});
-        }
-        args.insert(args.end(), {"sleep", "0.2", "mouseup", "1"});
-        return xdo(args);
-    }
-
-    Surface grab(const Rect& r) const { return GrabScreen(dpy(), r.left, r.top, r.width(), r.height()); }
 
     void setWorkArea(int height) const {
         const long area[4] = {0, 0, kScreenW, height};
@@ -142,10 +72,6 @@ protected:
                         PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
         XSync(dpy(), False);
     }
-
-    VirtualDisplay display_;
-    TempDir dir_;
-    std::unique_ptr<Child> program_;
 };
 
 TEST_F(PinewickOnX11, FirstStartStandsTheSnowyTreeOnTheWorkAreaWithTwentyFallingFlakes) {

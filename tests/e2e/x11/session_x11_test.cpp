@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,69 +65,15 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-class SessionOnX11 : public ::testing::Test {
+class SessionOnX11 : public ProgramOnX11 {
 protected:
-    void SetUp() override {
-        const fs::path exe = dir_.path() + "/pinewick";
-        fs::copy_file(PW_PINEWICK_EXE, exe);
-        fs::permissions(exe, fs::perms::owner_all, fs::perm_options::add);
-    }
-
-    Display* dpy() const { return display_.dpy(); }
-    std::string iniPath() const { return dir_.path() + "/pinewick.ini"; }
-    std::string setting(const std::string& section, const std::string& key) const {
-        return ini::ReadProfileString(iniPath(), section, key);
-    }
-    std::vector<std::string> environment() const {
-        return {"DISPLAY=" + display_.name(), "HOME=" + dir_.path(), "XDG_CONFIG_HOME=" + dir_.path() + "/config"};
-    }
-    std::unique_ptr<Child> launch(const std::vector<std::string>& args, const std::string& log) const {
-        std::vector<std::string> argv{dir_.path() + "/pinewick"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Child>(argv, environment(), log);
-    }
     // Starts Pinewick from its own folder and waits until start-up has shown the tree.
     void start() {
         fs::remove(logPath());
         program_ = launch({"1224"}, logPath());
-        ASSERT_TRUE(WaitUntil([&] {
-            const auto tree = WindowNamed(dpy(), "frmTree", false);
-            const auto box = WindowNamed(dpy(), "frmBOX", false);
-            // Mapped and shaped: the menu is opened by a press on the shape.
-            return tree && tree->mapped && !ScreenShape(*tree).empty() && box && !box->mapped &&
-                   WindowNamed(dpy(), "frmDummy", false);
-        })) << "Pinewick did not come up; its log: "
-            << ReadFile(logPath());
+        waitUntilUp([&] { return cameUp(true); });
     }
-    std::string logPath() const { return dir_.path() + "/pinewick.log"; }
 
-    TopWindow window(const std::string& name) const {
-        const auto w = WindowNamed(dpy(), name);
-        return w ? *w : TopWindow{};
-    }
-    bool isMapped(const std::string& name) const {
-        for (const TopWindow& w : WindowsNamed(dpy(), name, false)) {
-            if (w.mapped) return true;
-        }
-        return false;
-    }
-    bool xdo(const std::vector<std::string>& args) const { return Xdotool(display_, args); }
-    bool keys(const std::vector<std::string>& names) const {
-        std::vector<std::string> args{"key", "--delay", "60"};
-        args.insert(args.end(), names.begin(), names.end());
-        return xdo(args);
-    }
-    bool openTreeMenu(const std::string& menu) const {
-        const auto at = PointAwayFromFlakes(dpy(), ScreenShape(window("frmTree")));
-        return at && xdo({"mousemove", std::to_string(at->x), std::to_string(at->y), "click", "3"}) &&
-               WaitUntil([&] { return isMapped(menu); });
-    }
-    std::optional<MenuItemInfo> menuItem(const std::string& menu, const std::string& caption) const {
-        for (const MenuItemInfo& item : MenuItems(dpy(), window(menu))) {
-            if (item.caption == caption) return item;
-        }
-        return std::nullopt;
-    }
     // Opens "オプション" and returns its item `caption` once shown.
     std::optional<MenuItemInfo> optionsItem(const std::string& caption) const {
         if (!openTreeMenu("mpop")) return std::nullopt;
@@ -145,7 +92,7 @@ protected:
     }
     // Drags the tree `dx` pixels sideways and waits until it rests on the bottom edge again.
     void moveTree(int dx) const {
-        const auto from = PointAwayFromFlakes(dpy(), ScreenShape(window("frmTree")));
+        const auto from = PointAwayFromFlakes(dpy(), treeShape());
         ASSERT_TRUE(from);
         std::vector<std::string> args{
             "mousemove", std::to_string(from->x), std::to_string(from->y), "mousedown", "1", "sleep", "0.4"};
@@ -167,10 +114,6 @@ protected:
         }
         return out;
     }
-
-    VirtualDisplay display_;
-    TempDir dir_;
-    std::unique_ptr<Child> program_;
 };
 
 // A settings file whose ornaments have no picture keys: closing the toolbox writes one
@@ -208,7 +151,7 @@ TEST_F(SessionOnX11, AKillDuringAToolboxCloseLeavesTheOldOrTheNewFileAndTheNextS
         ASSERT_TRUE(keys({"Up"}));  // "道具箱を閉じる", the last item
         // Kills spread over the close: from before the key reaches the program (xdotool
         // takes a while to start) to after the save.
-        Child press({"xdotool", "key", "Return"}, {"DISPLAY=" + display_.name()}, "");
+        Child press({"xdotool", "key", "Return"}, {"DISPLAY=" + displayName()}, "");
         std::this_thread::sleep_for(std::chrono::milliseconds(kFirstKillMs + kKillStepMs * trial));
         program_->kill();
         press.wait(10000);
@@ -287,7 +230,7 @@ TEST_F(SessionOnX11, ASecondStartOnTheSameSettingsRaisesTheFirstCopysTreeAndEnds
     const auto treeAboveCover = [&] { return StandsAbove(dpy(), "frmTree", cover); };
     // Passes of the program's loop after the cover came, and past its look at the
     // stacking order, once a second.
-    ASSERT_TRUE(WaitForFlakeSteps(display_.name(), 15));
+    ASSERT_TRUE(WaitForFlakeSteps(displayName(), 15));
     ASSERT_FALSE(treeAboveCover()) << "the tree rose over the cover by itself";
 
     const std::string secondLog = dir_.path() + "/second.log";
@@ -468,7 +411,7 @@ TEST_F(SessionOnX11, TheVersionDialogGrowsWithItsFontsAndShowsEveryLineWhole) {
     for (const int dpi : {96, 144, 192, 288}) {
         const std::string resources = dir_.path() + "/resources";
         std::ofstream(resources, std::ios::trunc) << "Xft.dpi: " << dpi << "\n";
-        ASSERT_TRUE(RunOnDisplay(display_.name(), {"xrdb", "-merge", resources}));
+        ASSERT_TRUE(RunOnDisplay(displayName(), {"xrdb", "-merge", resources}));
         const int k = (dpi + 48) / 96;
         // The scene takes the new scale first: then the dialog is made at the new dpi too.
         ASSERT_TRUE(WaitUntil([&] {
@@ -523,11 +466,57 @@ TEST_F(SessionOnX11, TheVersionDialogGrowsWithItsFontsAndShowsEveryLineWhole) {
 
 TEST_F(SessionOnX11, LosingTheDisplayEndsWithAFailureAndOneLine) {
     start();
-    display_.stop();
+    display_->stop();
     EXPECT_EQ(program_->wait(15000), std::optional<int>(3));
     const std::vector<std::string> said = Lines(ReadFile(logPath()));
     ASSERT_EQ(said.size(), 1u) << ReadFile(logPath());
-    EXPECT_NE(said[0].find("lost the connection to the X display " + display_.name()), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("lost the connection to the X display " + displayName()), std::string::npos) << said[0];
+}
+
+// Another client may destroy one of the program's windows under it: the program's next
+// requests on it fail, and it lets them go as before. Under the trace switch each one
+// is told on stderr (what failed, on which resource); without it nothing is said.
+TEST_F(SessionOnX11, AFailingRequestIsToldUnderTheTraceSwitchAndOtherwiseLetGo) {
+    struct Case {
+        const char* trace;
+        bool told;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"0", false}, Case{"", false}}) {
+        SCOPED_TRACE(std::string("PINEWICK_X11_TRACE=") + c.trace);
+        fs::remove(logPath());
+        program_ = launch({"1224"}, logPath(), {std::string("PINEWICK_X11_TRACE=") + c.trace});
+        waitUntilUp([&] { return cameUp(true); });
+        Window flake = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const TopWindow& f : WindowsNamed(dpy(), "frmSNOW", false)) {
+                if (f.mapped) flake = f.id;
+            }
+            return flake != 0;
+        }));
+        XDestroyWindow(dpy(), flake);
+        XSync(dpy(), False);
+        // The other flakes' steps: the destroyed one was asked to move with them.
+        ASSERT_TRUE(WaitForFlakeSteps(displayName(), 10));
+        char resource[32];
+        std::snprintf(resource, sizeof resource, "resource 0x%lx)", flake);
+        const auto toldOf = [&] {
+            for (const std::string& line : Lines(ReadFile(logPath()))) {
+                if (line.rfind("pinewick: X error: BadWindow", 0) == 0 && line.find(resource) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (c.told) {
+            EXPECT_TRUE(WaitUntil(toldOf)) << "no X error told of the destroyed flake 0x" << std::hex << flake;
+        } else {
+            EXPECT_FALSE(toldOf());
+            EXPECT_EQ(ReadFile(logPath()).find("X error"), std::string::npos) << ReadFile(logPath());
+        }
+        EXPECT_TRUE(program_->running());
+        ::kill(program_->pid(), SIGTERM);
+        EXPECT_EQ(program_->wait(15000), std::optional<int>(0));
+    }
 }
 
 }  // namespace

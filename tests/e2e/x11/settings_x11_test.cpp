@@ -20,49 +20,25 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-class SettingsOnX11 : public ::testing::Test {
+class SettingsOnX11 : public ProgramOnX11 {
 protected:
-    void SetUp() override {
-        fs::copy_file(PW_PINEWICK_EXE, exe());
-        fs::permissions(exe(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec,
-                        fs::perm_options::add);
-    }
-
-    std::string exe() const { return dir_.path() + "/pinewick"; }
-    std::string iniPath() const { return dir_.path() + "/pinewick.ini"; }
-    std::string logPath() const { return dir_.path() + "/pinewick.log"; }
-    Display* dpy() const { return display_.dpy(); }
-    std::vector<std::string> environment() const {
-        return {"DISPLAY=" + display_.name(), "HOME=" + dir_.path(), "XDG_CONFIG_HOME=" + dir_.path() + "/config"};
-    }
     // The program from its own folder, as nobody when `unprivileged` (permissions bind it).
     std::unique_ptr<Child> launch(const std::vector<std::string>& args, const std::string& log,
                                   bool unprivileged = false) const {
-        std::vector<std::string> argv;
-        if (unprivileged) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        argv.push_back(exe());
-        argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Child>(argv, environment(), log);
+        return ProgramOnX11::launch(
+            args, log, {},
+            unprivileged ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
+                         : std::vector<std::string>{});
     }
     // Starts on a day without snow and waits until the tree is shown.
     void start(bool unprivileged = false) {
         fs::remove(logPath());
         program_ = launch({"0601"}, logPath(), unprivileged);
-        ASSERT_TRUE(WaitUntil([&] {
+        waitUntilUp([&] {
             const auto tree = WindowNamed(dpy(), "frmTree", false);
             return tree && tree->mapped && !ScreenShape(*tree).empty() && WindowNamed(dpy(), "frmBOX", false) &&
                    WindowNamed(dpy(), "frmDummy", false);
-        })) << "Pinewick did not come up; its log: "
-            << ReadFile(logPath());
-    }
-    TopWindow window(const std::string& name) const {
-        const auto w = WindowNamed(dpy(), name);
-        return w ? *w : TopWindow{};
-    }
-    bool isMapped(const std::string& name) const {
-        for (const TopWindow& w : WindowsNamed(dpy(), name, false))
-            if (w.mapped) return true;
-        return false;
+        });
     }
     // Every pixel of the picture's shape, drawn with its corner at (x, y), is on the screen.
     bool screenShows(int picture, int x, int y) const {
@@ -76,10 +52,6 @@ protected:
                     return false;
         return true;
     }
-
-    VirtualDisplay display_;
-    TempDir dir_;
-    std::unique_ptr<Child> program_;
 };
 
 TEST_F(SettingsOnX11, AnOlderFilesOrnamentsStayOnTheTreeAfterARun) {
@@ -164,7 +136,7 @@ TEST_F(SettingsOnX11, AFileItCouldNotReadWholeIsLeftAsItIsAndTheEndIsNoSuccess) 
         SendDeleteWindow(dpy(), window("frmTree").id);
         const auto told = WaitUntil([&] { return isMapped("MsgBox"); });
         ASSERT_TRUE(told) << "no message that the settings were not saved; log: " << ReadFile(logPath());
-        ASSERT_TRUE(Xdotool(display_, {"key", "Return"}));
+        ASSERT_TRUE(xdo({"key", "Return"}));
         EXPECT_EQ(program_->wait(15000), std::optional<int>(1));
         EXPECT_TRUE(ReadFile(iniPath()) == c.file) << "the file changed";
         EXPECT_FALSE(fs::exists(dir_.path() + "/config/pinewick/pinewick.ini"));  // nor copied
