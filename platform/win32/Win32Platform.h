@@ -15,10 +15,6 @@ std::unique_ptr<Platform> CreatePlatform();
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 
-// The arguments of a command line after the program's name, parsed as
-// CommandLineToArgvW does and joined with single spaces; "" when there are none.
-std::string ArgumentsText(const wchar_t* commandLine);
-
 // A module's full path split into its folder (no trailing separator unless it is
 // a root such as "C:\") and its file name without the extension.
 struct ModulePath {
@@ -44,13 +40,6 @@ struct QuitResult {
     int left = 0;   // of them, still running when the wait ended
 };
 QuitResult QuitRunningCopies(int waitMs = 10000);
-
-// The text of the command line after the program's name, as the user typed it: the
-// name is skipped as CommandLineToArgvW skips it, then the blanks after it. When
-// arguments are options (begin with '-', or follow "--settings"), those are taken
-// out and the other arguments keep their own text, joined by single spaces; "--"
-// ends the options.
-std::string DateText(const wchar_t* commandLine);
 
 // The scale that following a display's DPI gives: the nearest whole multiple of
 // 96 dpi, halves up, 1 to 4 (96 and 120 give 1, 144 and 192 give 2).

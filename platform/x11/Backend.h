@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 class X11Platform final : public Platform {
 public:
     // Opens $DISPLAY; throws NoDisplay when it cannot.
-    X11Platform(int argc, char** argv);
+    explicit X11Platform(const std::string& startedAs);
     ~X11Platform() override;
 
     void setClient(PlatformClient* client) override;
@@ -56,7 +56,6 @@ public:
     void run() override;
     double secondsSinceMidnight() override;
     std::string todayMMDD() override;
-    std::string commandLine() override;
     std::string userLanguage() override;
 
     int screenWidth() override;
@@ -144,7 +143,7 @@ struct X11Platform::Impl final : EventPump {
     PlatformClient* client = nullptr;
     GC gc = nullptr;
     bool hasShape = false;
-    std::string cmdLine, folder, name, settings;
+    std::string folder, name, settings;
     std::string exePath;  // the running program, absolute
     std::map<WindowId, Win> windows;
     std::unordered_map<Window, WindowId> byXid;
@@ -218,7 +217,7 @@ struct X11Platform::Impl final : EventPump {
     }
 
     // Process.cpp
-    void open(int argc, char** argv);
+    void open(const std::string& startedAs);
     void setUpCompositing();
     void readDpi();
 
