@@ -1,5 +1,7 @@
 #pragma once
 // Everything one run of the program holds, and the accessors every part uses.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
