@@ -81,11 +81,8 @@ void Win32Platform::wakeRunningCopy() {
         const std::string lock = Narrow(busy.name);
         if (!TellRedirected("pinewick: " + busy.path + " is locked (" + lock +
                             ") by a program that is not a running copy of Pinewick; this one does not start.\n")) {
-            const bool ja = Language() == "ja";
-            messageBox(ja ? "Pinewick ではないプログラムが設定ファイルのロック（" + lock + "）を持っています。\n\n" +
-                                busy.path + "\n\nこちらは起動しません。"
-                          : "A program that is not Pinewick holds the settings file's lock (" + lock + "):\n\n" +
-                                busy.path + "\n\nThis copy does not start.",
+            messageBox(std::string(Text(TextId::LockHeldByStranger)) + "\n\n" + busy.path + "\n(" + lock + ")\n\n" +
+                           Text(TextId::ThisCopyDoesNotStart),
                        "PWK", MessageButtons::Ok);
         }
         ExitProcess(kExitLockedOut);

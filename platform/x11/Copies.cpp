@@ -83,12 +83,8 @@ void X11Platform::wakeRunningCopy() {
     // Nothing the user can see came of this start: it failed, and says so.
     std::fprintf(stderr, "pinewick: another copy%s runs on %s, not on this display; this one does not start.\n",
                  process.c_str(), file.c_str());
-    const bool ja = Language() == "ja";
-    const std::string text =
-        (ja ? "別の Pinewick" + process + " が同じ設定ファイルを使っています（この画面にはありません）。\n\n" + file +
-                  "\n\nこちらは起動しません。"
-            : "Another copy of Pinewick" + process + " runs on the same settings, but not on this display:\n\n" + file +
-                  "\n\nThis one does not start.");
+    const std::string text = std::string(Text(TextId::CopyOnOtherDisplay)) + "\n\n" + file + process + "\n\n" +
+                             Text(TextId::ThisCopyDoesNotStart);
     // Nothing to save here: a logout or kill while the message is up ends it at once.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
     messageBox(text, "PWK", MessageButtons::Ok);
