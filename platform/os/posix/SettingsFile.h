@@ -17,31 +17,21 @@
 
 #include "runtime/IniDocument.h"
 
+#include "platform/common/SettingsRead.h"
 #include "runtime/Result.h"
 
 namespace pw::posix {
 
-// A read takes the document's cap and a few bytes more, so that a line break the cap
-// splits is seen whole.
-constexpr std::size_t kReadLimit = ini::IniDocument::kReadCap + 4;
+constexpr std::size_t kReadLimit = common::kSettingsReadLimit;
 
 struct FileIdentity {
     std::uint64_t device = 0, inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-struct SettingsRead {
-    enum class State { kRead, kMissing, kFailed };
-    State state = State::kMissing;
-    std::string bytes;     // the file's first kReadLimit bytes (all of a smaller file)
-    bool complete = true;  // false: the file goes on past `bytes`
-    std::string path;      // the file read: `path`, or the target of the user's link
-    FileIdentity identity;
-    std::string reason;  // kFailed: why
-};
+using SettingsRead = common::SettingsRead<FileIdentity>;
 
 SettingsRead ReadSettingsFile(const std::string& path);
-
 
 // Replaces the file at `path` with `bytes`: a temporary file in the same folder
 // (".<name>.tmp-<pid>-<n>") is written, flushed to disk and renamed over the file,
@@ -51,7 +41,7 @@ SettingsRead ReadSettingsFile(const std::string& path);
 // read->bytes is appended unchanged. `beforeRename` is told the new file's identity
 // while nobody else can have opened it yet.
 Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read = nullptr,
-                               const std::function<void(const FileIdentity&)>& beforeRename = {});
+                           const std::function<void(const FileIdentity&)>& beforeRename = {});
 
 // Removes the temporary files that saves of `path` left behind when their process
 // died (those of a process still running are left alone); returns how many.

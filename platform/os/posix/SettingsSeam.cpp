@@ -23,17 +23,9 @@ bool SettingsSeam::inProgramFolder(const std::string& path) const {
 SettingsFileRead SettingsSeam::read(const std::string& path) {
     if (inProgramFolder(path)) return {};  // missing: an installed copy's settings are the user's
     SettingsRead r = ReadSettingsFile(path);
-    SettingsFileRead out;
-    out.state = r.state == SettingsRead::State::kRead      ? SettingsFileRead::State::kRead
-                : r.state == SettingsRead::State::kMissing ? SettingsFileRead::State::kMissing
-                                                           : SettingsFileRead::State::kFailed;
-    out.bytes = std::move(r.bytes);
-    out.complete = r.complete;
-    out.reason = r.reason;
     struct stat st {};
-    out.notAFile = out.state == SettingsFileRead::State::kFailed && !r.path.empty() &&
-                   ::stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    return out;
+    const bool folder = !r.path.empty() && ::stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return std::move(r).forSeam(folder);
 }
 
 void SettingsSeam::makeFolderOf(const std::string& path) {
@@ -42,7 +34,8 @@ void SettingsSeam::makeFolderOf(const std::string& path) {
 }
 
 Result SettingsSeam::replace(const std::string& path, const std::string& bytes) {
-    if (inProgramFolder(path)) return Result::Failed("an installed copy keeps its settings in the per-user folder only");
+    if (inProgramFolder(path))
+        return Result::Failed("an installed copy keeps its settings in the per-user folder only");
     makeFolderOf(path);
     // A file is written only by the copy that holds it: one not locked before (the
     // per-user file whose folder was not there yet) is locked now.

@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "runtime/IniDocument.h"
+#include "platform/common/SettingsRead.h"
 #include "runtime/Result.h"
 
 namespace pw::oswin {
 
-// The document's cap and a few bytes more, so that a line break the cap splits is
-// seen whole.
-constexpr std::size_t kReadLimit = ini::IniDocument::kReadCap + 4;
+constexpr std::size_t kReadLimit = common::kSettingsReadLimit;
 
 struct FileIdentity {
     std::uint32_t volume = 0;
@@ -29,15 +28,7 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-struct SettingsRead {
-    enum class State { kRead, kMissing, kFailed };
-    State state = State::kMissing;
-    std::string bytes;     // the file's first kReadLimit bytes (all of a smaller file)
-    bool complete = true;  // false: the file goes on past `bytes`
-    std::string path;      // the file read: `path`, or the target of the user's link
-    FileIdentity identity;
-    std::string reason;  // kFailed: why
-};
+using SettingsRead = common::SettingsRead<FileIdentity>;
 
 SettingsRead ReadSettingsFile(const std::string& path);
 

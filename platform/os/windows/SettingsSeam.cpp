@@ -22,18 +22,9 @@ std::uintptr_t LockTag(const std::wstring& mutexName) {
 
 SettingsFileRead SettingsSeam::read(const std::string& path) {
     SettingsRead r = ReadSettingsFile(path);
-    SettingsFileRead out;
-    out.state = r.state == SettingsRead::State::kRead      ? SettingsFileRead::State::kRead
-                : r.state == SettingsRead::State::kMissing ? SettingsFileRead::State::kMissing
-                                                           : SettingsFileRead::State::kFailed;
-    out.bytes = std::move(r.bytes);
-    out.complete = r.complete;
-    out.reason = r.reason;
-    if (out.state == SettingsFileRead::State::kFailed && !r.path.empty()) {
-        const DWORD attributes = GetFileAttributesW(Widen(r.path).c_str());
-        out.notAFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    }
-    return out;
+    const DWORD attributes = r.path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Widen(r.path).c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return std::move(r).forSeam(folder);
 }
 
 Result SettingsSeam::replace(const std::string& path, const std::string& bytes) {
