@@ -195,7 +195,7 @@ SettingsRead ReadSettingsFile(const std::string& path) {
 }
 
 Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, const SettingsRead* read,
-                               const std::function<void(const FileIdentity&)>& beforeRename) {
+                           const std::function<void(const FileIdentity&)>& beforeRename) {
     const Resolved resolved = ResolveOwnLinks(path);
     if (!resolved.ok) return {false, resolved.reason};
     const std::string& target = resolved.path;
@@ -205,7 +205,8 @@ Result ReplaceSettingsFile(const std::string& path, std::string_view bytes, cons
     if (!exists && errno != ENOENT) return {false, Because("cannot look at " + target, errno)};
     if (exists) {
         if (!S_ISREG(st.st_mode))
-            return {false, target + (S_ISDIR(st.st_mode) ? " is a folder, not a regular file" : " is not a regular file")};
+            return {false,
+                    target + (S_ISDIR(st.st_mode) ? " is a folder, not a regular file" : " is not a regular file")};
         // Mode bits first: root may write anything, but a file made read-only stays so.
         if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             return {false, target + " is read-only"};
@@ -486,6 +487,9 @@ void SettingsLock::release() {
 }
 
 SettingsLock::Take SettingsLock::take(const std::string& lockPath, Taken& into) {
+    // A lock file a killed copy left is held a moment by the start that sweeps it away:
+    // that is no copy running, so it is waited for (a few milliseconds at the most).
+    int sweeps = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0) {
@@ -507,6 +511,12 @@ SettingsLock::Take SettingsLock::take(const std::string& lockPath, Taken& into) 
             char text[24] = {};
             const ssize_t n = ::pread(fd.get(), text, sizeof text - 1, 0);
             holder_ = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            if (holder_ > 0 && ::kill(pid_t(holder_), 0) != 0 && errno == ESRCH && sweeps < 200) {
+                ++sweeps;
+                --attempt;
+                ::usleep(1000);
+                continue;
+            }
             busy_ = true;
             reason_ = filePath_ + " is in use by another copy of the program" +
                       (holder_ > 0 ? " (process " + std::to_string(holder_) + ")" : "");

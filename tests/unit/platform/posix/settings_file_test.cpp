@@ -593,6 +593,39 @@ TEST_F(Lock, LockFilesLeftByCopiesThatEndedGoAndHeldOnesStay) {
     EXPECT_TRUE(SettingsLock::acquire(dir_ + "/running.ini", locks_).busy());
 }
 
+// A start that sweeps away what a killed copy left holds each such lock file for a
+// moment: a copy starting then is not kept out by it, as by a copy running.
+TEST_F(Lock, ALockFileBeingSweptAwayIsNoCopyRunning) {
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        new SettingsLock(SettingsLock::acquire(ini_, locks_));
+        ::_exit(0);  // without a word: its lock file stays, naming a process that is gone
+    }
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_EQ(lockFiles().size(), 1u);
+    const std::string left = locks_ + "/" + lockFiles()[0];
+    int swept[2];
+    ASSERT_EQ(::pipe(swept), 0);
+    const pid_t sweeper = ::fork();
+    if (sweeper == 0) {
+        const int fd = ::open(left.c_str(), O_RDONLY | O_CLOEXEC);
+        const char c = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        if (::write(swept[1], &c, 1) != 1) ::_exit(1);
+        ::usleep(30 * 1000);  // slower than any real sweep
+        ::unlink(left.c_str());
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(swept[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const SettingsLock lock = SettingsLock::acquire(ini_, locks_);
+    EXPECT_TRUE(lock.held()) << lock.reason();
+    EXPECT_FALSE(lock.busy());
+    ::waitpid(sweeper, nullptr, 0);
+    ::close(swept[0]);
+    ::close(swept[1]);
+}
+
 TEST_F(Lock, TheLockIsTheRunningCopysUntilItEnds) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
