@@ -57,6 +57,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             }
             if (file.empty()) return fail("option '--settings' needs a file name");
             result.settingsFile = file;
+        } else if (arg == "--backend" || StartsWith(arg, "--backend=")) {
+            std::string name;
+            if (arg == "--backend") {
+                if (i + 1 == args.size()) return fail("option '--backend' needs x11 or wayland");
+                name = args[++i];
+            } else {
+                name = arg.substr(sizeof("--backend=") - 1);
+            }
+            if (name != "x11" && name != "wayland")
+                return fail("option '--backend' takes x11 or wayland, not '" + name + "'");
+            result.backend = name;
         } else {
             return fail("unknown option '" + arg + "'");
         }
@@ -98,17 +109,21 @@ std::string Indented(const std::string& text, const std::string& indent) {
 
 }  // namespace
 
-std::string HelpText(const std::string& settingsPlace) {
+std::string HelpText(const std::string& settingsPlace, const std::string& backend) {
     const std::string usage = Text(TextId::HelpUsage);
     const std::string under(Columns(usage), ' ');
     const std::string column(14, ' ');
-    std::string help = usage + " pinewick [--settings FILE] [MMDD]\n" +  //
-                       under + " pinewick --quit\n" +                    //
-                       under + " pinewick --help | --version\n\n" +      //
-                       Text(TextId::HelpIntro) + "\n\n" + "  MMDD        " + Indented(Text(TextId::HelpDate), column) +
-                       "\n" + "  --settings FILE\n" + column + Text(TextId::HelpSettings) + "\n" + "  --quit      " +
-                       Text(TextId::HelpQuit) + "\n" + "  -h, --help  " + Text(TextId::HelpHelp) + "\n" +
-                       "  --version   " + Text(TextId::HelpVersion) + "\n\n";
+    const std::string choice = backend.empty() ? "" : " [--backend x11|wayland]";
+    std::string help =
+        usage + " pinewick [--settings FILE]" + choice + " [MMDD]\n" +  //
+        under + " pinewick --quit\n" +                                  //
+        under + " pinewick --help | --version\n\n" +                    //
+        Text(TextId::HelpIntro) + "\n\n" + "  MMDD        " + Indented(Text(TextId::HelpDate), column) + "\n" +
+        "  --settings FILE\n" + column + Text(TextId::HelpSettings) + "\n" +
+        (backend.empty() ? std::string() : "  --backend x11|wayland\n" + column + Text(TextId::HelpBackend) + "\n") +
+        "  --quit      " + Text(TextId::HelpQuit) + "\n" + "  -h, --help  " + Text(TextId::HelpHelp) + "\n" +
+        "  --version   " + Text(TextId::HelpVersion) + "\n\n";
+    if (!backend.empty()) help += std::string(Text(TextId::HelpBackendNow)) + " " + backend + "\n\n";
     // The menus, item by item, with their submenus indented.
     const auto item = [](int depth, TextId id) { return std::string(2 * depth, ' ') + Text(id) + "\n"; };
     help += std::string(Text(TextId::HelpTreeMenu)) + "\n" + item(1, TextId::Decorate) +

@@ -20,6 +20,8 @@ struct CommandLine {
     bool quit = false;
     // Use this settings file instead of the usual one.
     std::optional<std::string> settingsFile;
+    // The window system asked for ("x11" or "wayland"), where there is a choice.
+    std::optional<std::string> backend;
     // For Action::Error: what was wrong, one line without "pinewick: ".
     std::string error;
 };
@@ -30,7 +32,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The text of --help. `settingsPlace` says where the settings file lives on this
 // platform (one or more lines, each ending in '\n').
-std::string HelpText(const std::string& settingsPlace);
+// `backend`, where the system has more than one window system: which one this desktop
+// gets without --backend (the option is then listed too).
+std::string HelpText(const std::string& settingsPlace, const std::string& backend = "");
 // The text of --version: "pinewick 1.2.0\n".
 std::string VersionText();
 // For a mistake on the command line: the error, then how to use the program.

@@ -28,7 +28,11 @@ std::string SettingsPlace() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const pw::CommandLine command = pw::ReadWindowsCommandLine(GetCommandLineW());
+    pw::CommandLine command = pw::ReadWindowsCommandLine(GetCommandLineW());
+    if (command.backend) {  // Windows has one window system
+        command.action = pw::CommandLine::Action::Error;
+        command.error = "option '--backend' chooses a Linux window system";
+    }
     switch (command.action) {
         // Output that could not be written is a failure, not a success.
         case pw::CommandLine::Action::Help:

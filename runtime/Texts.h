@@ -49,6 +49,8 @@ enum class TextId {
     HelpDate,
     HelpSettings,
     HelpQuit,
+    HelpBackend,
+    HelpBackendNow,
     HelpHelp,
     HelpVersion,
     HelpTreeMenu,

@@ -79,6 +79,7 @@ TEST(CommandLine, OptionsDateAndMistakes) {
     };
     for (const auto& c : cases) {
         const pw::CommandLine got = pw::ParseCommandLine(c.args);
+        EXPECT_FALSE(got.backend) << Joined(c.args);
         EXPECT_EQ(got.action, c.action) << Joined(c.args);
         if (c.action == Action::Error) {
             EXPECT_EQ(got.error, c.error) << Joined(c.args);
@@ -88,6 +89,34 @@ TEST(CommandLine, OptionsDateAndMistakes) {
         EXPECT_EQ(got.quit, c.quit) << Joined(c.args);
         EXPECT_EQ(got.settingsFile, c.settings) << Joined(c.args);
     }
+}
+
+// The window system: asked for by name, or left to the desktop.
+TEST(CommandLine, TheBackendIsX11OrWaylandByName) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> backend;
+        std::string error;
+    } cases[] = {
+        {{"--backend", "wayland"}, "wayland", ""},
+        {{"--backend=x11", "1224"}, "x11", ""},
+        {{"--backend", "x11", "--backend", "wayland"}, "wayland", ""},
+        {{"--backend"}, {}, "option '--backend' needs x11 or wayland"},
+        {{"--backend", "X11"}, {}, "option '--backend' takes x11 or wayland, not 'X11'"},
+        {{"--backend="}, {}, "option '--backend' takes x11 or wayland, not ''"},
+        {{"--backend", "win32"}, {}, "option '--backend' takes x11 or wayland, not 'win32'"},
+    };
+    for (const auto& c : cases) {
+        const pw::CommandLine got = pw::ParseCommandLine(c.args);
+        EXPECT_EQ(got.backend, c.backend) << Joined(c.args);
+        EXPECT_EQ(got.error, c.error) << Joined(c.args);
+        EXPECT_EQ(got.action, c.error.empty() ? pw::CommandLine::Action::Run : pw::CommandLine::Action::Error);
+    }
+    // Where there is a choice, --help names the option and what this desktop gets.
+    const std::string help = pw::HelpText("x\n", "wayland");
+    EXPECT_NE(help.find("  --backend x11|wayland\n"), std::string::npos);
+    EXPECT_NE(help.find(std::string(pw::Text(pw::TextId::HelpBackendNow)) + " wayland\n"), std::string::npos);
+    EXPECT_EQ(pw::HelpText("x\n").find("--backend"), std::string::npos) << "not where there is none";
 }
 
 // On Windows the date is the command line's own text: quotes and spacing are the
