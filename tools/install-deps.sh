@@ -16,6 +16,8 @@ rest=(
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway swaybg xwayland grim
+  # the compositor-side tests: our own virtual pointer/keyboard driver and native client
+  libwayland-dev wayland-protocols libxkbcommon-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # the Windows installer
   nsis
