@@ -1,0 +1,9 @@
+# The native Wayland backend under sway, headless: each case its own sway (label e2e).
+foreach(case IN ITEMS shows click_through drag)
+  add_test(NAME e2e_native_sway_${case}
+    COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_CURRENT_SOURCE_DIR}/native_e2e.py ${case}
+            --program $<TARGET_FILE:native_pinewick>
+            --wlinput $<TARGET_FILE:wlinput> --wlclient $<TARGET_FILE:wlclient>
+            --work ${CMAKE_CURRENT_BINARY_DIR}/native-work)
+  set_tests_properties(e2e_native_sway_${case} PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77)
+endforeach()

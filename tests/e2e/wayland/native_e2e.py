@@ -1,0 +1,204 @@
+"""Pinewick on its native Wayland backend under sway, driven only through the compositor.
+
+Input comes from wlinput (the compositor's own virtual pointer and keyboard), the window
+below the program is a native window (wlclient, filling the output, logging its presses),
+pictures come from grim. Where the program's surfaces are is what the program traces
+(PINEWICK_WAYLAND_TRACE) after each round trip; the pictures and the presses check it.
+
+    native_e2e.py CASE --program native_pinewick --wlinput W --wlclient C --work DIR
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import swaytest  # noqa: E402
+from swaytest import Failure, check, wait_for  # noqa: E402
+
+OUTPUT = (1280, 720)
+BELOW = 0x208040  # wlclient's colour
+TREE_W, TREE_H, TWIPS = 45, 68, 15
+TREE_X, TREE_Y = OUTPUT[0] - TREE_W - 180, OUTPUT[1] - TREE_H
+
+
+class Desktop:
+    """sway with the native window below, our input, and the program on its native backend."""
+
+    def __init__(self, a, name, date="1201", scale=1, outputs=((1280, 720),)):
+        self.a = a
+        work = os.path.join(swaytest.work_folder(a.work), name)
+        self.sway = swaytest.Sway(work, outputs=outputs, scale=scale)
+        self.work = work
+        self.places, self.shapes, self.menus, self.items = {}, {}, [], {}
+        self.closed = []
+        try:
+            self.input = self.sway.input(a.wlinput)
+            self.input.move(8, 8)
+            self.below = self.sway.client(a.wlclient, "--color", f"{BELOW:06x}", "--app-id", "below")
+            w, h = outputs[0][0] // 1, outputs[0][1] // 1
+            self.below.wait_line("the native window to fill the output", lambda l: l.startswith("shown "))
+            self.program_path = os.path.join(work, "pinewick")
+            shutil.copy(a.program, self.program_path)
+            os.chmod(self.program_path, 0o755)
+            env = dict(self.sway.client_env(), HOME=work, LC_ALL="ja_JP.UTF-8",
+                       XDG_CONFIG_HOME=os.path.join(work, "config"), PINEWICK_WAYLAND_TRACE="1")
+            self.program = subprocess.Popen([self.program_path, date], env=env, stdout=subprocess.PIPE,
+                                            stderr=open(os.path.join(work, "pinewick.err"), "w"),
+                                            start_new_session=True)
+            self.sway.children.append(self.program)
+            self.trace = swaytest.LineReader(self.program.stdout, os.path.join(work, "pinewick.log"))
+            wait_for("the tree", lambda: self.place("frmTree"), 30)
+        except BaseException:
+            self.sway.close()
+            raise
+
+    def close(self):
+        self.sway.close()
+
+    # --- what the program traced -------------------------------------------------------
+    def read(self):
+        try:
+            lines = self.trace.poll()
+        except Failure:
+            lines = self.trace.lines
+        for line in lines:
+            f = line.split(" ")
+            if f[0] == "place":
+                self.places[f[1]] = tuple(int(v) for v in f[2:6])
+            elif f[0] == "hidden":
+                self.places.pop(f[1], None)
+            elif f[0] == "shape":
+                self.shapes[f[1]] = [tuple(int(v) for v in r.split(",")) for r in f[2:]]
+            elif f[0] == "menu" and f[1] == "closed":
+                self.menus, self.items = [], {}
+                self.closed.append(int(f[2]))
+            elif f[0] == "menu":
+                depth = int(f[1])
+                self.menus = self.menus[:depth] + [tuple(int(v) for v in f[2:6])]
+            elif f[0] == "item":
+                x, y, w, h = (int(v) for v in f[1:5])
+                self.items[" ".join(f[5:])] = (x + w // 2, y + h // 2)
+        self.trace.lines.clear()
+
+    def place(self, name):
+        self.read()
+        return self.places.get(name)
+
+    def shape(self, name):
+        """The window's shape in output coordinates, as rectangles."""
+        x, y, _w, _h = self.place(name)
+        return [(x + l, y + t, x + r, y + b) for l, t, r, b in self.shapes[name]]
+
+    def point(self, inside, avoid=()):
+        """A point in `inside`, not in `avoid`, nearest the middle first."""
+        left, top = min(r[0] for r in inside), min(r[1] for r in inside)
+        right, bottom = max(r[2] for r in inside), max(r[3] for r in inside)
+        mx, my = (left + right) // 2, (top + bottom) // 2
+        candidates = [(x, y) for l, t, r, b in inside for x in range(l, r) for y in range(t, b)]
+        candidates.sort(key=lambda p: (p[0] - mx) ** 2 + (p[1] - my) ** 2)
+        for x, y in candidates:
+            if not any(a[0] - 2 <= x < a[2] + 2 and a[1] - 2 <= y < a[3] + 2 for a in avoid):
+                return x, y
+        raise Failure("no such point")
+
+    def open_tree_menu(self):
+        at = self.point(self.shape("frmTree"))
+        self.input.click(*at, button="right")
+        wait_for("the tree's menu", lambda: self.read() or self.items)
+        return at, self.menus[0]
+
+    def stray_pixels(self, name):
+        """Pixels outside the tree's shape, the menus and the pointer that are not the window below."""
+        shot = self.sway.screenshot(name)
+        scene = self.shape("frmTree") + [(x, y, x + w, y + h) for x, y, w, h in self.menus]
+        scene.append(self.input.cursor_box() or (0, 0, 0, 0))
+        stray = []
+        for y in range(shot.height):
+            row = [r for r in scene if r[1] <= y < r[3]]
+            for x in range(shot.width):
+                if shot.pixel(x, y) != BELOW and not any(r[0] <= x < r[2] for r in row):
+                    stray.append((x, y))
+        return shot, stray
+
+
+# --- the cases ------------------------------------------------------------------------
+def only_the_scene_shows(d):
+    # The tree rests on the bottom edge, its right side 180 pixels from the output's.
+    tree = d.shape("frmTree")
+    check(max(r[3] for r in tree) == OUTPUT[1], f"the tree's shape ends at {max(r[3] for r in tree)}")
+    for name, prepare in (("at-rest", None), ("menu-open", d.open_tree_menu)):
+        if prepare:
+            prepare()
+        shot, stray = d.stray_pixels(name)
+        check((shot.width, shot.height) == OUTPUT, f"grim took {shot.width}x{shot.height}")
+        check(not stray, f"{name}: {len(stray)} pixels outside the scene are not the window below, first {stray[:5]}")
+        tree = d.shape("frmTree")
+        drawn = sum(shot.pixel(x, y) != BELOW for l, t, r, b in tree for x in range(l, r) for y in range(t, b))
+        area = sum((r - l) * (b - t) for l, t, r, b in tree)
+        check(drawn > area * 9 // 10, f"{name}: only {drawn} of the tree's {area} pixels show it")
+
+
+def press_beside_the_tree_reaches_the_window_below(d):
+    x, y, w, h = d.place("frmTree")
+    shape = d.shape("frmTree")
+    at = d.point([(x, y, x + w, y + h)], avoid=shape)
+    d.below.reader.poll()
+    d.below.reader.lines.clear()
+    d.input.click(*at)
+    d.below.wait_line(f"the press at {at} beside the tree", lambda l: l == f"press 272 {at[0]} {at[1]}", 10)
+    # And one inside the shape reaches the program: its menu opens there.
+    d.open_tree_menu()
+    check(not d.below.presses(), f"the window below heard the press on the tree: {d.below.presses()}")
+
+
+def dragging_moves_the_tree(d):
+    x, y, _w, _h = d.place("frmTree")
+    at = d.point(d.shape("frmTree"))
+    to = (at[0] - 300, at[1] - 200)
+    d.input.drag(at, to, steps=10, pause_ms=30)
+    # It stays where it was let go, then glides back down to where it rests.
+    try:
+        wait_for("the tree to come to rest", lambda: d.place("frmTree")[:2] == (x - 300, y), 20)
+    except Failure:
+        raise Failure(f"dragged from {at} to {to}, the tree stands at {d.place('frmTree')}, not {(x - 300, y)}; "
+                      f"the window below logged {d.below.reader.poll()}")
+    check(not d.below.presses(), f"the window below heard the drag: {d.below.presses()}")
+
+
+CASES = {
+    "shows": only_the_scene_shows,
+    "click_through": press_beside_the_tree_reaches_the_window_below,
+    "drag": dragging_moves_the_tree,
+}
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("case", choices=sorted(CASES))
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--wlinput", required=True)
+    ap.add_argument("--wlclient", required=True)
+    ap.add_argument("--work", required=True)
+    a = ap.parse_args()
+    missing = [t for t in swaytest.missing_tools() if t not in ("Xwayland", "xhost")]
+    if missing:
+        print("skipped: not installed:", " ".join(missing), "(make deps)")
+        return swaytest.MISSING
+    started = time.monotonic()
+    d = Desktop(a, a.case)
+    try:
+        CASES[a.case](d)
+    except Failure as e:
+        print(f"FAILED ({a.case}): {e}\nlogs and pictures in {d.work}", file=sys.stderr)
+        return 1
+    finally:
+        d.close()
+    print(f"{a.case}: passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
