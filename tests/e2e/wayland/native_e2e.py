@@ -44,7 +44,8 @@ class Desktop:
             shutil.copy(a.program, self.program_path)
             os.chmod(self.program_path, 0o755)
             env = dict(self.sway.client_env(), HOME=work, LC_ALL="ja_JP.UTF-8",
-                       XDG_CONFIG_HOME=os.path.join(work, "config"), PINEWICK_WAYLAND_TRACE="1")
+                       XDG_CONFIG_HOME=os.path.join(work, "config"), PINEWICK_WAYLAND_TRACE="1",
+                       **({"WAYLAND_DEBUG": "1"} if os.environ.get("NATIVE_E2E_DEBUG") else {}))
             self.program = subprocess.Popen([self.program_path, date], env=env, stdout=subprocess.PIPE,
                                             stderr=open(os.path.join(work, "pinewick.err"), "w"),
                                             start_new_session=True)
@@ -168,7 +169,55 @@ def dragging_moves_the_tree(d):
     check(not d.below.presses(), f"the window below heard the drag: {d.below.presses()}")
 
 
+def menu_opens_at_the_pointer_and_its_items_work(d):
+    at, menu = d.open_tree_menu()
+    # A corner at the pointer's pixel: below-right of it, or flipped where it does not fit.
+    check(menu[0] in (at[0], at[0] + 1 - menu[2]) and menu[1] in (at[1], at[1] + 1 - menu[3]),
+          f"the menu {menu} has no corner at the pointer {at}")
+    # バージョン情報: the version dialog (a window of its own), closed from the keyboard.
+    check("バージョン情報" in d.items, f"no バージョン情報 in the menu: {sorted(d.items)}")
+    d.input.click(*d.items["バージョン情報"])
+    wait_for("the menu to close", lambda: d.read() or d.closed)
+    wait_for("the version dialog", lambda: [v for v in d.sway.views() if v.get("app_id") == "pinewick"])
+    d.input.key("Return")
+    wait_for("the version dialog to close", lambda: not [v for v in d.sway.views() if v.get("app_id") == "pinewick"])
+    # 終了: the program ends and its settings file holds where the tree stands.
+    d.open_tree_menu()
+    d.input.click(*d.items["終了"])
+    try:
+        status = d.program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("終了 did not end the program")
+    check(status == 0, f"the program ended with {status}")
+    ini = open(os.path.join(d.work, "pinewick.ini"), encoding="utf-8", errors="replace").read()
+    for key, value in (("X", TREE_X * TWIPS), ("Y", TREE_Y * TWIPS)):
+        check(f"{key}={value}" in ini.split("[ItemTree]", 1)[-1].split("[", 1)[0],
+              f"the settings file does not hold the tree's {key}={value}:\n{ini}")
+
+
+def press_elsewhere_closes_the_menu(d):
+    for where in ("below", "tree"):
+        _at, menu = d.open_tree_menu()
+        closed = len(d.closed)
+        d.below.reader.poll()
+        d.below.reader.lines.clear()
+        box = (menu[0], menu[1], menu[0] + menu[2], menu[1] + menu[3])
+        if where == "below":
+            x, y, w, h = d.place("frmTree")
+            at = d.point([(100, 100, 400, 400)], avoid=[box, (x, y, x + w, y + h)])
+        else:
+            at = d.point(d.shape("frmTree"), avoid=[box])
+        d.input.click(*at)
+        try:
+            wait_for("the menu to close", lambda: d.read() or len(d.closed) > closed, 10)
+        except Failure:
+            raise Failure(f"a press at {at} ({where}) left the menu open; the window below logged {d.below.reader.poll()}")
+        check(d.closed[-1] == -1, f"a press at {at} chose {d.closed[-1]}")
+
+
 CASES = {
+    "menu": menu_opens_at_the_pointer_and_its_items_work,
+    "menu_closes": press_elsewhere_closes_the_menu,
     "shows": only_the_scene_shows,
     "click_through": press_beside_the_tree_reaches_the_window_below,
     "drag": dragging_moves_the_tree,
