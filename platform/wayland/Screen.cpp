@@ -195,6 +195,7 @@ void Impl::recompute() {
     const common::ScreenMap newMap{common::GridOrigin(all, workBottom, newUnit), newUnit};
     const bool rescaled = newK != k || newUnit != unit || newBufferScale != bufferScale;
     k = newK, unit = newUnit, bufferScale = newBufferScale, map = newMap;
+    if (Tracing()) Trace("scale %d %d %d", k, unit, bufferScale);
     if (rescaled) {
         for (auto& [id, w] : windows) {
             if (!w.layer) continue;

@@ -34,6 +34,7 @@ class Desktop:
         self.work = work
         self.places, self.shapes, self.menus, self.items = {}, {}, [], {}
         self.closed = []
+        self.scale = None
         try:
             self.input = self.sway.input(a.wlinput)
             self.input.move(8, 8)
@@ -69,6 +70,8 @@ class Desktop:
             f = line.split(" ")
             if f[0] == "place":
                 self.places[f[1]] = tuple(int(v) for v in f[2:6])
+            elif f[0] == "scale":
+                self.scale = tuple(int(v) for v in f[1:4])
             elif f[0] == "hidden":
                 self.places.pop(f[1], None)
             elif f[0] == "shape":
@@ -90,7 +93,10 @@ class Desktop:
 
     def shape(self, name):
         """The window's shape in output coordinates, as rectangles."""
-        x, y, _w, _h = self.place(name)
+        place = self.place(name)
+        if place is None:
+            return []
+        x, y, _w, _h = place
         return [(x + l, y + t, x + r, y + b) for l, t, r, b in self.shapes[name]]
 
     def point(self, inside, avoid=()):
@@ -215,7 +221,59 @@ def press_elsewhere_closes_the_menu(d):
         check(d.closed[-1] == -1, f"a press at {at} chose {d.closed[-1]}")
 
 
+def scale_two_gives_crisp_blocks(d):
+    # The output at scale 2: program pixels are logical ones, each drawn as 2 x 2 device pixels.
+    shot = d.sway.screenshot("scale2")
+    check((shot.width, shot.height) == (OUTPUT[0], OUTPUT[1]), f"grim took {shot.width}x{shot.height}")
+    tree = d.shape("frmTree")
+    check(max(r[3] for r in tree) == OUTPUT[1] // 2, f"the tree's shape ends at {max(r[3] for r in tree)} (logical)")
+    blocks = [(x, y) for l, t, r, b in tree for x in range(l * 2, r * 2, 2) for y in range(t * 2, b * 2, 2)]
+    soft = [(x, y) for x, y in blocks if len({shot.pixel(x + i, y + j) for i in (0, 1) for j in (0, 1)}) != 1]
+    check(not soft, f"{len(soft)} of the tree's {len(blocks)} 2 x 2 blocks are not one colour, first {soft[:5]}")
+    drawn = sum(shot.pixel(x, y) != BELOW for x, y in blocks)
+    check(drawn > len(blocks) * 9 // 10, f"only {drawn} of the tree's {len(blocks)} blocks show it")
+    check(d.scale == (2, 1, 2), f"k, logical units a pixel and buffer scale are {d.scale}, not (2, 1, 2)")
+
+
+def an_output_added_takes_the_tree(d):
+    name = d.sway.add_output()
+    d.sway.swaymsg("output", name, "resolution", "1280x720", "position", "1280", "0")
+    wait_for("the second output", lambda: any(o["name"] == name and o["rect"]["x"] == 1280 for o in d.sway.outputs()))
+    # A pointer that knows the new layout.
+    d.input = d.sway.input(d.a.wlinput)
+    # The tree dragged onto it rests on its bottom edge there.
+    at = d.point(d.shape("frmTree"))
+    d.input.drag(at, (1280 + 400, 300), steps=20, pause_ms=20)
+
+    def on_second():
+        tree = d.shape("frmTree")
+        return tree and min(r[0] for r in tree) >= 1280 and max(r[3] for r in tree) == OUTPUT[1]
+    try:
+        wait_for("the tree to rest on the second output", on_second, 20)
+    except Failure:
+        raise Failure(f"the tree stands at {d.place('frmTree')} after the drag onto {name}")
+    shot = d.sway.screenshot("second", output=name)
+    x, y, w, h = d.place("frmTree")
+    shown = sum(shot.pixel(px - 1280, py) != 0x3366AA for l, t, r, b in d.shape("frmTree")
+                for px in range(l, r) for py in range(t, b))
+    check(shown > 0, f"{name} does not show the tree")
+    # sway 1.7 cannot disable a headless output ("Failed to commit output"), so the output's
+    # going is not driven here.
+
+
+def full_screen_window_hides_the_scene(d):
+    check(d.place("frmTree"), "the tree is not shown")
+    over = d.sway.client(d.a.wlclient, "--fullscreen", "--color", "102030", "--app-id", "over", name="over")
+    over.wait_line("the full-screen window", lambda l: l.startswith("shown "))
+    wait_for("the tree to step aside", lambda: not d.place("frmTree"), 20)
+    over.stop()
+    wait_for("the tree to come back", lambda: d.place("frmTree"), 20)
+
+
 CASES = {
+    "scale2": scale_two_gives_crisp_blocks,
+    "outputs": an_output_added_takes_the_tree,
+    "fullscreen": full_screen_window_hides_the_scene,
     "menu": menu_opens_at_the_pointer_and_its_items_work,
     "menu_closes": press_elsewhere_closes_the_menu,
     "shows": only_the_scene_shows,
@@ -237,7 +295,7 @@ def main():
         print("skipped: not installed:", " ".join(missing), "(make deps)")
         return swaytest.MISSING
     started = time.monotonic()
-    d = Desktop(a, a.case)
+    d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1)
     try:
         CASES[a.case](d)
     except Failure as e:
