@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <vector>
 #include <thread>
 
 #include "platform/wayland/Backend.h"
@@ -17,19 +18,20 @@ void WaylandPlatform::wakeRunningCopy() {
 }
 
 int QuitRunningCopies() {
-    int asked = 0;
+    std::vector<long> asked;
     for (long pid : posix::CopySocket::copies()) {
-        if (posix::CopySocket::send(pid, "quit")) ++asked;
+        if (posix::CopySocket::send(pid, "quit")) asked.push_back(pid);
     }
-    // Each copy saves as the exit command does, then ends: wait a while for them.
+    // Each copy saves as the exit command does, then ends, its mailbox with it: wait a
+    // while for them.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
         bool any = false;
-        for (long pid : posix::CopySocket::copies()) any = any || kill(static_cast<pid_t>(pid), 0) == 0;
+        for (long pid : asked) any = any || (posix::CopySocket::has(pid) && kill(static_cast<pid_t>(pid), 0) == 0);
         if (!any) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return asked;
+    return static_cast<int>(asked.size());
 }
 
 }  // namespace pw::wayland

@@ -130,6 +130,7 @@ void Impl::dispatchOnce(int timeoutMs) {
     }
     if (n > 0 && (fds[2].revents & POLLIN)) {
         for (const std::string& message : copies.receive()) {
+            Trace("copy %s", message.c_str());
             if (message == "wake") posted.push_back([this] {
                 if (client) client->wakeRequested();
             });

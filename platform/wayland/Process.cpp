@@ -123,6 +123,7 @@ WaylandPlatform::~WaylandPlatform() {
 }
 
 void WaylandPlatform::endProgram(int status) {
+    impl_->copies.close();
     if (impl_->display) wl_display_flush(impl_->display);
     std::fflush(stdout);
     std::_Exit(status);

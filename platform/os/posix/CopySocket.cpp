@@ -43,11 +43,18 @@ std::string CopySocket::usualFolder() {
     return OwnFolder(folder) ? folder : std::string();
 }
 
-CopySocket::~CopySocket() {
-    if (fd_ >= 0) {
-        close(fd_);
-        unlink(path_.c_str());
-    }
+CopySocket::~CopySocket() { close(); }
+
+void CopySocket::close() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    unlink(path_.c_str());
+    fd_ = -1;
+}
+
+bool CopySocket::has(long pid, const std::string& folder) {
+    const std::string where = Folder(folder);
+    return !where.empty() && pid > 0 && access(SocketPath(where, pid).c_str(), F_OK) == 0;
 }
 
 bool CopySocket::listen(const std::string& folder) {
@@ -60,7 +67,7 @@ bool CopySocket::listen(const std::string& folder) {
     if (fd < 0) return false;
     unlink(path.c_str());  // a file a process of this id left when it was killed
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
+        ::close(fd);
         return false;
     }
     fd_ = fd;
@@ -91,7 +98,7 @@ bool CopySocket::send(long pid, const std::string& message, const std::string& f
     const ssize_t n = sendto(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                              reinterpret_cast<sockaddr*>(&address), sizeof address);
     const int error = errno;
-    close(fd);
+    ::close(fd);
     if (n < 0 && error == ECONNREFUSED) unlink(path.c_str());  // nobody listens there any more
     return n == static_cast<ssize_t>(message.size());
 }

@@ -19,12 +19,16 @@ public:
     // no usable folder or the socket cannot be made.
     bool listen(const std::string& folder = "");
     int fd() const { return fd_; }
+    // Closes the mailbox and removes its file (a process ending: no one finds it then).
+    void close();
     // The messages waiting now (never blocks).
     std::vector<std::string> receive();
 
     // Sends `message` to the copy with process id `pid`; false when it has no mailbox
     // (its file is removed when nobody listens on it any more).
     static bool send(long pid, const std::string& message, const std::string& folder = "");
+    // Whether the copy with process id `pid` still has a mailbox there.
+    static bool has(long pid, const std::string& folder = "");
     // The process ids whose mailboxes are in the folder, this process's excluded.
     static std::vector<long> copies(const std::string& folder = "");
     // $XDG_RUNTIME_DIR/pinewick, made (0700) when missing; "" when the runtime folder is

@@ -35,6 +35,7 @@ class Desktop:
         self.places, self.shapes, self.menus, self.items = {}, {}, [], {}
         self.closed = []
         self.scale = None
+        self.messages = []
         try:
             self.input = self.sway.input(a.wlinput)
             self.input.move(8, 8)
@@ -51,6 +52,7 @@ class Desktop:
                                             stderr=open(os.path.join(work, "pinewick.err"), "w"),
                                             start_new_session=True)
             self.sway.children.append(self.program)
+            self.env = env
             self.trace = swaytest.LineReader(self.program.stdout, os.path.join(work, "pinewick.log"))
             wait_for("the tree", lambda: self.place("frmTree"), 30)
         except BaseException:
@@ -70,6 +72,8 @@ class Desktop:
             f = line.split(" ")
             if f[0] == "place":
                 self.places[f[1]] = tuple(int(v) for v in f[2:6])
+            elif f[0] == "copy":
+                self.messages.append(f[1])
             elif f[0] == "scale":
                 self.scale = tuple(int(v) for v in f[1:4])
             elif f[0] == "hidden":
@@ -270,7 +274,41 @@ def full_screen_window_hides_the_scene(d):
     wait_for("the tree to come back", lambda: d.place("frmTree"), 20)
 
 
+def snow_falls_on_the_fifteenth(d):
+    # Flakes are surfaces of their own over the window below, and they move.
+    def flake_pixels(name):
+        shot = d.sway.screenshot(name)
+        tree = d.shape("frmTree")
+        cursor = d.input.cursor_box() or (0, 0, 0, 0)
+        return {(x, y) for y in range(shot.height) for x in range(shot.width)
+                if shot.pixel(x, y) != BELOW and not any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in tree + [cursor])}
+    first = wait_for("flakes", lambda: flake_pixels("snow-1"), 20)
+    second = wait_for("the flakes to move", lambda: (lambda p: p if p and p != first else None)(flake_pixels("snow-2")), 20)
+    check(len(second) < 2000, f"{len(second)} pixels outside the tree are not the window below: more than snow")
+
+
+def another_start_wakes_the_running_copy_and_quit_ends_it(d):
+    # A second copy on the same settings ends (it would run on, else), having woken the first.
+    try:
+        subprocess.run([d.program_path], env=d.env, capture_output=True, text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure("a second copy on the same settings kept running")
+    wait_for("the running copy to hear the wake-up", lambda: d.read() or "wake" in d.messages, 10)
+    quit = subprocess.run([d.program_path, "--quit"], env=d.env, capture_output=True, text=True, timeout=30)
+    check(quit.returncode == 0, f"--quit ended with {quit.returncode}: {quit.stderr}")
+    try:
+        status = d.program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("--quit did not end the running copy")
+    check(status == 0, f"the running copy ended with {status}")
+    ini = open(os.path.join(d.work, "pinewick.ini"), encoding="utf-8", errors="replace").read()
+    check(f"X={TREE_X * TWIPS}" in ini.split("[ItemTree]", 1)[-1].split("[", 1)[0],
+          f"the settings file does not hold the tree's place:\n{ini}")
+
+
 CASES = {
+    "snow": snow_falls_on_the_fifteenth,
+    "copies": another_start_wakes_the_running_copy_and_quit_ends_it,
     "scale2": scale_two_gives_crisp_blocks,
     "outputs": an_output_added_takes_the_tree,
     "fullscreen": full_screen_window_hides_the_scene,
@@ -295,7 +333,7 @@ def main():
         print("skipped: not installed:", " ".join(missing), "(make deps)")
         return swaytest.MISSING
     started = time.monotonic()
-    d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1)
+    d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1, date="1215" if a.case == "snow" else "1201")
     try:
         CASES[a.case](d)
     except Failure as e:
