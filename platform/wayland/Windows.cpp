@@ -526,21 +526,30 @@ Point WaylandPlatform::dragWindow(WindowId window) {
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return {};
-    if (!w->layer || m.lastPressed != window || w->ghost) return {w->x, w->y};
-    // The held surface stays where it is, so each motion is its place plus the motion's
-    // coordinates; the move counts from the press, so motions before this call count too.
-    const Point startPointer = m.pressGlobal;
+    // The surface that holds the pointer (the one pressed: the compositor keeps the pointer
+    // on it while the button is down), and where the pointer was on it.
+    Impl::Win* held = m.bySurface(m.pointerSurface);
+    if (!held || !(m.buttonsDown & kLeftButton) || w->ghost) return {w->x, w->y};
+    const WindowId heldId = held->id;
+    const bool itself = heldId == window;
+    // The window keeps its place to the pointer. Dragging the pressed window itself counts
+    // from the press, so motions that came before this call count too.
+    const Point startPointer = itself && m.lastPressed == window ? m.pressGlobal : m.pointerGlobal;
     const Point startPlace{w->x, w->y};
-    bool done = !(m.buttonsDown & kLeftButton);
-    const WindowId ghostId = createWindow(w->name + ":drag", w->kind);
-    {
-        Impl::Win& g = *m.find(ghostId);
+    bool done = false;
+    // The held surface stays where it is, so each motion is its place plus the motion's
+    // coordinates, whatever the compositor does with a surface moved under a held pointer;
+    // when it is the dragged window, its picture moves on a surface of its own meanwhile.
+    WindowId moving = window;
+    if (itself) {
+        moving = createWindow(w->name + ":drag", w->kind);
+        Impl::Win& g = *m.find(moving);
         w = m.find(window);
         g.x = w->x, g.y = w->y, g.w = w->w, g.h = w->h;
         g.shaped = w->shaped, g.shape = w->shape, g.image = w->image, g.hasImage = true;
         g.noInput = true, g.dragging = true, g.visible = true;
         m.update(g);
-        w->ghost = ghostId;
+        w->ghost = moving;
         w->dragging = true;
         m.allChanged(*w);
         m.draw(*w);
@@ -548,15 +557,15 @@ Point WaylandPlatform::dragWindow(WindowId window) {
     Point at = startPlace;
     ++m.modalDepth;
     m.onMotion = [&](wl_surface* s, Point local) {
-        Impl::Win* d = m.find(window);
-        if (!d || s != d->surface) return;
-        const Point pointer = Add(d->shownAt, local);
+        Impl::Win* h = m.find(heldId);
+        if (!h || s != h->surface) return;
+        const Point pointer = Add(h->shownAt, local);
         m.pointerGlobal = pointer;
         const Point to{startPlace.x + FloorDiv(pointer.x - startPointer.x, m.unit),
                        startPlace.y + FloorDiv(pointer.y - startPointer.y, m.unit)};
         if (to != at) {
             at = to;
-            if (Impl::Win* g = m.find(ghostId)) {
+            if (Impl::Win* g = m.find(moving)) {
                 g->x = to.x, g->y = to.y;
                 m.update(*g);
             }
@@ -566,11 +575,11 @@ Point WaylandPlatform::dragWindow(WindowId window) {
         if (button == kLeftButton && !down) done = true;
     };
     m.onLeave = [&](wl_surface* s) {
-        Impl::Win* d = m.find(window);
-        if (!d || s == d->surface) done = true;  // the compositor ended the grab
+        Impl::Win* h = m.find(heldId);
+        if (!h || s == h->surface) done = true;  // the compositor ended the grab
     };
-    m.onMotion(w->surface, m.pointerLocal);  // where the pointer is by now
-    while (!done && m.find(window) && m.find(window)->layer) {
+    m.onMotion(m.pointerSurface, m.pointerLocal);  // where the pointer is by now
+    while (!done && m.find(window) && m.find(heldId) && m.find(heldId)->layer) {
         if (m.client) m.client->flush();
         m.dispatchOnce(m.msUntilTimer());
         m.fireTimers();
@@ -578,19 +587,19 @@ Point WaylandPlatform::dragWindow(WindowId window) {
     m.onMotion = nullptr, m.onButton = nullptr, m.onLeave = nullptr;
     --m.modalDepth;
     w = m.find(window);
-    if (!w) {
-        destroyWindow(ghostId);
-        return startPlace;
+    if (itself) {
+        if (w) {
+            // The window where it was let go (on the output it was dropped on), then no ghost.
+            w->ghost = 0;
+            w->dragging = false;
+            w->x = at.x, w->y = at.y;
+            m.allChanged(*w);
+            m.update(*w);
+            m.draw(*w);
+        }
+        destroyWindow(moving);
     }
-    // The window where it was let go (on the output it was dropped on), then no ghost.
-    w->ghost = 0;
-    w->dragging = false;
-    w->x = at.x, w->y = at.y;
-    m.allChanged(*w);
-    m.update(*w);
-    m.draw(*w);
-    destroyWindow(ghostId);
-    return at;
+    return w ? Point{w->x, w->y} : startPlace;
 }
 
 }  // namespace pw::wayland
