@@ -143,6 +143,7 @@ public:
     Point pointerGlobal{};        // logical, compositor's coordinates
     std::uint32_t pressSerial = 0;
     Point pressGlobal{};  // where the last press of the left button on a window was
+    Point pressPlace{};   // and where that window stood
     std::uint32_t buttonsDown = 0;  // MouseButton bits
     WindowId lastPressed = 0;
     // Modal handlers: the menus and dialogs take the pointer's events while open.
@@ -199,6 +200,13 @@ public:
     Rect toBuffer(const Win& w, const Rect& r) const;
     // The whole buffer changed (new size, scale or shape).
     void allChanged(Win& w);
+    // While the pointer is held on a window the compositor reports the pointer in that
+    // surface's coordinates, and compositors differ on a surface moved under a held
+    // pointer: the held surface then stays still (and clear) while a ghost with no input
+    // shows the window as the program changes it, until the button is let go.
+    void holdIfHeld(Win& w);
+    void startGhost(Win& w);
+    void endGhost(Win& w);
     void setInputRegion(Win& w);
     Point toDesign(Point logical) const { return map.toDesign(logical); }
     Point toLogical(Point design) const { return map.toDevice(design); }

@@ -234,6 +234,15 @@ int WaylandPlatform::popupMenu(WindowId owner, const MenuModel& menu, Point at) 
     const Point p = m.toLogical(at);
     const Rect anchor{p.x - parent->shownAt.x, p.y - parent->shownAt.y, p.x - parent->shownAt.x + 1,
                       p.y - parent->shownAt.y + 1};
+    // The popup's grab brings no keyboard to a surface that takes none, and keeps the focus
+    // where it is: the parent takes the keyboard first, while the menu is open, as a native
+    // menu holds it.
+    const WindowId parentId = parent->id;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(parent->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    wl_surface_commit(parent->surface);
+    m.roundTrip();
+    parent = m.find(parentId);
+    if (!parent || !parent->layer) return -1;
     run.open(menu.items, anchor, parent->layer, nullptr, false, parent->shownAt);
     ++m.modalDepth;
 
@@ -319,6 +328,10 @@ int WaylandPlatform::popupMenu(WindowId owner, const MenuModel& menu, Point at) 
     }
     m.onMotion = nullptr, m.onLeave = nullptr, m.onButton = nullptr, m.onKey = nullptr;
     run.closeFrom(0);
+    if (Impl::Win* p = m.find(parentId); p && p->layer) {
+        zwlr_layer_surface_v1_set_keyboard_interactivity(p->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+        wl_surface_commit(p->surface);
+    }
     Trace("menu closed %d", run.chosen);
     wl_display_flush(m.display);
     --m.modalDepth;

@@ -169,7 +169,50 @@ void Impl::allChanged(Win& w) {
     w.buffers.changed(w.damage);
 }
 
+void Impl::holdIfHeld(Win& w) {
+    if ((buttonsDown & kLeftButton) && w.layer && w.surface == pointerSurface && !w.ghost && !w.noInput) startGhost(w);
+}
+
+void Impl::startGhost(Win& w) {
+    const WindowId id = nextWindow++;
+    Win& g = windows[id];
+    g.id = id;
+    g.owner = this;
+    g.name = w.name + ":drag";
+    g.kind = w.kind;
+    g.x = w.x, g.y = w.y, g.w = w.w, g.h = w.h;
+    g.shaped = w.shaped, g.shape = w.shape, g.image = w.image, g.hasImage = w.hasImage;
+    g.noInput = true, g.dragging = true, g.visible = true;
+    update(g);
+    // The held surface shows nothing from now on; it keeps its place, size and input.
+    const Rect box = boxOf(w);
+    if (ShmBuffer* clear = w.buffers.take(shm, box.width() * k, box.height() * k)) {
+        std::memset(clear->pixels, 0, clear->bytes);
+        wl_surface_attach(w.surface, clear->buffer, 0, 0);
+        wl_surface_damage_buffer(w.surface, 0, 0, clear->width, clear->height);
+        clear->busy = true;
+        wl_surface_commit(w.surface);
+    }
+    w.ghost = id;
+}
+
+void Impl::endGhost(Win& w) {
+    const WindowId ghost = w.ghost;
+    if (!ghost) return;
+    w.ghost = 0;
+    w.dragging = false;
+    allChanged(w);
+    if (w.layer) setInputRegion(w);
+    update(w);
+    draw(w);
+    if (Win* g = find(ghost)) {
+        unmap(*g);
+        windows.erase(ghost);
+    }
+}
+
 void Impl::setInputRegion(Win& w) {
+    if (w.ghost) return;  // held: kept as it was pressed
     wl_region* region = wl_compositor_create_region(compositor);
     const Rect box = boxOf(w);
     for (const Rect& one : w.shaped ? w.shape : std::vector<Rect>{Rect{0, 0, w.w, w.h}}) {
@@ -211,6 +254,7 @@ void Impl::place(Win& w) {
 }
 
 void Impl::update(Win& w) {
+    if (w.ghost && w.layer) return;  // held: the ghost shows the changes
     const Rect box = boxOf(w);
     const bool want = w.visible && !box.empty() && w.kind != WindowKind::Hidden && w.hasImage && !outputs.empty();
     if (!want) {
@@ -248,19 +292,7 @@ void Impl::update(Win& w) {
 void Impl::draw(Win& w) {
     if (!w.layer || !w.configured || w.frame || !w.hasImage) return;
     if (w.ghost) {
-        // Held in a drag: the ghost shows the picture; this surface only the clear pixels.
         if (Win* g = find(w.ghost)) draw(*g);
-        const Rect box = boxOf(w);
-        ShmBuffer* clear = w.buffers.take(shm, box.width() * k, box.height() * k);
-        if (!clear || clear->stale.empty()) return;
-        std::memset(clear->pixels, 0, clear->bytes);
-        wl_surface_attach(w.surface, clear->buffer, 0, 0);
-        wl_surface_damage_buffer(w.surface, 0, 0, clear->width, clear->height);
-        clear->busy = true;
-        clear->stale = {};
-        w.buffers.changed(Rect{0, 0, clear->width, clear->height});  // both redrawn after the drag
-        clear->stale = {};
-        wl_surface_commit(w.surface);
         return;
     }
     const Rect box = boxOf(w);
@@ -320,6 +352,7 @@ void WaylandPlatform::setWindowRect(WindowId window, int x, int y, int width, in
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return;
+    m.holdIfHeld(*w);
     if (w->ghost) setWindowRect(w->ghost, x, y, width, height);
     const bool resized = w->w != width || w->h != height;
     w->x = x, w->y = y, w->w = std::max(0, width), w->h = std::max(0, height);
@@ -345,6 +378,7 @@ bool WaylandPlatform::setWindowShape(WindowId window, const Region* shape) {
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return false;
+    m.holdIfHeld(*w);
     if (w->ghost) setWindowShape(w->ghost, shape);
     const Rect before = Impl::boxOf(*w);
     w->shaped = shape != nullptr;
@@ -448,11 +482,18 @@ void PointerButton(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t,
         m.onButton(m.pointerSurface, button, down);
         return;
     }
+    if (button == kLeftButton && !down) {
+        // A hold that was no drag ends with the button.
+        for (auto& [id, held] : m.windows) {
+            if (held.ghost) m.endGhost(held);
+        }
+    }
     Impl::Win* w = m.bySurface(m.pointerSurface);
     if (!down || !w || m.modalDepth > 0) return;
     m.lastPressed = w->id;
-    if (button == kLeftButton) m.pressGlobal = m.pointerGlobal;
+    if (button == kLeftButton) m.pressGlobal = m.pointerGlobal, m.pressPlace = {w->x, w->y};
     const Point at = m.toDesign(Add(w->shownAt, m.pointerLocal));
+    Trace("press %s %d %d %d", w->name.c_str(), button, m.pointerGlobal.x, m.pointerGlobal.y);
     m.posted.push_back([&m, id = w->id, button, at] {
         if (m.client && m.find(id)) m.client->mouseDown(id, button, at);
     });
@@ -529,12 +570,13 @@ Point WaylandPlatform::dragWindow(WindowId window) {
     // The surface that holds the pointer (the one pressed: the compositor keeps the pointer
     // on it while the button is down), and where the pointer was on it.
     Impl::Win* held = m.bySurface(m.pointerSurface);
-    if (!held || !(m.buttonsDown & kLeftButton) || w->ghost) return {w->x, w->y};
+    if (!held || !(m.buttonsDown & kLeftButton)) return {w->x, w->y};
     const WindowId heldId = held->id;
     const bool itself = heldId == window;
     // The window keeps its place to the pointer. Dragging the pressed window itself counts
     // from the press, so motions that came before this call count too.
-    const Point startPointer = itself && m.lastPressed == window ? m.pressGlobal : m.pointerGlobal;
+    const bool unmoved = m.lastPressed == window && Point{w->x, w->y} == m.pressPlace;
+    const Point startPointer = unmoved ? m.pressGlobal : m.pointerGlobal;
     const Point startPlace{w->x, w->y};
     bool done = false;
     // The held surface stays where it is, so each motion is its place plus the motion's
@@ -542,17 +584,10 @@ Point WaylandPlatform::dragWindow(WindowId window) {
     // when it is the dragged window, its picture moves on a surface of its own meanwhile.
     WindowId moving = window;
     if (itself) {
-        moving = createWindow(w->name + ":drag", w->kind);
-        Impl::Win& g = *m.find(moving);
+        if (!w->ghost) m.startGhost(*w);
         w = m.find(window);
-        g.x = w->x, g.y = w->y, g.w = w->w, g.h = w->h;
-        g.shaped = w->shaped, g.shape = w->shape, g.image = w->image, g.hasImage = true;
-        g.noInput = true, g.dragging = true, g.visible = true;
-        m.update(g);
-        w->ghost = moving;
+        moving = w->ghost;
         w->dragging = true;
-        m.allChanged(*w);
-        m.draw(*w);
     }
     Point at = startPlace;
     ++m.modalDepth;
@@ -587,17 +622,10 @@ Point WaylandPlatform::dragWindow(WindowId window) {
     m.onMotion = nullptr, m.onButton = nullptr, m.onLeave = nullptr;
     --m.modalDepth;
     w = m.find(window);
-    if (itself) {
-        if (w) {
-            // The window where it was let go (on the output it was dropped on), then no ghost.
-            w->ghost = 0;
-            w->dragging = false;
-            w->x = at.x, w->y = at.y;
-            m.allChanged(*w);
-            m.update(*w);
-            m.draw(*w);
-        }
-        destroyWindow(moving);
+    if (itself && w) {
+        // The window where it was let go (on the output it was dropped on), then no ghost.
+        w->x = at.x, w->y = at.y;
+        m.endGhost(*w);
     }
     return w ? Point{w->x, w->y} : startPlace;
 }

@@ -306,7 +306,74 @@ def another_start_wakes_the_running_copy_and_quit_ends_it(d):
           f"the settings file does not hold the tree's place:\n{ini}")
 
 
+def setting(d, section, key):
+    try:
+        ini = open(os.path.join(d.work, "pinewick.ini"), encoding="utf-8", errors="replace").read()
+    except FileNotFoundError:
+        return None
+    body = ini.split(f"[{section}]", 1)[-1].split("\n[", 1)[0] if f"[{section}]" in ini else ""
+    for line in body.splitlines():
+        if line.startswith(key + "="):
+            return line.split("=", 1)[1].strip()
+    return None
+
+
+def decorate_drag_an_ornament_tidy_close_and_exit(d):
+    views = lambda: [v for v in d.sway.views() if v.get("app_id") == "pinewick"]
+    # The toolbox from the menu by keyboard: Down from nothing selects the first item.
+    d.open_tree_menu()
+    d.input.key("Down", "Return")
+    wait_for("the toolbox", lambda: d.place("frmBOX"), 10)
+    wait_for("the menu to close", lambda: d.read() or not d.items, 10)
+    tree_box = lambda: (lambda s: (min(r[0] for r in s), min(r[1] for r in s), max(r[2] for r in s), max(r[3] for r in s)))(d.shape("frmTree"))
+    time.sleep(0.5)  # no flakes to wait for: the tree is still while the toolbox is open
+    before = d.sway.screenshot("bare")
+    # An ornament: a pixel of the toolbox whose neighbours are all of colours that are
+    # rare in it (the panel and its frame are the common ones).
+    box = d.shape("frmBOX")
+    pixels = [(x, y) for l, t, r, b in box for x in range(l, r) for y in range(t, b)]
+    counts = {}
+    for x, y in pixels:
+        counts[before.pixel(x, y)] = counts.get(before.pixel(x, y), 0) + 1
+    common = {c for c, n in counts.items() if n > len(pixels) // 20} | {BELOW}
+    inside = set(pixels)
+    ornament = next(((x, y) for x, y in pixels
+                     if all((x + i, y + j) in inside and before.pixel(x + i, y + j) not in common
+                            for i in (-2, 0, 2) for j in (-2, 0, 2))), None)
+    check(ornament, "no ornament seen in the toolbox")
+    l, t, r, b = tree_box()
+    d.input.drag(ornament, ((l + r) // 2, (t + b) // 2 + 8), steps=12, pause_ms=30)
+    d.input.move(8, 8)  # the pointer off the tree: it is in the pictures
+    changed = lambda: (lambda shot: sum(shot.pixel(x, y) != before.pixel(x, y)
+                                        for x in range(l, r) for y in range(t, b)))(d.sway.screenshot("decorated"))
+    wait_for("an ornament on the tree", lambda: changed() > 4, 10)
+    # The tidy question (かたづける): a window of its own; Escape answers No.
+    _at, menu = d.open_tree_menu()
+    check("かたづける" in d.items, f"no かたづける in the toolbox's menu: {sorted(d.items)}")
+    d.input.click(*d.items["かたづける"])
+    wait_for("the tidy question", views, 10)
+    d.input.key("Escape")
+    wait_for("the question to close", lambda: not views(), 10)
+    # Close the toolbox from the menu, which saves: one ornament is on the tree.
+    d.open_tree_menu()
+    d.input.click(*d.items["道具箱を閉じる"])
+    wait_for("the toolbox to close", lambda: not d.place("frmBOX"), 10)
+    on_tree = lambda: sum(setting(d, f"Item{slot}", "INBOX") == "False" for slot in range(1, 33))
+    wait_for("one ornament on the tree in the settings file", lambda: on_tree() == 1, 10)
+    # Exit: the program ends and the file still holds the ornament on the tree.
+    d.open_tree_menu()
+    d.input.click(*d.items["終了"])
+    try:
+        status = d.program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("終了 did not end the program")
+    check(status == 0, f"the program ended with {status}")
+    check(on_tree() == 1, "the settings file lost the ornament on the tree")
+    check(setting(d, "ItemTree", "X") == str(TREE_X * TWIPS), f"the tree's X is {setting(d, 'ItemTree', 'X')}")
+
+
 CASES = {
+    "decorate": decorate_drag_an_ornament_tidy_close_and_exit,
     "snow": snow_falls_on_the_fifteenth,
     "copies": another_start_wakes_the_running_copy_and_quit_ends_it,
     "scale2": scale_two_gives_crisp_blocks,
