@@ -200,13 +200,20 @@ def read_png(path):
 
 
 class Sway:
-    """sway, headless, with XWayland: `outputs` as (width, height) at `scale`; more
-    outputs come and go with add_output/remove_output."""
+    """sway with XWayland: `outputs` as (width, height) at `scale`; more outputs come with
+    add_output.
 
-    def __init__(self, work, outputs=((1280, 720),), scale=1, background="#3366aa", debug=False, extra_config=""):
+    sway 1.7's headless outputs cannot be taken away again (wlroots 0.15 refuses to
+    disable them). With `unpluggable`, sway runs nested in a second, headless sway (its
+    wayland backend): each output is a window of that host, and closing the window
+    unplugs the output as pulling a monitor's cable does (remove_output)."""
+
+    def __init__(self, work, outputs=((1280, 720),), scale=1, background="#3366aa", debug=False, extra_config="",
+                 unpluggable=False, xwayland=True):
         self.work = work
         self.children = []
         self.background = background
+        self.host = None
         self.runtime = os.path.join(work, "runtime")
         if os.path.exists(work):
             shutil.rmtree(work)
@@ -216,17 +223,28 @@ class Sway:
         if root:
             os.chown(self.runtime, NOBODY, NOBODY)
         os.chmod(self.runtime, 0o700)
+        if unpluggable:
+            # The host shows our outputs as floating windows at their own sizes (they need
+            # not fit: a window the host does not show still draws).
+            self.host = Sway(os.path.join(work, "host"), outputs=((1280, 720),), xwayland=False,
+                             extra_config="for_window [app_id=\"wlroots\"] floating enable")
+        self.prefix = "WL-" if unpluggable else "HEADLESS-"
         config = os.path.join(work, "sway.conf")
         lines = [
-            "xwayland enable",
             "default_border none",
             "default_floating_border none",
             "focus_follows_mouse no",
-            # Root (the test, the program) may use this XWayland too; then say where it is.
-            "exec sh -c 'xhost +si:localuser:root && echo $DISPLAY > $XDG_RUNTIME_DIR/x-display'",
         ]
+        if xwayland:
+            lines += [
+                "xwayland enable",
+                # Root (the test, the program) may use this XWayland too; then say where it is.
+                "exec sh -c 'xhost +si:localuser:root && echo $DISPLAY > $XDG_RUNTIME_DIR/x-display'",
+            ]
+        else:
+            lines.append("xwayland disable")
         for i, (w, h) in enumerate(outputs):
-            lines.append(f"output HEADLESS-{i + 1} resolution {w}x{h} position {sum(o[0] for o in outputs[:i])} 0 "
+            lines.append(f"output {self.prefix}{i + 1} resolution {w}x{h} position {sum(o[0] for o in outputs[:i])} 0 "
                          f"scale {scale} bg {background} solid_color")
         lines.append(extra_config)
         with open(config, "w") as f:
@@ -239,17 +257,21 @@ class Sway:
         # SWAYTEST_DEBUG=1: sway's debug log and every Wayland message of every client
         # (XWayland's too) in sway.log, to see what the compositor sent whom.
         debug = debug or bool(os.environ.get("SWAYTEST_DEBUG"))
-        command = self.as_nobody + (["WAYLAND_DEBUG=server"] if debug else []) + [
-            "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
-            f"WLR_HEADLESS_OUTPUTS={len(outputs)}", "sway", "-c", config]
+        if self.host:
+            backend = ["WLR_BACKENDS=wayland", f"WAYLAND_DISPLAY={self.host.socket}", f"WLR_WL_OUTPUTS={len(outputs)}"]
+        else:
+            backend = ["WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", f"WLR_HEADLESS_OUTPUTS={len(outputs)}"]
+        command = self.as_nobody + (["WAYLAND_DEBUG=server"] if debug else []) + backend + [
+            "WLR_RENDERER=pixman", "sway", "-c", config]
         if debug:
             command.append("-d")
         self.log_path = os.path.join(work, "sway.log")
         self.sway = subprocess.Popen(command, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT,
                                      start_new_session=True)
         try:
-            self.x_display = wait_for("XWayland", self._x_display, timeout=30)
-            self.socket = wait_for("sway's sockets", self._sockets, timeout=10)
+            self.socket = wait_for("sway's sockets", self._sockets, timeout=30)
+            self.x_display = wait_for("XWayland", self._x_display, timeout=30) if xwayland else None
+            wait_for("the outputs", lambda: len(self.outputs()) == len(outputs), timeout=10)
         except Failure:
             self.close()
             raise Failure("sway or XWayland did not come up; its log:\n" + self.log())
@@ -263,6 +285,7 @@ class Sway:
             return None
 
     def _sockets(self):
+        check(self.sway.poll() is None, "sway ended:\n" + self.log())
         waylands = [p for p in glob.glob(os.path.join(self.runtime, "wayland-*")) if "." not in os.path.basename(p)]
         ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
         if waylands and ipc:
@@ -308,14 +331,24 @@ class Sway:
         walk(self.tree())
         return found
 
-    def add_output(self):
-        """A new headless output; its name."""
+    def add_output(self, size=(1280, 720), position=None, scale=1):
+        """A new headless output of `size`, right of the others unless `position`; its name."""
         before = {o["name"] for o in self.outputs()}
+        right = max((o["rect"]["x"] + o["rect"]["width"] for o in self.outputs()), default=0)
         self.swaymsg("create_output")
-        return wait_for("the new output", lambda: ({o["name"] for o in self.outputs()} - before or {None}).pop())
+        name = wait_for("the new output", lambda: ({o["name"] for o in self.outputs()} - before or {None}).pop())
+        x, y = position or (right, 0)
+        self.swaymsg("output", name, "resolution", f"{size[0]}x{size[1]}", "position", str(x), str(y),
+                     "scale", str(scale), "bg", self.background, "solid_color")
+        wait_for(f"{name} at its size", lambda: any(
+            o["name"] == name and o["rect"]["x"] == x and o["current_mode"]["width"] == size[0]
+            for o in self.outputs()))
+        return name
 
     def remove_output(self, name):
-        self.swaymsg("output", name, "disable")
+        """Unplugs an output (only `unpluggable` ones can go)."""
+        check(self.host is not None, "headless outputs cannot be removed: start sway with unpluggable=True")
+        self.host.swaymsg(f'[title="wlroots - {name}"]', "kill")
         wait_for(f"{name} to go", lambda: name not in {o["name"] for o in self.outputs()})
 
     # --- pictures --------------------------------------------------------------------
@@ -326,6 +359,20 @@ class Sway:
                            capture_output=True, text=True, timeout=60)
         check(r.returncode == 0, f"grim: {r.stderr}")
         return read_png(path)
+
+    def wait_for_wallpaper(self):
+        """Until every output shows the background near its top-left corner (swaybg draws a
+        moment after the output comes; grim blends the very edge of an output drawn at
+        another scale than the picture's)."""
+        def shown():
+            shot = self.screenshot("wallpaper")
+            scale = max(o["scale"] for o in self.outputs())
+            left = min(o["rect"]["x"] for o in self.outputs())
+            top = min(o["rect"]["y"] for o in self.outputs())
+            want = int(self.background.lstrip("#"), 16)
+            return all(shot.pixel(int((o["rect"]["x"] - left) * scale) + 4, int((o["rect"]["y"] - top) * scale) + 4) == want
+                       for o in self.outputs())
+        wait_for("the wallpaper", shown)
 
     # --- our clients -----------------------------------------------------------------
     def input(self, exe):
@@ -344,6 +391,8 @@ class Sway:
             _stop(child)
         self.children.clear()
         _stop(self.sway, timeout=15)
+        if self.host:
+            self.host.close()
 
     def __enter__(self):
         return self

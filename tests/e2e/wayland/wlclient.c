@@ -9,6 +9,9 @@
 //   leave
 //
 //   wlclient [--size WxH] [--color RRGGBB] [--fullscreen] [--app-id ID] [--title TITLE]
+//   wlclient --panel HEIGHT [--color RRGGBB]
+// --panel: instead of a window, a dock along the bottom of the output (a layer surface
+// in the top layer, keeping HEIGHT pixels to itself), as a desktop's taskbar is.
 // Ends on SIGTERM or when the compositor closes it.
 #define _GNU_SOURCE
 #include <errno.h>
@@ -26,6 +29,7 @@
 
 #include <wayland-client.h>
 
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 static struct wl_display* display;
@@ -36,6 +40,8 @@ static struct xdg_wm_base* wm_base;
 static struct wl_surface* surface;
 static struct xdg_surface* xdg_surface;
 static struct xdg_toplevel* toplevel;
+static struct zwlr_layer_shell_v1* layer_shell;
+static struct zwlr_layer_surface_v1* layer_surface;
 static struct wl_pointer* pointer;
 static struct wl_buffer* buffer;
 static int32_t width = 320, height = 240, buffer_w, buffer_h;
@@ -92,11 +98,8 @@ static void frame_done(void* d, struct wl_callback* cb, uint32_t time) {
 }
 static const struct wl_callback_listener frame_listener = {frame_done};
 
-static void xdg_surface_configure(void* d, struct xdg_surface* s, uint32_t serial) {
-    (void)d;
-    if (pending_w > 0 && pending_h > 0) width = pending_w, height = pending_h;
-    say("configure %d %d%s", width, height, pending_fullscreen ? " fullscreen" : "");
-    xdg_surface_ack_configure(s, serial);
+// After a configure was acknowledged: a new buffer when the size changed, and the commit.
+static void redraw(void) {
     if (width != buffer_w || height != buffer_h) {
         if (!draw()) {
             fprintf(stderr, "wlclient: no shared memory buffer\n");
@@ -111,17 +114,41 @@ static void xdg_surface_configure(void* d, struct xdg_surface* s, uint32_t seria
     }
     wl_surface_commit(surface);
 }
+
+static void xdg_surface_configure(void* d, struct xdg_surface* s, uint32_t serial) {
+    (void)d;
+    if (pending_w > 0 && pending_h > 0) width = pending_w, height = pending_h;
+    say("configure %d %d%s", width, height, pending_fullscreen ? " fullscreen" : "");
+    xdg_surface_ack_configure(s, serial);
+    redraw();
+}
 static const struct xdg_surface_listener xdg_surface_listener = {xdg_surface_configure};
 
+static void layer_configure(void* d, struct zwlr_layer_surface_v1* l, uint32_t serial, uint32_t w, uint32_t h) {
+    (void)d;
+    if (w > 0 && h > 0) width = (int32_t)w, height = (int32_t)h;
+    say("configure %d %d", width, height);
+    zwlr_layer_surface_v1_ack_configure(l, serial);
+    redraw();
+}
+static void layer_closed(void* d, struct zwlr_layer_surface_v1* l) {
+    (void)d;
+    (void)l;
+    closed = true;
+}
+static const struct zwlr_layer_surface_v1_listener layer_listener = {layer_configure, layer_closed};
+
 static void toplevel_configure(void* d, struct xdg_toplevel* t, int32_t w, int32_t h, struct wl_array* states) {
-    (void)d; (void)t;
+    (void)d;
+    (void)t;
     pending_w = w, pending_h = h;
     pending_fullscreen = false;
     uint32_t* s;
     wl_array_for_each(s, states) pending_fullscreen |= *s == XDG_TOPLEVEL_STATE_FULLSCREEN;
 }
 static void toplevel_close(void* d, struct xdg_toplevel* t) {
-    (void)d; (void)t;
+    (void)d;
+    (void)t;
     closed = true;
 }
 static const struct xdg_toplevel_listener toplevel_listener = {.configure = toplevel_configure,
@@ -135,30 +162,47 @@ static const struct xdg_wm_base_listener wm_base_listener = {wm_ping};
 
 static void pointer_enter(void* d, struct wl_pointer* p, uint32_t serial, struct wl_surface* s, wl_fixed_t x,
                           wl_fixed_t y) {
-    (void)d; (void)p; (void)serial; (void)s;
+    (void)d;
+    (void)p;
+    (void)serial;
+    (void)s;
     pointer_x = wl_fixed_to_double(x), pointer_y = wl_fixed_to_double(y);
     say("enter %.0f %.0f", pointer_x, pointer_y);
 }
 static void pointer_leave(void* d, struct wl_pointer* p, uint32_t serial, struct wl_surface* s) {
-    (void)d; (void)p; (void)serial; (void)s;
+    (void)d;
+    (void)p;
+    (void)serial;
+    (void)s;
     say("leave");
 }
 static void pointer_motion(void* d, struct wl_pointer* p, uint32_t time, wl_fixed_t x, wl_fixed_t y) {
-    (void)d; (void)p; (void)time;
+    (void)d;
+    (void)p;
+    (void)time;
     pointer_x = wl_fixed_to_double(x), pointer_y = wl_fixed_to_double(y);
 }
 static void pointer_button(void* d, struct wl_pointer* p, uint32_t serial, uint32_t time, uint32_t button,
                            uint32_t state) {
-    (void)d; (void)p; (void)serial; (void)time;
+    (void)d;
+    (void)p;
+    (void)serial;
+    (void)time;
     say("%s %u %.0f %.0f", state == WL_POINTER_BUTTON_STATE_PRESSED ? "press" : "release", button, pointer_x,
         pointer_y);
 }
 static void pointer_axis(void* d, struct wl_pointer* p, uint32_t time, uint32_t axis, wl_fixed_t value) {
-    (void)d; (void)p; (void)time; (void)axis; (void)value;
+    (void)d;
+    (void)p;
+    (void)time;
+    (void)axis;
+    (void)value;
 }
-static const struct wl_pointer_listener pointer_listener = {
-    .enter = pointer_enter, .leave = pointer_leave, .motion = pointer_motion, .button = pointer_button,
-    .axis = pointer_axis};
+static const struct wl_pointer_listener pointer_listener = {.enter = pointer_enter,
+                                                            .leave = pointer_leave,
+                                                            .motion = pointer_motion,
+                                                            .button = pointer_button,
+                                                            .axis = pointer_axis};
 
 static void seat_capabilities(void* d, struct wl_seat* s, uint32_t caps) {
     (void)d;
@@ -171,11 +215,16 @@ static void seat_capabilities(void* d, struct wl_seat* s, uint32_t caps) {
         pointer = NULL;
     }
 }
-static void seat_name(void* d, struct wl_seat* s, const char* name) { (void)d; (void)s; (void)name; }
+static void seat_name(void* d, struct wl_seat* s, const char* name) {
+    (void)d;
+    (void)s;
+    (void)name;
+}
 static const struct wl_seat_listener seat_listener = {seat_capabilities, seat_name};
 
 static void global(void* d, struct wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
-    (void)d; (void)version;
+    (void)d;
+    (void)version;
     if (!strcmp(iface, wl_compositor_interface.name)) {
         compositor = wl_registry_bind(r, name, &wl_compositor_interface, 4);
     } else if (!strcmp(iface, wl_shm_interface.name)) {
@@ -183,12 +232,18 @@ static void global(void* d, struct wl_registry* r, uint32_t name, const char* if
     } else if (!strcmp(iface, xdg_wm_base_interface.name)) {
         wm_base = wl_registry_bind(r, name, &xdg_wm_base_interface, 1);
         xdg_wm_base_add_listener(wm_base, &wm_base_listener, NULL);
+    } else if (!strcmp(iface, zwlr_layer_shell_v1_interface.name)) {
+        layer_shell = wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, 1);
     } else if (!strcmp(iface, wl_seat_interface.name) && !seat) {
         seat = wl_registry_bind(r, name, &wl_seat_interface, 1);  // no pointer frames needed
         wl_seat_add_listener(seat, &seat_listener, NULL);
     }
 }
-static void global_remove(void* d, struct wl_registry* r, uint32_t name) { (void)d; (void)r; (void)name; }
+static void global_remove(void* d, struct wl_registry* r, uint32_t name) {
+    (void)d;
+    (void)r;
+    (void)name;
+}
 static const struct wl_registry_listener registry_listener = {global, global_remove};
 
 static void on_term(int sig) {
@@ -200,11 +255,15 @@ int main(int argc, char** argv) {
     const char* app_id = "wlclient";
     const char* title = "wlclient";
     bool fullscreen = false;
+    int panel = 0;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--size") && i + 1 < argc) {
             if (sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) goto usage;
         } else if (!strcmp(argv[i], "--color") && i + 1 < argc) {
             colour = (uint32_t)strtoul(argv[++i], NULL, 16) & 0xFFFFFF;
+        } else if (!strcmp(argv[i], "--panel") && i + 1 < argc) {
+            panel = atoi(argv[++i]);
+            if (panel <= 0) goto usage;
         } else if (!strcmp(argv[i], "--fullscreen")) {
             fullscreen = true;
         } else if (!strcmp(argv[i], "--app-id") && i + 1 < argc) {
@@ -227,11 +286,23 @@ int main(int argc, char** argv) {
     }
     wl_registry_add_listener(wl_display_get_registry(display), &registry_listener, NULL);
     wl_display_roundtrip(display);
-    if (!compositor || !shm || !wm_base) {
-        fprintf(stderr, "wlclient: the compositor offers no xdg-shell or shared memory\n");
+    if (!compositor || !shm || !wm_base || (panel && !layer_shell)) {
+        fprintf(stderr, "wlclient: the compositor offers no xdg-shell, layer shell or shared memory\n");
         return 2;
     }
     surface = wl_compositor_create_surface(compositor);
+    if (panel) {
+        layer_surface =
+            zwlr_layer_shell_v1_get_layer_surface(layer_shell, surface, NULL, ZWLR_LAYER_SHELL_V1_LAYER_TOP, "panel");
+        zwlr_layer_surface_v1_add_listener(layer_surface, &layer_listener, NULL);
+        zwlr_layer_surface_v1_set_size(layer_surface, 0, (uint32_t)panel);
+        zwlr_layer_surface_v1_set_anchor(layer_surface, ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                            ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                            ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_exclusive_zone(layer_surface, panel);
+        wl_surface_commit(surface);
+        goto run;
+    }
     xdg_surface = xdg_wm_base_get_xdg_surface(wm_base, surface);
     xdg_surface_add_listener(xdg_surface, &xdg_surface_listener, NULL);
     toplevel = xdg_surface_get_toplevel(xdg_surface);
@@ -241,6 +312,7 @@ int main(int argc, char** argv) {
     if (fullscreen) xdg_toplevel_set_fullscreen(toplevel, NULL);
     wl_surface_commit(surface);
 
+run:
     while (!stop && !closed) {
         // Dispatch without blocking past a signal: prepare, flush, poll.
         while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
@@ -260,6 +332,8 @@ int main(int argc, char** argv) {
     wl_display_disconnect(display);
     return 0;
 usage:
-    fprintf(stderr, "usage: wlclient [--size WxH] [--color RRGGBB] [--fullscreen] [--app-id ID] [--title TITLE]\n");
+    fprintf(stderr,
+            "usage: wlclient [--size WxH] [--color RRGGBB] [--fullscreen] [--app-id ID] [--title TITLE]\n"
+            "       wlclient --panel HEIGHT [--color RRGGBB]\n");
     return 2;
 }

@@ -36,6 +36,7 @@
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 struct output {
+    uint32_t global;  // the registry's name for it
     struct wl_output* wl;
     struct zxdg_output_v1* xdg;
     char name[64];
@@ -73,12 +74,29 @@ static uint32_t now_ms(void) {
 // --- outputs ---------------------------------------------------------------------------
 static void output_geometry(void* d, struct wl_output* o, int32_t x, int32_t y, int32_t pw, int32_t ph, int32_t sp,
                             const char* make, const char* model, int32_t transform) {
-    (void)d; (void)o; (void)x; (void)y; (void)pw; (void)ph; (void)sp; (void)make; (void)model; (void)transform;
+    (void)d;
+    (void)o;
+    (void)x;
+    (void)y;
+    (void)pw;
+    (void)ph;
+    (void)sp;
+    (void)make;
+    (void)model;
+    (void)transform;
 }
 static void output_mode(void* d, struct wl_output* o, uint32_t flags, int32_t w, int32_t h, int32_t refresh) {
-    (void)d; (void)o; (void)flags; (void)w; (void)h; (void)refresh;
+    (void)d;
+    (void)o;
+    (void)flags;
+    (void)w;
+    (void)h;
+    (void)refresh;
 }
-static void output_done(void* d, struct wl_output* o) { (void)d; (void)o; }
+static void output_done(void* d, struct wl_output* o) {
+    (void)d;
+    (void)o;
+}
 static void output_scale(void* d, struct wl_output* o, int32_t factor) {
     (void)o;
     ((struct output*)d)->scale = factor;
@@ -96,26 +114,35 @@ static void xdg_size(void* d, struct zxdg_output_v1* x, int32_t w, int32_t h) {
     ((struct output*)d)->w = w;
     ((struct output*)d)->h = h;
 }
-static void xdg_done(void* d, struct zxdg_output_v1* x) { (void)d; (void)x; }
+static void xdg_done(void* d, struct zxdg_output_v1* x) {
+    (void)d;
+    (void)x;
+}
 static void xdg_name(void* d, struct zxdg_output_v1* x, const char* name) {
     (void)x;
-    snprintf(((struct output*)d)->name, sizeof ((struct output*)d)->name, "%s", name);
+    snprintf(((struct output*)d)->name, sizeof((struct output*)d)->name, "%s", name);
 }
-static void xdg_description(void* d, struct zxdg_output_v1* x, const char* s) { (void)d; (void)x; (void)s; }
+static void xdg_description(void* d, struct zxdg_output_v1* x, const char* s) {
+    (void)d;
+    (void)x;
+    (void)s;
+}
 static const struct zxdg_output_v1_listener xdg_output_listener = {xdg_position, xdg_size, xdg_done, xdg_name,
                                                                    xdg_description};
 
 // --- toplevels -------------------------------------------------------------------------
 static void top_title(void* d, struct zwlr_foreign_toplevel_handle_v1* h, const char* s) {
     (void)h;
-    snprintf(((struct toplevel*)d)->title, sizeof ((struct toplevel*)d)->title, "%s", s);
+    snprintf(((struct toplevel*)d)->title, sizeof((struct toplevel*)d)->title, "%s", s);
 }
 static void top_app_id(void* d, struct zwlr_foreign_toplevel_handle_v1* h, const char* s) {
     (void)h;
-    snprintf(((struct toplevel*)d)->app_id, sizeof ((struct toplevel*)d)->app_id, "%s", s);
+    snprintf(((struct toplevel*)d)->app_id, sizeof((struct toplevel*)d)->app_id, "%s", s);
 }
 static void top_output(void* d, struct zwlr_foreign_toplevel_handle_v1* h, struct wl_output* o) {
-    (void)d; (void)h; (void)o;
+    (void)d;
+    (void)h;
+    (void)o;
 }
 static void top_state(void* d, struct zwlr_foreign_toplevel_handle_v1* h, struct wl_array* states) {
     (void)h;
@@ -129,30 +156,45 @@ static void top_state(void* d, struct zwlr_foreign_toplevel_handle_v1* h, struct
         t->minimized |= *s == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED;
     }
 }
-static void top_done(void* d, struct zwlr_foreign_toplevel_handle_v1* h) { (void)d; (void)h; }
+static void top_done(void* d, struct zwlr_foreign_toplevel_handle_v1* h) {
+    (void)d;
+    (void)h;
+}
 static void top_closed(void* d, struct zwlr_foreign_toplevel_handle_v1* h) {
     (void)h;
     ((struct toplevel*)d)->closed = true;
 }
 static void top_parent(void* d, struct zwlr_foreign_toplevel_handle_v1* h, struct zwlr_foreign_toplevel_handle_v1* p) {
-    (void)d; (void)h; (void)p;
+    (void)d;
+    (void)h;
+    (void)p;
 }
 static const struct zwlr_foreign_toplevel_handle_v1_listener toplevel_listener = {
     top_title, top_app_id, top_output, top_output, top_state, top_done, top_closed, top_parent};
 
 static void manager_toplevel(void* d, struct zwlr_foreign_toplevel_manager_v1* m,
                              struct zwlr_foreign_toplevel_handle_v1* handle) {
-    (void)d; (void)m;
+    (void)d;
+    (void)m;
     struct toplevel* t = calloc(1, sizeof *t);
     t->handle = handle;
     t->next = toplevels;
     toplevels = t;
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &toplevel_listener, t);
 }
-static void manager_finished(void* d, struct zwlr_foreign_toplevel_manager_v1* m) { (void)d; (void)m; }
+static void manager_finished(void* d, struct zwlr_foreign_toplevel_manager_v1* m) {
+    (void)d;
+    (void)m;
+}
 static const struct zwlr_foreign_toplevel_manager_v1_listener manager_listener = {manager_toplevel, manager_finished};
 
 // --- registry --------------------------------------------------------------------------
+static void watch_output(struct output* o) {
+    if (!output_manager || o->xdg) return;
+    o->xdg = zxdg_output_manager_v1_get_xdg_output(output_manager, o->wl);
+    zxdg_output_v1_add_listener(o->xdg, &xdg_output_listener, o);
+}
+
 static void global(void* d, struct wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
     (void)d;
     if (strcmp(iface, wl_seat_interface.name) == 0 && !seat) {
@@ -164,23 +206,51 @@ static void global(void* d, struct wl_registry* r, uint32_t name, const char* if
     } else if (strcmp(iface, zxdg_output_manager_v1_interface.name) == 0) {
         output_manager = wl_registry_bind(r, name, &zxdg_output_manager_v1_interface, version < 3 ? version : 3);
     } else if (strcmp(iface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
-        toplevel_manager = wl_registry_bind(r, name, &zwlr_foreign_toplevel_manager_v1_interface,
-                                            version < 3 ? version : 3);
+        toplevel_manager =
+            wl_registry_bind(r, name, &zwlr_foreign_toplevel_manager_v1_interface, version < 3 ? version : 3);
         zwlr_foreign_toplevel_manager_v1_add_listener(toplevel_manager, &manager_listener, NULL);
     } else if (strcmp(iface, wl_output_interface.name) == 0) {
         struct output* o = calloc(1, sizeof *o);
+        o->global = name;
         o->wl = wl_registry_bind(r, name, &wl_output_interface, version < 2 ? version : 2);
         o->scale = 1;
         o->next = outputs;
         outputs = o;
         wl_output_add_listener(o->wl, &output_listener, o);
+        watch_output(o);
     }
 }
-static void global_remove(void* d, struct wl_registry* r, uint32_t name) { (void)d; (void)r; (void)name; }
+
+// Outputs come and go while we run: the layout is what they span now.
+static void global_remove(void* d, struct wl_registry* r, uint32_t name) {
+    (void)d;
+    (void)r;
+    for (struct output** p = &outputs; *p; p = &(*p)->next) {
+        if ((*p)->global != name) continue;
+        struct output* gone = *p;
+        *p = gone->next;
+        if (gone->xdg) zxdg_output_v1_destroy(gone->xdg);
+        wl_output_destroy(gone->wl);
+        free(gone);
+        return;
+    }
+}
 static const struct wl_registry_listener registry_listener = {global, global_remove};
+
+// An output announced during a round trip asks for its xdg-output then, which answers
+// only in a later one: round trips until every output knows its place.
+static void sync_outputs(void) {
+    for (int i = 0; i < 4; ++i) {
+        bool complete = true;
+        for (struct output* o = outputs; o; o = o->next) complete &= o->xdg && o->w > 0 && o->h > 0;
+        if (complete && i > 0) return;
+        wl_display_roundtrip(display);
+    }
+}
 
 // The layout's logical box: what absolute motion without an output spans.
 static bool layout_box(int32_t* x0, int32_t* y0, int32_t* w, int32_t* h) {
+    sync_outputs();
     int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
     for (struct output* o = outputs; o; o = o->next) {
         if (o->w <= 0 || o->h <= 0) continue;
@@ -243,10 +313,14 @@ static void send_key(uint32_t code, bool shifted) {
 
 // --- commands --------------------------------------------------------------------------
 static bool button_code(const char* s, uint32_t* code) {
-    if (!s || !strcmp(s, "left") || !strcmp(s, "1")) *code = BTN_LEFT;
-    else if (!strcmp(s, "middle") || !strcmp(s, "2")) *code = BTN_MIDDLE;
-    else if (!strcmp(s, "right") || !strcmp(s, "3")) *code = BTN_RIGHT;
-    else return false;
+    if (!s || !strcmp(s, "left") || !strcmp(s, "1"))
+        *code = BTN_LEFT;
+    else if (!strcmp(s, "middle") || !strcmp(s, "2"))
+        *code = BTN_MIDDLE;
+    else if (!strcmp(s, "right") || !strcmp(s, "3"))
+        *code = BTN_RIGHT;
+    else
+        return false;
     return true;
 }
 
@@ -335,7 +409,7 @@ static const char* run(char* line) {
         pause_ms(atol(argv[1]));
         return NULL;
     } else if (!strcmp(c, "outputs") && argc == 1) {
-        wl_display_roundtrip(display);
+        sync_outputs();
         for (struct output* o = outputs; o; o = o->next)
             printf("%s %d %d %d %d %d\n", o->name, o->x, o->y, o->w, o->h, o->scale);
         return NULL;
@@ -366,10 +440,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "wlinput: the compositor offers no virtual pointer, virtual keyboard or xdg-output\n");
         return 2;
     }
-    for (struct output* o = outputs; o; o = o->next) {
-        o->xdg = zxdg_output_manager_v1_get_xdg_output(output_manager, o->wl);
-        zxdg_output_v1_add_listener(o->xdg, &xdg_output_listener, o);
-    }
+    for (struct output* o = outputs; o; o = o->next) watch_output(o);
     pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager, seat);
     keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard_manager, seat);
     if (!setup_keyboard()) {
@@ -400,8 +471,10 @@ int main(int argc, char** argv) {
         char line[1024];
         while (fgets(line, sizeof line, stdin)) {
             const char* error = run(line);
-            if (error) printf("error %s\n", error);
-            else printf("ok\n");
+            if (error)
+                printf("error %s\n", error);
+            else
+                printf("ok\n");
             fflush(stdout);
         }
     }
