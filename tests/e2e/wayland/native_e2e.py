@@ -27,10 +27,10 @@ TREE_X, TREE_Y = OUTPUT[0] - TREE_W - 180, OUTPUT[1] - TREE_H
 class Desktop:
     """sway with the native window below, our input, and the program on its native backend."""
 
-    def __init__(self, a, name, date="1201", scale=1, outputs=((1280, 720),)):
+    def __init__(self, a, name, date="1201", scale=1, outputs=((1280, 720),), unpluggable=False):
         self.a = a
         work = os.path.join(swaytest.work_folder(a.work), name)
-        self.sway = swaytest.Sway(work, outputs=outputs, scale=scale)
+        self.sway = swaytest.Sway(work, outputs=outputs, scale=scale, unpluggable=unpluggable, xwayland=False)
         self.work = work
         self.places, self.shapes, self.menus, self.items = {}, {}, [], {}
         self.closed = []
@@ -240,9 +240,7 @@ def scale_two_gives_crisp_blocks(d):
 
 
 def an_output_added_takes_the_tree(d):
-    name = d.sway.add_output()
-    d.sway.swaymsg("output", name, "resolution", "1280x720", "position", "1280", "0")
-    wait_for("the second output", lambda: any(o["name"] == name and o["rect"]["x"] == 1280 for o in d.sway.outputs()))
+    name = d.sway.add_output((1280, 720), (1280, 0))
     # A pointer that knows the new layout.
     d.input = d.sway.input(d.a.wlinput)
     # The tree dragged onto it rests on its bottom edge there.
@@ -261,8 +259,31 @@ def an_output_added_takes_the_tree(d):
     shown = sum(shot.pixel(px - 1280, py) != 0x3366AA for l, t, r, b in d.shape("frmTree")
                 for px in range(l, r) for py in range(t, b))
     check(shown > 0, f"{name} does not show the tree")
-    # sway 1.7 cannot disable a headless output ("Failed to commit output"), so the output's
-    # going is not driven here.
+    # The output goes: the tree comes back onto the first, resting on its bottom edge.
+    d.sway.remove_output(name)
+
+    def on_first():
+        tree = d.shape("frmTree")
+        return tree and max(r[2] for r in tree) <= OUTPUT[0] and max(r[3] for r in tree) == OUTPUT[1]
+    try:
+        wait_for("the tree back on the first output", on_first, 20)
+    except Failure:
+        raise Failure(f"the tree stands at {d.place('frmTree')} after {name} went")
+
+
+def the_tree_rests_on_a_dock_and_follows_it(d):
+    # A dock along the bottom keeps 40 rows: the tree rests on it, and back on the edge when it goes.
+    dock = d.sway.client(d.a.wlclient, "--panel", "40", "--color", "404040", name="dock")
+    bottom = lambda: (lambda t: t and max(r[3] for r in t))(d.shape("frmTree"))
+    try:
+        wait_for("the tree on the dock", lambda: bottom() == OUTPUT[1] - 40, 20)
+    except Failure:
+        raise Failure(f"with a dock of 40 the tree's shape ends at {bottom()}")
+    dock.stop()
+    try:
+        wait_for("the tree on the bottom edge again", lambda: bottom() == OUTPUT[1], 20)
+    except Failure:
+        raise Failure(f"without the dock the tree's shape ends at {bottom()}")
 
 
 def full_screen_window_hides_the_scene(d):
@@ -379,6 +400,7 @@ CASES = {
     "scale2": scale_two_gives_crisp_blocks,
     "outputs": an_output_added_takes_the_tree,
     "fullscreen": full_screen_window_hides_the_scene,
+    "dock": the_tree_rests_on_a_dock_and_follows_it,
     "menu": menu_opens_at_the_pointer_and_its_items_work,
     "menu_closes": press_elsewhere_closes_the_menu,
     "shows": only_the_scene_shows,
@@ -400,7 +422,8 @@ def main():
         print("skipped: not installed:", " ".join(missing), "(make deps)")
         return swaytest.MISSING
     started = time.monotonic()
-    d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1, date="1215" if a.case == "snow" else "1201")
+    d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1, date="1215" if a.case == "snow" else "1201",
+                unpluggable=a.case == "outputs")
     try:
         CASES[a.case](d)
     except Failure as e:
