@@ -247,7 +247,10 @@ void Impl::place(Win& w) {
         zwlr_layer_surface_v1_set_margin(w.layer, at.y - w.output->area.top, 0, 0, at.x - w.output->area.left);
         w.placed = at;
         wl_surface_commit(w.surface);
-        wl_callback_add_listener(wl_display_sync(display), &kMoveDone, new Moved{this, w.id, w.layer, at});
+        // Where the compositor has it matters for the pointer on it; a flake's own pixels
+        // are not worth a round trip at every step.
+        if (w.kind == WindowKind::Flake) w.shownAt = at;
+        else wl_callback_add_listener(wl_display_sync(display), &kMoveDone, new Moved{this, w.id, w.layer, at});
     } else {
         wl_surface_commit(w.surface);
     }
