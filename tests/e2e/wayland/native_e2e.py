@@ -206,12 +206,17 @@ def menu_opens_at_the_pointer_and_its_items_work(d):
 
 
 def press_elsewhere_closes_the_menu(d):
-    for where in ("below", "tree"):
+    for where in ("below", "tree", "Escape"):
         _at, menu = d.open_tree_menu()
         closed = len(d.closed)
         d.below.reader.poll()
         d.below.reader.lines.clear()
         box = (menu[0], menu[1], menu[0] + menu[2], menu[1] + menu[3])
+        if where == "Escape":
+            d.input.key("Escape")
+            wait_for("Escape to close the menu", lambda: d.read() or len(d.closed) > closed, 10)
+            check(d.closed[-1] == -1, f"Escape chose {d.closed[-1]}")
+            continue
         if where == "below":
             x, y, w, h = d.place("frmTree")
             at = d.point([(100, 100, 400, 400)], avoid=[box, (x, y, x + w, y + h)])
