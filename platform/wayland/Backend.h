@@ -56,6 +56,25 @@ struct BufferPair {
     void clear() { b[0].drop(), b[1].drop(); }
 };
 
+// The flakes of one output, drawn into one overlay as large as the output (no input):
+// a flake's step costs its own pixels, not a surface's move (which makes a compositor
+// reconfigure every surface of the layer).
+struct SnowLayer {
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    bool configured = false;
+    // A frame callback is asked for once a second, not at every step (each answer would
+    // be a wake-up of its own): while one stays unanswered past kHidden the output is not
+    // shown and nothing is drawn for it.
+    wl_callback* frame = nullptr;
+    std::int64_t askedAt = 0, answeredAt = -1000000;
+    int width = 0, height = 0;  // device pixels
+    int scale = 1;
+    BufferPair buffers;
+    std::vector<Rect> stale[2];  // per buffer, device pixels changed since it was drawn
+    std::vector<Rect> damage;    // since the last commit
+};
+
 struct Output {
     std::uint32_t global = 0;
     wl_output* wl = nullptr;
@@ -70,6 +89,7 @@ struct Output {
     wl_surface* probe = nullptr;
     zwlr_layer_surface_v1* probeLayer = nullptr;
     Rect work{};  // output-relative logical; empty until the first configure
+    std::unique_ptr<SnowLayer> snow;
 };
 
 struct WaylandPlatform;
@@ -113,6 +133,9 @@ public:
         // differ in how they report a held pointer over a surface that moves under it.
         WindowId ghost = 0;
         bool noInput = false;    // the ghost
+        // A flake: where it is drawn in its output's snow layer (device pixels).
+        Output* flakeOn = nullptr;
+        Rect flakeRect{};
     };
 
     wl_display* display = nullptr;
@@ -211,6 +234,16 @@ public:
     Point toDesign(Point logical) const { return map.toDesign(logical); }
     Point toLogical(Point design) const { return map.toDevice(design); }
     void seatCapabilities(std::uint32_t caps);
+
+    // Flakes.cpp
+    void flakeUpdate(Win& w);  // after any change of a flake's place, size, picture or visibility
+    void flakeGone(Win& w);
+    void snowDamage(Output& o, const Rect& r);
+    void drawSnow(Output& o);
+    void drawAllSnow() {
+        for (auto& o : outputs) drawSnow(*o);
+    }
+    void dropSnow(Output& o);  // its flakes are drawn again where they are now
 
     // Screen.cpp
     void addOutput(std::uint32_t global, std::uint32_t version);

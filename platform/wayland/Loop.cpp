@@ -95,6 +95,7 @@ void Impl::roundTrip() {
 }
 
 void Impl::dispatchOnce(int timeoutMs) {
+    drawAllSnow();
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     // Flush all; a full socket is waited for with the rest.
     bool writable = true;

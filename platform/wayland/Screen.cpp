@@ -91,6 +91,7 @@ void Impl::removeOutput(std::uint32_t global) {
     if (it == outputs.end()) return;
     Output* gone = it->get();
     auto* back = static_cast<OutputBack*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(gone->wl)));
+    dropSnow(*gone);
     if (gone->probeLayer) zwlr_layer_surface_v1_destroy(gone->probeLayer);
     if (gone->probe) wl_surface_destroy(gone->probe);
     if (gone->xdg) zxdg_output_v1_destroy(gone->xdg);
@@ -98,6 +99,7 @@ void Impl::removeOutput(std::uint32_t global) {
     // Windows on it go to another output.
     std::vector<WindowId> moved;
     for (auto& [id, w] : windows) {
+        if (w.kind == WindowKind::Flake && w.visible) moved.push_back(id);
         if (w.output == gone) {
             unmap(w);
             moved.push_back(id);
@@ -197,7 +199,12 @@ void Impl::recompute() {
     k = newK, unit = newUnit, bufferScale = newBufferScale, map = newMap;
     if (Tracing()) Trace("scale %d %d %d", k, unit, bufferScale);
     if (rescaled) {
+        for (auto& o : outputs) dropSnow(*o);
         for (auto& [id, w] : windows) {
+            if (w.kind == WindowKind::Flake) {
+                flakeUpdate(w);
+                continue;
+            }
             if (!w.layer) continue;
             allChanged(w);
             update(w);

@@ -257,6 +257,10 @@ void Impl::place(Win& w) {
 }
 
 void Impl::update(Win& w) {
+    if (w.kind == WindowKind::Flake) {
+        flakeUpdate(w);
+        return;
+    }
     if (w.ghost && w.layer) return;  // held: the ghost shows the changes
     const Rect box = boxOf(w);
     const bool want = w.visible && !box.empty() && w.kind != WindowKind::Hidden && w.hasImage && !outputs.empty();
@@ -293,6 +297,7 @@ void Impl::update(Win& w) {
 }
 
 void Impl::draw(Win& w) {
+    if (w.kind == WindowKind::Flake) return;  // drawn with its output's snow
     if (!w.layer || !w.configured || w.frame || !w.hasImage) return;
     if (w.ghost) {
         if (Win* g = find(w.ghost)) draw(*g);
@@ -347,6 +352,7 @@ void WaylandPlatform::destroyWindow(WindowId window) {
     Impl& m = *impl_;
     if (Impl::Win* w = m.find(window)) {
         m.unmap(*w);
+        m.flakeGone(*w);
         m.windows.erase(window);
     }
 }
@@ -421,6 +427,11 @@ void WaylandPlatform::presentChanged(WindowId window, const Surface& image, cons
         device = Intersect(m.toBuffer(*w, changed), Rect{0, 0, box.width() * m.k, box.height() * m.k});
         w->damage = BoundingUnion(w->damage, device);
         w->buffers.changed(device);
+    }
+    if (w->kind == WindowKind::Flake) {
+        w->hasImage = true;
+        m.update(*w);
+        return;
     }
     if (!w->hasImage) {
         w->hasImage = true;
