@@ -18,6 +18,8 @@ rest=(
   sway swaybg xwayland grim
   # the compositor-side tests: our own virtual pointer/keyboard driver and native client
   libwayland-dev wayland-protocols libxkbcommon-dev
+  # the native Wayland backend: its text through FreeType
+  libfreetype-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # the Windows installer
   nsis

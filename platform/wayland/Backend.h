@@ -1,0 +1,370 @@
+#pragma once
+// The Wayland backend's platform object and its state, shared by its files:
+// Windows.cpp (layer surfaces, buffers, the pointer and the drag), Loop.cpp (the
+// connection, events, timers), Screen.cpp (outputs, work areas, the scale, full-screen
+// toplevels), Menus.cpp, Dialogs.cpp, Text.cpp, Copies.cpp, Process.cpp. Internal.
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/common/Scale.h"
+#include "platform/common/TimerQueue.h"
+#include "platform/os/posix/CopySocket.h"
+#include "platform/os/posix/SettingsSeam.h"
+#include "runtime/Platform.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+// The layer shell names an argument "namespace": not a name in C++.
+#define namespace layer_namespace
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#undef namespace
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace pw::wayland {
+
+// A wl_shm buffer of 32-bit ARGB pixels; busy while the compositor holds it.
+struct ShmBuffer {
+    wl_buffer* buffer = nullptr;
+    std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    std::size_t bytes = 0;
+    bool busy = false;
+    Rect stale{};  // device pixels that changed since this buffer was drawn last
+    ShmBuffer() = default;
+    ShmBuffer(const ShmBuffer&) = delete;
+    ShmBuffer& operator=(const ShmBuffer&) = delete;
+    ~ShmBuffer() { drop(); }
+    bool make(wl_shm* shm, int w, int h);
+    void drop();
+};
+
+// A drawing target: two buffers of one size taken in turn, each redrawn only where it
+// is stale (what changed since it was drawn last), so a change costs its own pixels.
+struct BufferPair {
+    ShmBuffer b[2];
+    void changed(const Rect& r) {
+        b[0].stale = BoundingUnion(b[0].stale, r), b[1].stale = BoundingUnion(b[1].stale, r);
+    }
+    // A free buffer of w x h (remade, wholly stale, when its size differs); nullptr
+    // when both are held by the compositor.
+    ShmBuffer* take(wl_shm* shm, int w, int h);
+    void clear() { b[0].drop(), b[1].drop(); }
+};
+
+// The flakes of one output, drawn into one overlay as large as the output (no input):
+// a flake's step costs its own pixels, not a surface's move (which makes a compositor
+// reconfigure every surface of the layer).
+struct SnowLayer {
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    bool configured = false;
+    // A frame callback is asked for once a second, not at every step (each answer would
+    // be a wake-up of its own): while one stays unanswered past kHidden the output is not
+    // shown and nothing is drawn for it.
+    wl_callback* frame = nullptr;
+    std::int64_t askedAt = 0, answeredAt = -1000000;
+    int width = 0, height = 0;  // device pixels
+    int scale = 1;
+    BufferPair buffers;
+    std::vector<Rect> stale[2];  // per buffer, device pixels changed since it was drawn
+    std::vector<Rect> damage;    // since the last commit
+};
+
+struct Output {
+    std::uint32_t global = 0;
+    wl_output* wl = nullptr;
+    zxdg_output_v1* xdg = nullptr;
+    std::string name;
+    Rect area{};               // logical, compositor's coordinates
+    int scale = 1;             // wl_output.scale
+    Point position{}, mode{};  // wl_output's own (when there is no xdg_output)
+    bool logical = false;      // xdg_output told the logical place and size
+    bool seen = false;         // the first done came
+    // The never-drawn surface the compositor sizes to the usable area.
+    wl_surface* probe = nullptr;
+    zwlr_layer_surface_v1* probeLayer = nullptr;
+    Rect work{};  // output-relative logical; empty until the first configure
+    std::unique_ptr<SnowLayer> snow;
+};
+
+struct WaylandPlatform;
+
+inline Point Add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+
+// PINEWICK_WAYLAND_TRACE set (not "0"): what the compositor has of our surfaces, line by
+// line on stdout, in its logical coordinates (the end-to-end tests read it).
+bool Tracing();
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class Impl {
+public:
+    // A window of the program: design pixels, screen coordinates.
+    struct Win {
+        WindowId id = 0;
+        Impl* owner = nullptr;
+        std::string name;
+        WindowKind kind = WindowKind::Canvas;
+        int x = 0, y = 0, w = 1, h = 1;
+        bool visible = false, shaped = false;
+        std::vector<Rect> shape;  // window-relative design pixels
+        Surface image;
+        bool hasImage = false;
+        // --- on the compositor ---
+        wl_surface* surface = nullptr;
+        zwlr_layer_surface_v1* layer = nullptr;
+        Output* output = nullptr;
+        bool configured = false;
+        int mapK = 0;              // the k its buffer was drawn for
+        Rect damage{};             // device pixels still to send
+        bool frameWanted = false;  // a frame callback is out
+        wl_callback* frame = nullptr;
+        BufferPair buffers;
+        Point placed{};         // logical top-left we last asked for
+        Point shownAt{};        // logical top-left the compositor has (after a round trip)
+        Point sizeAsked{};      // logical size asked of the layer surface
+        bool dragging = false;  // kept on its output until the drag ends
+        // In a drag the window's picture moves on a surface of its own (the ghost, with no
+        // input), while this one holds the pointer still, shown transparent: compositors
+        // differ in how they report a held pointer over a surface that moves under it.
+        WindowId ghost = 0;
+        bool noInput = false;  // the ghost
+        // A flake: where it is drawn in its output's snow layer (device pixels).
+        Output* flakeOn = nullptr;
+        Rect flakeRect{};
+    };
+
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    wl_seat* seat = nullptr;
+    wl_pointer* pointer = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    zxdg_output_manager_v1* xdgOutputs = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    xdg_wm_base* wmBase = nullptr;
+    zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
+    PlatformClient* client = nullptr;
+
+    std::vector<std::unique_ptr<Output>> outputs;
+    std::map<WindowId, Win> windows;
+    WindowId nextWindow = 1;
+    common::TimerQueue timers{common::TimerQueue::Options{.gridMs = 20}};
+    // Calls to the program that events asked for, made after dispatching (never from
+    // inside a listener, so a modal loop never runs inside libwayland's dispatch).
+    std::deque<std::function<void()>> posted;
+    int modalDepth = 0;
+
+    // --- the pointer ---
+    wl_surface* pointerSurface = nullptr;
+    Point pointerLocal{};   // logical, surface-local
+    Point pointerGlobal{};  // logical, compositor's coordinates
+    std::uint32_t pressSerial = 0;
+    Point pressGlobal{};            // where the last press of the left button on a window was
+    Point pressPlace{};             // and where that window stood
+    std::uint32_t buttonsDown = 0;  // MouseButton bits
+    WindowId lastPressed = 0;
+    // Modal handlers: the menus and dialogs take the pointer's events while open.
+    std::function<void(wl_surface*, Point)> onMotion;
+    std::function<void(wl_surface*, int button, bool down)> onButton;
+    std::function<void(wl_surface*)> onLeave;
+    std::function<void(xkb_keysym_t)> onKey;
+
+    // --- the keyboard ---
+    xkb_context* xkb = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* keyState = nullptr;
+
+    // --- the scale and the program's screen ---
+    int requestedScale = 0;  // 0: the outputs' own
+    int k = 1;               // device pixels per program pixel
+    int unit = 1;            // logical units per program pixel
+    int bufferScale = 1;     // k / unit
+    common::ScreenMap map;   // program <-> logical, unit for k
+    Rect virtualScreen{};    // logical
+    bool screenDirty = false;
+    bool fullScreenDirty = false;
+    std::vector<Rect> fullScreen;  // logical areas of outputs a full-screen toplevel fills
+    struct Toplevel {
+        zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+        bool fullscreen = false, pendingFullscreen = false;
+        std::vector<wl_output*> on;
+    };
+    std::vector<std::unique_ptr<Toplevel>> foreign;
+
+    // --- process ---
+    std::string folder, name, exePath;
+    posix::CopySocket copies;
+
+    // Loop.cpp
+    void dispatchOnce(int timeoutMs);  // flush, wait up to timeoutMs (-1: forever), dispatch, run posted
+    void roundTrip();
+    void runPosted();
+    void fireTimers();
+    int msUntilTimer();
+    static std::int64_t nowMs();
+
+    // Windows.cpp
+    Win* find(WindowId id);
+    Win* bySurface(wl_surface* s);
+    void update(Win& w);  // make, move or remove the layer surface as the window's state asks
+    void unmap(Win& w);
+    void draw(Win& w);   // send the damage when the compositor is ready for it
+    void place(Win& w);  // margins for the window's place on its output
+    // The part of a window that has a surface: its shape's bounding box (window-relative
+    // design pixels), so that a shaped tree on a screen-wide form costs its own pixels only.
+    static Rect boxOf(const Win& w);
+    // Window-relative design pixels r as device pixels of the window's buffer.
+    Rect toBuffer(const Win& w, const Rect& r) const;
+    // The whole buffer changed (new size, scale or shape).
+    void allChanged(Win& w);
+    // While the pointer is held on a window the compositor reports the pointer in that
+    // surface's coordinates, and compositors differ on a surface moved under a held
+    // pointer: the held surface then stays still (and clear) while a ghost with no input
+    // shows the window as the program changes it, until the button is let go.
+    void holdIfHeld(Win& w);
+    void startGhost(Win& w);
+    void endGhost(Win& w);
+    void setInputRegion(Win& w);
+    Point toDesign(Point logical) const { return map.toDesign(logical); }
+    Point toLogical(Point design) const { return map.toDevice(design); }
+    void seatCapabilities(std::uint32_t caps);
+
+    // Flakes.cpp
+    void flakeUpdate(Win& w);  // after any change of a flake's place, size, picture or visibility
+    void flakeGone(Win& w);
+    void snowDamage(Output& o, const Rect& r);
+    void drawSnow(Output& o);
+    void drawAllSnow() {
+        for (auto& o : outputs) drawSnow(*o);
+    }
+    void dropSnow(Output& o);  // its flakes are drawn again where they are now
+
+    // Screen.cpp
+    void addOutput(std::uint32_t global, std::uint32_t version);
+    void removeOutput(std::uint32_t global);
+    void outputDone(Output& o);
+    void makeProbe(Output& o);
+    void recompute();  // the scale and the screen map, from the outputs
+    Output* outputFor(const Rect& logical);
+    Output* primary();
+    void watchToplevels();
+    void refreshFullScreen();
+    void deliverChanges();
+};
+
+// Text.cpp: a face through fontconfig, drawn with FreeType into 32-bit pixels.
+class Face {
+public:
+    Face(double pixelSize, bool bold = false);
+    ~Face();
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+    bool ok() const { return face_ != nullptr; }
+    int ascent() const { return ascent_; }
+    int height() const { return height_; }
+    int textWidth(const std::string& utf8);
+    // Draws at (x, baseline) into `out` (width x height, stride pixels), blending `rgb`.
+    void draw(std::uint32_t* out, int width, int height, std::size_t stride, int x, int baseline,
+              const std::string& utf8, std::uint32_t rgb);
+    const std::string& family() const { return family_; }
+
+private:
+    void* library_ = nullptr;
+    void* face_ = nullptr;
+    int ascent_ = 0, height_ = 0;
+    std::string family_;
+};
+
+// Lines of `text` no wider than maxWidth: breaks at '\n', after spaces and between
+// wide characters; a word wider than the line is broken anywhere.
+std::vector<std::string> WrapText(Face& face, const std::string& text, int maxWidth);
+
+// A plain surface with an xdg role drawn by the menus and dialogs: device pixels at
+// the backend's buffer scale.
+struct Canvas {
+    int width = 0, height = 0;  // device pixels
+    std::vector<std::uint32_t> pixels;
+    void resize(int w, int h, std::uint32_t fill) {
+        width = w, height = h;
+        pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill);
+    }
+    void fill(const Rect& r, std::uint32_t rgb);
+};
+
+// Copies `canvas` into a fresh buffer of `pair` and commits it on `surface`.
+void Present(Impl& m, wl_surface* surface, BufferPair& pair, const Canvas& canvas, int scale);
+
+// SIGTERM, SIGINT and SIGHUP become a close request read by the loop.
+void WatchTerminationSignals();
+int SignalFd();
+
+struct WaylandPlatform final : Platform {
+    explicit WaylandPlatform(std::unique_ptr<Impl> impl);
+    ~WaylandPlatform() override;
+    std::unique_ptr<Impl> impl_;
+    posix::SettingsSeam settingsFile_;
+
+    void setClient(PlatformClient* client) override { impl_->client = client; }
+
+    WindowId createWindow(const std::string& formName, WindowKind kind) override;
+    void destroyWindow(WindowId window) override;
+    void setWindowRect(WindowId window, int x, int y, int width, int height) override;
+    void setWindowVisible(WindowId window, bool visible) override;
+    void makeTopmost(WindowId window) override;
+    bool setWindowShape(WindowId window, const Region* shape) override;
+    void presentImage(WindowId window, const Surface& image) override;
+    void presentChanged(WindowId window, const Surface& image, const Rect& changed) override;
+
+    Point cursorPos() override;
+    Point dragWindow(WindowId window) override;
+
+    int popupMenu(WindowId owner, const MenuModel& menu, Point at) override;
+    MessageAnswer messageBox(const std::string& text, const std::string& title, MessageButtons buttons) override;
+    void showDialog(const DialogModel& dialog) override;
+
+    TimerId createTimer() override { return impl_->timers.create(); }
+    void setTimer(TimerId timer, int intervalMs, bool enabled) override;
+    void destroyTimer(TimerId timer) override { impl_->timers.destroy(timer); }
+    void doEvents() override;
+    void sleep(int ms) override;
+    void run() override;
+    double secondsSinceMidnight() override;
+    std::string todayMMDD() override;
+    std::string userLanguage() override;
+
+    int screenWidth() override;
+    int screenHeight() override;
+    int workAreaHeight() override;
+    int twipsPerPixelX() override { return 15; }
+    int twipsPerPixelY() override { return 15; }
+    std::vector<Monitor> monitors() override;
+    void setScale(int scale) override;
+    std::vector<Rect> fullScreenAreas() override;
+
+    std::string exeFolder() override { return impl_->folder; }
+    std::string exeName() override { return impl_->name; }
+    [[noreturn]] void endProgram(int status = 0) override;
+
+    std::string userSettingsFolder() override { return settingsFile_.userFolder(exeFolder(), exeName()); }
+    bool settingsBesideProgram() override { return posix::SettingsSeam::besideProgram(exeFolder()); }
+    char pathSeparator() override { return '/'; }
+    SettingsFileRead readSettingsFile(const std::string& path) override { return settingsFile_.read(path); }
+    Result replaceSettingsFile(const std::string& path, const std::string& bytes) override {
+        return settingsFile_.replace(path, bytes);
+    }
+    bool lockSettingsFile(const std::string& path) override;
+    void removeStaleTempFiles(const std::string& path) override { settingsFile_.removeStaleTempFiles(path); }
+    void wakeRunningCopy() override;
+    bool startsWithDesktop() override;
+    Result setStartWithDesktop(bool on) override;
+};
+
+}  // namespace pw::wayland

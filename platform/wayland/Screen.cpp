@@ -1,0 +1,346 @@
+// The outputs (wl_output, xdg_output: logical place and size, scale, name), added and
+// removed live; each output's usable area from a surface the compositor sizes to it
+// (anchored to all four edges, exclusive zone 0, never drawn); the scale k and the
+// program's screen; full-screen toplevels of others (wlr foreign toplevel management).
+#include <algorithm>
+
+#include "platform/wayland/Backend.h"
+#include "platform/wayland/WaylandPlatform.h"
+
+namespace pw::wayland {
+
+namespace {
+
+
+// --- wl_output -------------------------------------------------------------------------
+
+struct OutputBack {
+    Impl* m;
+    Output* o;
+};
+
+void Geometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
+              const char*, const char*, std::int32_t) {
+    static_cast<OutputBack*>(data)->o->position = {x, y};
+}
+void Mode(void* data, wl_output*, std::uint32_t flags, std::int32_t w, std::int32_t h, std::int32_t) {
+    if (flags & WL_OUTPUT_MODE_CURRENT) static_cast<OutputBack*>(data)->o->mode = {w, h};
+}
+void Done(void* data, wl_output*) {
+    auto* back = static_cast<OutputBack*>(data);
+    back->m->outputDone(*back->o);
+}
+void OutputScale(void* data, wl_output*, std::int32_t factor) {
+    static_cast<OutputBack*>(data)->o->scale = std::clamp(factor, 1, 4);
+}
+void Name(void* data, wl_output*, const char* name) {
+    if (static_cast<OutputBack*>(data)->o->name.empty()) static_cast<OutputBack*>(data)->o->name = name;
+}
+void Description(void*, wl_output*, const char*) {}
+const wl_output_listener kOutput{Geometry, Mode, Done, OutputScale, Name, Description};
+
+void XdgPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+    Output* o = static_cast<OutputBack*>(data)->o;
+    o->area = Rect{x, y, x + o->area.width(), y + o->area.height()};
+    o->logical = true;
+}
+void XdgSize(void* data, zxdg_output_v1*, std::int32_t w, std::int32_t h) {
+    Output* o = static_cast<OutputBack*>(data)->o;
+    o->area = Rect{o->area.left, o->area.top, o->area.left + w, o->area.top + h};
+    o->logical = true;
+}
+void XdgDone(void* data, zxdg_output_v1*) {
+    auto* back = static_cast<OutputBack*>(data);
+    back->m->screenDirty = true;
+}
+void XdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<OutputBack*>(data)->o->name = name; }
+void XdgDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kXdgOutput{XdgPosition, XdgSize, XdgDone, XdgName, XdgDescription};
+
+// --- the work-area surface ---------------------------------------------------------------
+
+void ProbeConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t w, std::uint32_t h) {
+    auto* back = static_cast<OutputBack*>(data);
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    Output& o = *back->o;
+    // The compositor tells the usable area's size, not where it lies: what panels keep
+    // is taken to be below and to the right (where the desktops put their task bars),
+    // so the resting line is the bottom of what is left.
+    const Rect work{0, 0, static_cast<int>(w), static_cast<int>(h)};
+    if (work != o.work) {
+        o.work = work;
+        back->m->screenDirty = true;
+    }
+}
+void ProbeClosed(void*, zwlr_layer_surface_v1*) {}
+const zwlr_layer_surface_v1_listener kProbe{ProbeConfigure, ProbeClosed};
+
+}  // namespace
+
+void Impl::addOutput(std::uint32_t global, std::uint32_t version) {
+    auto o = std::make_unique<Output>();
+    o->global = global;
+    o->wl = static_cast<wl_output*>(wl_registry_bind(registry, global, &wl_output_interface, std::min(version, 4u)));
+    auto* back = new OutputBack{this, o.get()};  // lives as long as the output: freed in removeOutput
+    wl_output_add_listener(o->wl, &kOutput, back);
+    outputs.push_back(std::move(o));
+}
+
+void Impl::removeOutput(std::uint32_t global) {
+    auto it = std::find_if(outputs.begin(), outputs.end(), [&](const auto& o) { return o->global == global; });
+    if (it == outputs.end()) return;
+    Output* gone = it->get();
+    auto* back = static_cast<OutputBack*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(gone->wl)));
+    dropSnow(*gone);
+    if (gone->probeLayer) zwlr_layer_surface_v1_destroy(gone->probeLayer);
+    if (gone->probe) wl_surface_destroy(gone->probe);
+    if (gone->xdg) zxdg_output_v1_destroy(gone->xdg);
+    wl_output_release(gone->wl);
+    // Windows on it go to another output.
+    std::vector<WindowId> moved;
+    for (auto& [id, w] : windows) {
+        if (w.kind == WindowKind::Flake && w.visible) moved.push_back(id);
+        if (w.output == gone) {
+            unmap(w);
+            moved.push_back(id);
+        }
+    }
+    outputs.erase(it);
+    delete back;
+    screenDirty = true;
+    recompute();
+    for (WindowId id : moved) {
+        if (Win* w = find(id)) update(*w);
+    }
+}
+
+void Impl::outputDone(Output& o) {
+    auto* back = static_cast<OutputBack*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(o.wl)));
+    if (xdgOutputs && !o.xdg) {
+        o.xdg = zxdg_output_manager_v1_get_xdg_output(xdgOutputs, o.wl);
+        zxdg_output_v1_add_listener(o.xdg, &kXdgOutput, back);
+    }
+    if (!o.logical && o.mode.x > 0) {
+        o.area = Rect{o.position.x, o.position.y, o.position.x + o.mode.x / o.scale, o.position.y + o.mode.y / o.scale};
+    }
+    if (!o.probe) makeProbe(o);
+    o.seen = true;
+    screenDirty = true;
+}
+
+void Impl::makeProbe(Output& o) {
+    auto* back = static_cast<OutputBack*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(o.wl)));
+    o.probe = wl_compositor_create_surface(compositor);
+    wl_region* none = wl_compositor_create_region(compositor);
+    wl_surface_set_input_region(o.probe, none);
+    wl_region_destroy(none);
+    o.probeLayer = zwlr_layer_shell_v1_get_layer_surface(layerShell, o.probe, o.wl, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND,
+                                                         "pinewick-workarea");
+    zwlr_layer_surface_v1_add_listener(o.probeLayer, &kProbe, back);
+    zwlr_layer_surface_v1_set_anchor(o.probeLayer,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(o.probeLayer, 0);
+    zwlr_layer_surface_v1_set_size(o.probeLayer, 0, 0);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(o.probeLayer, 0);
+    wl_surface_commit(o.probe);
+}
+
+Output* Impl::primary() {
+    Output* first = nullptr;
+    for (auto& o : outputs) {
+        if (o->area.empty()) continue;
+        if (o->area.left <= 0 && o->area.top <= 0 && o->area.right > 0 && o->area.bottom > 0) return o.get();
+        if (!first) first = o.get();
+    }
+    return first;
+}
+
+Output* Impl::outputFor(const Rect& r) {
+    Output* best = nullptr;
+    long bestArea = -1;
+    for (auto& o : outputs) {
+        const Rect both = Intersect(o->area, r);
+        const long area = both.empty() ? 0 : long(both.width()) * both.height();
+        if (area > bestArea) best = o.get(), bestArea = area;
+    }
+    if (bestArea > 0 || !best) return best;
+    // Off every output: the nearest one, by its centre.
+    long bestDistance = -1;
+    for (auto& o : outputs) {
+        const long dx = (o->area.left + o->area.right) / 2 - (r.left + r.right) / 2;
+        const long dy = (o->area.top + o->area.bottom) / 2 - (r.top + r.bottom) / 2;
+        if (bestDistance < 0 || dx * dx + dy * dy < bestDistance) best = o.get(), bestDistance = dx * dx + dy * dy;
+    }
+    return best;
+}
+
+// The work area of an output in compositor coordinates.
+static Rect WorkOf(const Output& o) {
+    if (o.work.empty()) return o.area;
+    return Rect{o.area.left, o.area.top, o.area.left + std::min(o.work.width(), o.area.width()),
+                o.area.top + std::min(o.work.height(), o.area.height())};
+}
+
+void Impl::recompute() {
+    Output* p = primary();
+    const int outputScale = p ? p->scale : 1;
+    const int newK = requestedScale > 0 ? requestedScale : outputScale;
+    // Program pixels are whole logical units, and buffers k device pixels a program
+    // pixel: k below the output's scale is shown soft, as the user asked for it.
+    const int newUnit = std::max(1, newK / outputScale);
+    const int newBufferScale = std::max(1, newK / newUnit);
+    Rect all{};
+    for (auto& o : outputs) all = BoundingUnion(all, o->area);
+    virtualScreen = all;
+    const int workBottom = p ? WorkOf(*p).bottom : all.bottom;
+    const common::ScreenMap newMap{common::GridOrigin(all, workBottom, newUnit), newUnit};
+    const bool rescaled = newK != k || newUnit != unit || newBufferScale != bufferScale;
+    k = newK, unit = newUnit, bufferScale = newBufferScale, map = newMap;
+    if (Tracing()) Trace("scale %d %d %d", k, unit, bufferScale);
+    if (rescaled) {
+        for (auto& o : outputs) dropSnow(*o);
+        for (auto& [id, w] : windows) {
+            if (w.kind == WindowKind::Flake) {
+                flakeUpdate(w);
+                continue;
+            }
+            if (!w.layer) continue;
+            allChanged(w);
+            update(w);
+            draw(w);
+        }
+    }
+}
+
+void Impl::deliverChanges() {
+    if (screenDirty) {
+        screenDirty = false;
+        recompute();
+        posted.push_back([this] {
+            if (client) client->screenChanged();
+        });
+    }
+    if (fullScreenDirty) {
+        fullScreenDirty = false;
+        const std::vector<Rect> before = fullScreen;
+        refreshFullScreen();
+        if (fullScreen != before) posted.push_back([this] {
+            if (client) client->fullScreenChanged();
+        });
+    }
+}
+
+// --- full-screen toplevels of others ------------------------------------------------------
+
+namespace {
+
+struct ToplevelBack {
+    Impl* m;
+    Impl::Toplevel* t;
+};
+
+void TTitle(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
+void TAppId(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
+void TOutputEnter(void* data, zwlr_foreign_toplevel_handle_v1*, wl_output* o) {
+    auto* t = static_cast<ToplevelBack*>(data)->t;
+    if (std::find(t->on.begin(), t->on.end(), o) == t->on.end()) t->on.push_back(o);
+}
+void TOutputLeave(void* data, zwlr_foreign_toplevel_handle_v1*, wl_output* o) {
+    auto* t = static_cast<ToplevelBack*>(data)->t;
+    t->on.erase(std::remove(t->on.begin(), t->on.end(), o), t->on.end());
+}
+void TState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* state) {
+    auto* t = static_cast<ToplevelBack*>(data)->t;
+    t->pendingFullscreen = false;
+    const auto* values = static_cast<const std::uint32_t*>(state->data);
+    for (std::size_t i = 0; i < state->size / sizeof(std::uint32_t); ++i) {
+        if (values[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN) t->pendingFullscreen = true;
+    }
+}
+void TDone(void* data, zwlr_foreign_toplevel_handle_v1*) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    back->t->fullscreen = back->t->pendingFullscreen;
+    back->m->fullScreenDirty = true;
+}
+void TClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    Impl& m = *back->m;
+    zwlr_foreign_toplevel_handle_v1_destroy(handle);
+    m.foreign.erase(std::remove_if(m.foreign.begin(), m.foreign.end(),
+                                   [&](const auto& t) { return t.get() == back->t; }),
+                    m.foreign.end());
+    m.fullScreenDirty = true;
+    delete back;
+}
+void TParent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
+const zwlr_foreign_toplevel_handle_v1_listener kToplevel{TTitle, TAppId, TOutputEnter, TOutputLeave,
+                                                         TState, TDone,  TClosed,      TParent};
+
+void NewToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
+    Impl& m = *static_cast<Impl*>(data);
+    auto t = std::make_unique<Impl::Toplevel>();
+    t->handle = handle;
+    zwlr_foreign_toplevel_handle_v1_add_listener(handle, &kToplevel, new ToplevelBack{&m, t.get()});
+    m.foreign.push_back(std::move(t));
+}
+void ManagerFinished(void*, zwlr_foreign_toplevel_manager_v1*) {}
+const zwlr_foreign_toplevel_manager_v1_listener kManager{NewToplevel, ManagerFinished};
+
+}  // namespace
+
+void Impl::watchToplevels() {
+    if (toplevels) zwlr_foreign_toplevel_manager_v1_add_listener(toplevels, &kManager, this);
+}
+
+void Impl::refreshFullScreen() {
+    fullScreen.clear();
+    for (const auto& t : foreign) {
+        if (!t->fullscreen) continue;
+        for (wl_output* on : t->on) {
+            for (const auto& o : outputs) {
+                if (o->wl == on && std::find(fullScreen.begin(), fullScreen.end(), o->area) == fullScreen.end())
+                    fullScreen.push_back(o->area);
+            }
+        }
+    }
+}
+
+// --- the seam ------------------------------------------------------------------------------
+
+int WaylandPlatform::screenWidth() { return impl_->map.toDesign(impl_->virtualScreen).width(); }
+int WaylandPlatform::screenHeight() { return impl_->map.toDesign(impl_->virtualScreen).height(); }
+
+int WaylandPlatform::workAreaHeight() {
+    for (const Monitor& m : monitors()) {
+        if (m.primary) return m.workArea.bottom;
+    }
+    return screenHeight();
+}
+
+std::vector<Monitor> WaylandPlatform::monitors() {
+    Impl& m = *impl_;
+    std::vector<Monitor> out;
+    const Output* p = m.primary();
+    for (const auto& o : m.outputs) {
+        if (o->area.empty()) continue;
+        out.push_back({m.map.toDesign(o->area), m.map.toDesign(WorkOf(*o)), o.get() == p});
+    }
+    if (out.empty()) return Platform::monitors();
+    return out;
+}
+
+void WaylandPlatform::setScale(int scale) {
+    impl_->requestedScale = std::clamp(scale, 0, 4);
+    impl_->recompute();
+}
+
+std::vector<Rect> WaylandPlatform::fullScreenAreas() {
+    Impl& m = *impl_;
+    m.refreshFullScreen();
+    std::vector<Rect> out;
+    for (const Rect& r : m.fullScreen) out.push_back(m.map.toDesign(r));
+    return out;
+}
+
+}  // namespace pw::wayland
