@@ -170,8 +170,8 @@ def check_manual(root, program, version):
     named = set(re.findall(r"(?<![\w-])(--?[a-z][-a-z]*|--)(?![\w-])", options))
     check({"--help", "--version"} <= named, f"the manual's options: {sorted(named)}")
     # Every option the manual describes, the program takes (no display: those that start it end at once).
-    quiet = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    takes_a_value = {"--settings": os.path.join(root, "no-such-folder", "p.ini")}
+    quiet = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    takes_a_value = {"--settings": os.path.join(root, "no-such-folder", "p.ini"), "--backend": "x11"}
     for option in sorted(named):
         r = sh([program, option] + ([takes_a_value[option]] if option in takes_a_value else []), env=quiet, timeout=20)
         check(r.returncode != 2, f"the manual describes {option}, but the program refuses it: {r.stderr}")
