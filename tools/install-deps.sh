@@ -10,16 +10,14 @@ run=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   # Latin and Cyrillic, Han and Hangul for the menus in the other languages
   fonts-dejavu-core fonts-wqy-microhei
+  # the native Wayland backend (and the tests' virtual pointer, keyboard and client)
+  libwayland-dev wayland-protocols libxkbcommon-dev libfreetype-dev
 )
 rest=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway swaybg xwayland grim
-  # the compositor-side tests: our own virtual pointer/keyboard driver and native client
-  libwayland-dev wayland-protocols libxkbcommon-dev
-  # the native Wayland backend: its text through FreeType
-  libfreetype-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # the Windows installer
   nsis
