@@ -46,6 +46,10 @@ public:
     MenuItem mScale4{"mScale", Text(TextId::Size4), 4};
     MenuItem mFullScreen{"mFullScreen", Text(TextId::HideInFullScreen)};
     MenuItem mAutostart{"mAutostart", Text(TextId::StartWithDesktop)};
+    MenuItem mMotion{"mMotion", Text(TextId::ReduceMotion)};
+    MenuItem mMotion0{"mMotionChoice", Text(TextId::MotionAuto), 0};
+    MenuItem mMotion1{"mMotionChoice", Text(TextId::MotionOn), 1};
+    MenuItem mMotion2{"mMotionChoice", Text(TextId::MotionOff), 2};
     MenuItem sep0000{"sep0000", "-"};
     MenuItem mver{"mver", Text(TextId::About)};
     MenuItem sep001{"sep001", "-"};
@@ -57,6 +61,8 @@ public:
     MenuItem& mt(int index) { return index == 0 ? mt0 : mt1; }
     // The size: 0 follows the display, 1 to 4 times the pictures' own size.
     MenuItem& mScale(int index);
+    // Less motion: 0 follows the desktop, 1 always, 2 never.
+    MenuItem& mMotionChoice(int index);
 };
 
 // One snowflake: a tiny window whose background colour is the flake.
@@ -67,6 +73,7 @@ public:
     double xPos = 0, yPos = 0;
     float xi = 0, xie = 0;
     double xis = 0;
+    bool raised = false;  // made topmost once; a flake made while the snow is held back is not yet
 };
 
 }  // namespace pw

@@ -31,6 +31,10 @@ struct SceneStateRecord {
     std::string DefaultLayoutTree, DefaultLayoutWreath;
     bool LegacyPositions = false;
     std::vector<frmSNOW*> SnowFlakes;
+    // The desktop or the user asks for less motion: the lights stay lit and no snow falls.
+    bool ReduceMotion = false;
+    // A press, a menu, a drag or the open toolbox holds the lights and the snow.
+    bool AnimationPaused = false;
 };
 
 // Two digits a slot: the picture each slot holds at the very first start.

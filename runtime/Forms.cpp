@@ -328,6 +328,7 @@ void Runtime::install(Platform& platform) {
     onCloseRequested = nullptr;
     onScreenChanged = nullptr;
     onFullScreenChanged = nullptr;
+    onMotionPreferenceChanged = nullptr;
     onWakeRequested = nullptr;
     dispatching_ = 0;
     settings_.close();
@@ -382,6 +383,11 @@ void Runtime::screenChanged() {
 void Runtime::fullScreenChanged() {
     Dispatch d(*this);
     if (onFullScreenChanged) onFullScreenChanged();
+}
+
+void Runtime::motionPreferenceChanged() {
+    Dispatch d(*this);
+    if (onMotionPreferenceChanged) onMotionPreferenceChanged();
 }
 
 void Runtime::StepAside(bool aside) {

@@ -223,6 +223,7 @@ public:
     void flush() override;
     void screenChanged() override;
     void fullScreenChanged() override;
+    void motionPreferenceChanged() override;
 
     void formLoaded(Form* form);
     void formUnloaded(Form* form);
@@ -242,6 +243,7 @@ public:
     // What the program does when the screen or a full-screen window of another changes.
     std::function<void()> onScreenChanged;
     std::function<void()> onFullScreenChanged;
+    std::function<void()> onMotionPreferenceChanged;
 
     // Hides every window of the program from the screen, or brings back those that are
     // shown, without changing what the forms hold: a form shown meanwhile stays off the

@@ -4,6 +4,7 @@
 // Three implementations: platform/win32, platform/x11 and platform/sim.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ public:
     virtual void fullScreenChanged() {}
     // A second copy of the program was started on the same settings: show the scene.
     virtual void wakeRequested() {}
+    // The desktop's wish for less motion changed (desktopReducesMotion).
+    virtual void motionPreferenceChanged() {}
 };
 
 class Platform {
@@ -189,6 +192,9 @@ public:
     // The monitors that a window of another program fills in full-screen state now.
     // Backends that cannot tell report none.
     virtual std::vector<Rect> fullScreenAreas() { return {}; }
+    // Whether the desktop asks programs for less motion (its reduce-motion or
+    // no-animations setting); nothing when it says neither.
+    virtual std::optional<bool> desktopReducesMotion() { return std::nullopt; }
 
     // --- process ---
     virtual std::string exeFolder() = 0;  // without a trailing separator unless it is a root
@@ -223,7 +229,9 @@ public:
     // Whether the desktop starts the program when the user logs in (what is really
     // there: XDG autostart entry, the Run key), and setting it.
     virtual bool startsWithDesktop() { return false; }
-    virtual Result setStartWithDesktop(bool /*on*/) { return Result::Failed("this system starts no program at log-in"); }
+    virtual Result setStartWithDesktop(bool /*on*/) {
+        return Result::Failed("this system starts no program at log-in");
+    }
 };
 
 }  // namespace pw

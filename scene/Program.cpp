@@ -30,6 +30,7 @@ void StartPinewick(Platform& platform, const StartOptions& options) {
     Runtime::get().onWakeRequested = ShowSceneCommand;
     Runtime::get().onScreenChanged = PlaceOnScreen;
     Runtime::get().onFullScreenChanged = UpdateStepAside;
+    Runtime::get().onMotionPreferenceChanged = MotionPreferenceChanged;
     frmTree().Load();
 }
 

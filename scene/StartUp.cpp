@@ -37,6 +37,7 @@ void TreeForm::OnLoad() {
     s.TodayMMDD = command.empty() ? TodayMMDD() : command;
 
     LoadSettings();
+    s.ReduceMotion = MotionShouldBeReduced();
     RedrawTree();
     mod_RGN_UserFunction::MakeTopmost(frmTree());
 
@@ -51,7 +52,7 @@ void TreeForm::OnLoad() {
     mod_RGN_UserFunction::MakeTopmost(frmBOX());
     frmBOX().Hide();
 
-    Timer1.SetEnabled(true);
+    StartSceneMotion();
 }
 
 void BoxForm::OnLoad() { RedrawBox(); }

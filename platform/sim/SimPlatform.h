@@ -34,9 +34,10 @@ struct SimConfig {
     // The screen above, the work area and the monitors are in device pixels; the program
     // sees them divided by the scale. No monitors: the screen and its work area as one.
     std::vector<Monitor> monitors;
-    int autoScale = 1;       // the scale that following the display's DPI gives
-    std::string language;    // the user's, as the system names it; "": none said
-    bool installed = false;  // an installed copy: no settings beside the program
+    int autoScale = 1;                         // the scale that following the display's DPI gives
+    std::string language;                      // the user's, as the system names it; "": none said
+    bool installed = false;                    // an installed copy: no settings beside the program
+    std::optional<bool> desktopReducesMotion;  // the desktop's reduce-motion setting; none: it says none
 };
 
 struct SimWindow {
@@ -105,6 +106,7 @@ public:
     std::vector<Monitor> monitors() override;
     void setScale(int scale) override;
     std::vector<Rect> fullScreenAreas() override;
+    std::optional<bool> desktopReducesMotion() override { return config_.desktopReducesMotion; }
     int twipsPerPixelX() override { return config_.twipsPerPixel; }
     int twipsPerPixelY() override { return config_.twipsPerPixel; }
     std::string exeFolder() override { return config_.settingsFolder; }
@@ -147,6 +149,11 @@ public:
     void changeScreen(int width, int height, int workAreaHeight, std::vector<Monitor> monitors = {});
     // Another program's full-screen windows now cover these monitor areas (device pixels).
     void setFullScreenAreas(std::vector<Rect> areas);
+    // The desktop's reduce-motion setting changes (nothing: the desktop says none).
+    void setDesktopReducesMotion(std::optional<bool> on) {
+        config_.desktopReducesMotion = on;
+        if (client_) client_->motionPreferenceChanged();
+    }
     // The settings files this simulated system says another copy of the program holds,
     // and how often the program asked that copy to wake.
     static void holdElsewhere(const std::string& path, bool held);

@@ -155,7 +155,7 @@ TEST(Scale, ChoosingASizeAppliesAtOnceIsSavedAndHoldsAtTheNextStart) {
         const MenuModel menu = r.sim().menusShown().back();
         const auto& options = menu.items[3];
         ASSERT_EQ(options.caption, "オプション");
-        ASSERT_EQ(options.children.size(), 3u);
+        ASSERT_EQ(options.children.size(), 4u);
         const auto& size = options.children[0];
         EXPECT_EQ(size.caption, "大きさ");
         std::vector<std::string> captions, checked;
