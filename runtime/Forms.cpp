@@ -329,6 +329,7 @@ void Runtime::install(Platform& platform) {
     onScreenChanged = nullptr;
     onFullScreenChanged = nullptr;
     onMotionPreferenceChanged = nullptr;
+    onSessionHiddenChanged = nullptr;
     onWakeRequested = nullptr;
     dispatching_ = 0;
     settings_.close();
@@ -388,6 +389,11 @@ void Runtime::fullScreenChanged() {
 void Runtime::motionPreferenceChanged() {
     Dispatch d(*this);
     if (onMotionPreferenceChanged) onMotionPreferenceChanged();
+}
+
+void Runtime::sessionHiddenChanged() {
+    Dispatch d(*this);
+    if (onSessionHiddenChanged) onSessionHiddenChanged();
 }
 
 void Runtime::StepAside(bool aside) {

@@ -224,6 +224,7 @@ public:
     void screenChanged() override;
     void fullScreenChanged() override;
     void motionPreferenceChanged() override;
+    void sessionHiddenChanged() override;
 
     void formLoaded(Form* form);
     void formUnloaded(Form* form);
@@ -244,6 +245,7 @@ public:
     std::function<void()> onScreenChanged;
     std::function<void()> onFullScreenChanged;
     std::function<void()> onMotionPreferenceChanged;
+    std::function<void()> onSessionHiddenChanged;
 
     // Hides every window of the program from the screen, or brings back those that are
     // shown, without changing what the forms hold: a form shown meanwhile stays off the

@@ -114,6 +114,9 @@ public:
     virtual void wakeRequested() {}
     // The desktop's wish for less motion changed (desktopReducesMotion).
     virtual void motionPreferenceChanged() {}
+    // The screen was locked or unlocked, the screensaver or the display's sleep began
+    // or ended (sessionHidden).
+    virtual void sessionHiddenChanged() {}
 };
 
 class Platform {
@@ -195,6 +198,9 @@ public:
     // Whether the desktop asks programs for less motion (its reduce-motion or
     // no-animations setting); nothing when it says neither.
     virtual std::optional<bool> desktopReducesMotion() { return std::nullopt; }
+    // Nothing the program shows can be seen now: the screen is locked, the screensaver
+    // runs or the display sleeps. Backends that cannot tell say false.
+    virtual bool sessionHidden() { return false; }
 
     // --- process ---
     virtual std::string exeFolder() = 0;  // without a trailing separator unless it is a root

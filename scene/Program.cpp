@@ -31,6 +31,7 @@ void StartPinewick(Platform& platform, const StartOptions& options) {
     Runtime::get().onScreenChanged = PlaceOnScreen;
     Runtime::get().onFullScreenChanged = UpdateStepAside;
     Runtime::get().onMotionPreferenceChanged = MotionPreferenceChanged;
+    Runtime::get().onSessionHiddenChanged = SceneVisibilityChanged;
     frmTree().Load();
 }
 

@@ -38,6 +38,7 @@ void TreeForm::OnLoad() {
 
     LoadSettings();
     s.ReduceMotion = MotionShouldBeReduced();
+    s.Unseen = SceneCannotBeSeen();
     RedrawTree();
     mod_RGN_UserFunction::MakeTopmost(frmTree());
 

@@ -37,7 +37,7 @@ void CreateSnowFlakes(float& count) {
         };
         SeedFlake(flake);
         p.SceneState.SnowFlakes.push_back(&flake);
-        if (p.SceneState.ReduceMotion) {
+        if (p.SceneState.ReduceMotion || p.SceneState.Unseen) {
             flake.Timer1.SetEnabled(false);  // shown when the motion may start
             continue;
         }
@@ -104,7 +104,7 @@ void PauseAnimation() {
 
 void ResumeAnimation() {
     SceneState().AnimationPaused = false;
-    if (!SceneState().ReduceMotion) StartMotion();
+    if (!SceneState().ReduceMotion && !SceneState().Unseen) StartMotion();
 }
 
 void StopMotion() {

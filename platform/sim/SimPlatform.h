@@ -107,6 +107,7 @@ public:
     void setScale(int scale) override;
     std::vector<Rect> fullScreenAreas() override;
     std::optional<bool> desktopReducesMotion() override { return config_.desktopReducesMotion; }
+    bool sessionHidden() override { return sessionHidden_; }
     int twipsPerPixelX() override { return config_.twipsPerPixel; }
     int twipsPerPixelY() override { return config_.twipsPerPixel; }
     std::string exeFolder() override { return config_.settingsFolder; }
@@ -149,6 +150,11 @@ public:
     void changeScreen(int width, int height, int workAreaHeight, std::vector<Monitor> monitors = {});
     // Another program's full-screen windows now cover these monitor areas (device pixels).
     void setFullScreenAreas(std::vector<Rect> areas);
+    // The screen is locked (or the screensaver runs, or the display sleeps), or back.
+    void setSessionHidden(bool hidden) {
+        sessionHidden_ = hidden;
+        if (client_) client_->sessionHiddenChanged();
+    }
     // The desktop's reduce-motion setting changes (nothing: the desktop says none).
     void setDesktopReducesMotion(std::optional<bool> on) {
         config_.desktopReducesMotion = on;
@@ -240,6 +246,7 @@ private:
     std::vector<std::string> savedFiles_;
     std::set<std::string> failedReads_;
     std::vector<Rect> fullScreenAreas_;
+    bool sessionHidden_ = false;
 };
 
 // Image files of a surface, for looking at a test's screen.

@@ -2,7 +2,9 @@
 // keeps the lights lit and the snow away, and the scene still moves when dragged.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "tests/support/Harness.h"
 #include "tests/support/SceneRun.h"
@@ -156,6 +158,67 @@ TEST(ReduceMotion, TheSceneStillMovesWhenDragged) {
     EXPECT_EQ(r.sceneAt().x, before.x - 120);
     EXPECT_EQ(r.sceneAt().y, before.y) << "it glides back to its resting line";
     ExpectStill(r, "after the drag");
+}
+
+}  // namespace
+}  // namespace pw::test
+
+namespace pw::test {
+namespace {
+
+bool FlakesShown(SceneRun& r) {
+    for (frmSNOW* f : SceneState().SnowFlakes)
+        if (r.sim().window(f->hwnd())->visible) return true;
+    return false;
+}
+
+std::vector<double> FlakePlaces() {
+    std::vector<double> out;
+    for (frmSNOW* f : SceneState().SnowFlakes) out.insert(out.end(), {f->Left(), f->Top()});
+    return out;
+}
+
+TEST(Unseen, NothingRunsWhileAFullScreenProgramOrALockedScreenHidesTheScene) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneRun&, bool)> hide;
+    } cases[] = {
+        {"a full-screen program",
+         [](SceneRun& r, bool on) {
+             r.sim().setFullScreenAreas(on ? std::vector<Rect>{{0, 0, 1024, 768}} : std::vector<Rect>{});
+         }},
+        {"the locked screen", [](SceneRun& r, bool on) { r.sim().setSessionHidden(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneRun r(Snowy(false), LightsFile());
+        r.sim().advance(1000);
+        const std::vector<double> before = FlakePlaces();
+        c.hide(r, true);
+        EXPECT_EQ(r.sim().enabledTimers(), 0u) << "nothing wakes the program";
+        EXPECT_FALSE(FlakesShown(r));
+        const std::size_t ticks = r.sim().timerEvents();
+        r.sim().advance(60 * 1000);
+        EXPECT_EQ(r.sim().timerEvents(), ticks) << "a minute hidden without a tick";
+        c.hide(r, false);
+        EXPECT_NE(FlakePlaces(), before) << "the flakes start afresh";
+        ExpectLiving(r, "back");
+    }
+}
+
+TEST(Unseen, APressOrTheToolboxWhileHiddenStartsNothingAndTheLockEndingDoes) {
+    SceneRun r(Snowy(false), LightsFile());
+    r.openToolbox();
+    r.sim().setSessionHidden(true);
+    r.closeToolbox();
+    EXPECT_EQ(r.sim().enabledTimers(), 0u) << "closed while the screen is locked";
+    r.sim().setSessionHidden(false);
+    ExpectLiving(r, "unlocked");
+    // With less motion asked for, the lights come back lit.
+    r.sim().setDesktopReducesMotion(true);
+    r.sim().setSessionHidden(true);
+    r.sim().setSessionHidden(false);
+    ExpectStill(r, "unlocked with less motion");
 }
 
 }  // namespace
