@@ -14,10 +14,11 @@ frmDummyForm::frmDummyForm() : Form("frmDummy", WindowKind::Canvas) {}
 frmMenuForm::frmMenuForm() : Form("frmMenu", WindowKind::Hidden) {
     mpop.Items = {&mkazarituke, &mFree, &mtype, &mOption, &sep0000, &mver, &sep001, &mend};
     mtype.Items = {&mt0, &mt1};
-    mOption.Items = {&mSize, &mFullScreen, &mAutostart, &mMotion};
+    mOption.Items = {&mSize, &mFullScreen, &mAutostart, &mMotion, &mTray};
     mMotion.Items = {&mMotion0, &mMotion1, &mMotion2};
     mSize.Items = {&mScale0, &mScale1, &mScale2, &mScale3, &mScale4};
     mpop2.Items = {&mnainai, &sep00000, &mClose};
+    mpopTray.Items = {&mnainai, &sep00000, &mClose, &sep002, &mend};
 }
 
 MenuItem& frmMenuForm::mScale(int index) {

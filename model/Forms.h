@@ -46,6 +46,7 @@ public:
     MenuItem mScale4{"mScale", Text(TextId::Size4), 4};
     MenuItem mFullScreen{"mFullScreen", Text(TextId::HideInFullScreen)};
     MenuItem mAutostart{"mAutostart", Text(TextId::StartWithDesktop)};
+    MenuItem mTray{"mTray", Text(TextId::TrayIcon)};
     MenuItem mMotion{"mMotion", Text(TextId::ReduceMotion)};
     MenuItem mMotion0{"mMotionChoice", Text(TextId::MotionAuto), 0};
     MenuItem mMotion1{"mMotionChoice", Text(TextId::MotionOn), 1};
@@ -58,6 +59,9 @@ public:
     MenuItem mnainai{"mnainai", Text(TextId::Tidy)};
     MenuItem sep00000{"sep00000", "-"};
     MenuItem mClose{"mClose", Text(TextId::CloseToolbox)};
+    // The tray icon's menu while the toolbox is open: the toolbox's, and a way out.
+    MenuItem mpopTray{"mpop2", "mpop2"};
+    MenuItem sep002{"sep002", "-"};
     MenuItem& mt(int index) { return index == 0 ? mt0 : mt1; }
     // The size: 0 follows the display, 1 to 4 times the pictures' own size.
     MenuItem& mScale(int index);

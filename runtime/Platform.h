@@ -114,6 +114,11 @@ public:
     virtual void wakeRequested() {}
     // The desktop's wish for less motion changed (desktopReducesMotion).
     virtual void motionPreferenceChanged() {}
+    // The program's icon in the notification area: a left click brings the scene up;
+    // the menu the desktop shows for it is trayMenu(), its choice trayMenuChosen().
+    virtual void trayActivated() {}
+    virtual MenuModel trayMenu() { return {}; }
+    virtual void trayMenuChosen(int /*id*/) {}
     // The screen was locked or unlocked, the screensaver or the display's sleep began
     // or ended (sessionHidden).
     virtual void sessionHiddenChanged() {}
@@ -201,6 +206,14 @@ public:
     // Nothing the program shows can be seen now: the screen is locked, the screensaver
     // runs or the display sleeps. Backends that cannot tell say false.
     virtual bool sessionHidden() { return false; }
+
+    // --- the notification area ---
+    // Shows the program's icon (tooltip "Pinewick") in the desktop's notification area,
+    // or takes it away; false when the desktop has none to show it in.
+    virtual bool showTrayIcon(bool /*shown*/) { return false; }
+    // Whether the icon is shown unless the user says otherwise (where users look for
+    // a running program there).
+    virtual bool trayIconByDefault() { return false; }
 
     // --- process ---
     virtual std::string exeFolder() = 0;  // without a trailing separator unless it is a root

@@ -26,6 +26,7 @@ enum class TextId {
     MotionAuto,
     MotionOn,
     MotionOff,
+    TrayIcon,
     About,
     Exit,
     Tidy,

@@ -29,6 +29,7 @@ MenuForm::MenuForm() {
     mFullScreen.Click = FullScreenOptionCommand;
     mAutostart.Click = StartWithDesktopCommand;
     for (int i = 0; i <= 2; ++i) mMotionChoice(i).Click = [i] { MotionCommand(i); };
+    mTray.Click = TrayIconCommand;
 }
 
 void MenuForm::OnQueryUnload(bool&) {

@@ -32,6 +32,8 @@ void StartPinewick(Platform& platform, const StartOptions& options) {
     Runtime::get().onFullScreenChanged = UpdateStepAside;
     Runtime::get().onMotionPreferenceChanged = MotionPreferenceChanged;
     Runtime::get().onSessionHiddenChanged = SceneVisibilityChanged;
+    Runtime::get().onTrayActivated = ShowSceneCommand;
+    Runtime::get().onTrayMenu = TrayMenu;
     frmTree().Load();
 }
 

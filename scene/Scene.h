@@ -35,6 +35,11 @@ bool MotionShouldBeReduced();
 bool SceneCannotBeSeen();
 void MotionCommand(int choice);  // 0 follows the desktop, 1 always, 2 never
 void MotionPreferenceChanged();
+// The tray icon: shown as the option says; its menu is the tree's (the toolbox's and
+// the way out while it is open).
+void ShowTrayIcon();
+void TrayIconCommand();
+MenuItem* TrayMenu();
 void SceneVisibilityChanged();  // stepped aside or back, the screen locked or unlocked
 void StartSceneMotion();        // the end of start-up: the lights' timer, or lit lights
 void ResumeScene();             // the end of a press or of decorating

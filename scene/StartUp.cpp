@@ -54,6 +54,7 @@ void TreeForm::OnLoad() {
     frmBOX().Hide();
 
     StartSceneMotion();
+    ShowTrayIcon();
 }
 
 void BoxForm::OnLoad() { RedrawBox(); }

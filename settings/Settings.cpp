@@ -158,6 +158,8 @@ void LoadOptions() {
     const std::string motion = ReadSetting(kOptions, "ReduceMotion");
     const int choice = motion == "ON" ? 1 : motion == "OFF" ? 2 : 0;  // "Auto", empty or anything else
     for (int i = 0; i <= 2; ++i) menu.mMotionChoice(i).Checked = i == choice;
+    const std::string tray = ReadSetting(kOptions, "TrayIcon");
+    menu.mTray.Checked = tray == "ON" || (tray != "OFF" && Runtime::get().platform().trayIconByDefault());
 }
 
 void SaveOptions() {
@@ -167,6 +169,7 @@ void SaveOptions() {
     const char* motion[] = {"Auto", "ON", "OFF"};
     for (int i = 0; i <= 2; ++i)
         if (frmMenu().mMotionChoice(i).Checked) WriteSetting(kOptions, "ReduceMotion", motion[i]);
+    WriteSetting(kOptions, "TrayIcon", frmMenu().mTray.Checked ? "ON" : "OFF");
 }
 
 int ChosenScale() {

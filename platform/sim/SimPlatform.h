@@ -34,10 +34,13 @@ struct SimConfig {
     // The screen above, the work area and the monitors are in device pixels; the program
     // sees them divided by the scale. No monitors: the screen and its work area as one.
     std::vector<Monitor> monitors;
-    int autoScale = 1;                         // the scale that following the display's DPI gives
-    std::string language;                      // the user's, as the system names it; "": none said
-    bool installed = false;                    // an installed copy: no settings beside the program
-    std::optional<bool> desktopReducesMotion;  // the desktop's reduce-motion setting; none: it says none
+    int autoScale = 1;       // the scale that following the display's DPI gives
+    std::string language;    // the user's, as the system names it; "": none said
+    bool installed = false;  // an installed copy: no settings beside the program
+    std::optional<bool> desktopReducesMotion;
+    bool trayArea = true;  // the desktop has a notification area
+    bool trayIconByDefault =
+        false;  // the system shows the icon unless the user says not  // the desktop's reduce-motion setting; none: it says none
 };
 
 struct SimWindow {
@@ -108,6 +111,11 @@ public:
     std::vector<Rect> fullScreenAreas() override;
     std::optional<bool> desktopReducesMotion() override { return config_.desktopReducesMotion; }
     bool sessionHidden() override { return sessionHidden_; }
+    bool showTrayIcon(bool shown) override {
+        trayShown_ = shown && config_.trayArea;
+        return trayShown_ == shown;
+    }
+    bool trayIconByDefault() override { return config_.trayIconByDefault; }
     int twipsPerPixelX() override { return config_.twipsPerPixel; }
     int twipsPerPixelY() override { return config_.twipsPerPixel; }
     std::string exeFolder() override { return config_.settingsFolder; }
@@ -150,6 +158,16 @@ public:
     void changeScreen(int width, int height, int workAreaHeight, std::vector<Monitor> monitors = {});
     // Another program's full-screen windows now cover these monitor areas (device pixels).
     void setFullScreenAreas(std::vector<Rect> areas);
+    // The tray icon as the user meets it: shown or not, a left click, its menu now, a
+    // choice from the menu given last (by id).
+    bool trayShown() const { return trayShown_; }
+    void clickTray() {
+        if (client_) client_->trayActivated();
+    }
+    MenuModel trayMenu() { return client_ ? client_->trayMenu() : MenuModel{}; }
+    void chooseFromTray(int id) {
+        if (client_) client_->trayMenuChosen(id);
+    }
     // The screen is locked (or the screensaver runs, or the display sleeps), or back.
     void setSessionHidden(bool hidden) {
         sessionHidden_ = hidden;
@@ -247,6 +265,7 @@ private:
     std::set<std::string> failedReads_;
     std::vector<Rect> fullScreenAreas_;
     bool sessionHidden_ = false;
+    bool trayShown_ = false;
 };
 
 // Image files of a surface, for looking at a test's screen.

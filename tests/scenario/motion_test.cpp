@@ -121,7 +121,7 @@ TEST(ReduceMotion, TheOptionIsChosenFromTheMenuKeptAndShownChecked) {
     const auto checks = [](SceneRun& r) {
         r.chooseOnScene({});
         const MenuItemModel& options = r.sim().menusShown().back().items[3];
-        const MenuItemModel& motion = options.children.back();
+        const MenuItemModel& motion = options.children[3];
         EXPECT_EQ(motion.caption, "動きを減らす");
         std::string marks;
         for (const MenuItemModel& item : motion.children) marks += item.caption + (item.checked ? "* " : " ");

@@ -178,6 +178,7 @@ TEST(CommandLine, HelpInEveryLanguageListsEveryOptionAndMenuItemAndFitsATerminal
                      T::MotionAuto,
                      T::MotionOn,
                      T::MotionOff,
+                     T::TrayIcon,
                      T::About,
                      T::Exit,
                      T::Tidy,
