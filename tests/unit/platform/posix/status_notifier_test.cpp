@@ -44,7 +44,7 @@ MenuItemModel Submenu(const char* caption, std::vector<MenuItemModel> children) 
     return m;
 }
 
-TEST(StatusNotifierBus, TheSessionBusIsTheEnvironmentsOrTheUsersSocketAndNeverOneThatWouldStart) {
+TEST(StatusNotifierAddress, TheSessionBusIsTheEnvironmentsOrTheUsersSocketAndNeverOneThatWouldStart) {
     const std::string dir = testing::TempDir() + "pw_sni_bus_" + std::to_string(getpid());
     const std::string spaced = dir + "/with space";
     std::filesystem::create_directories(spaced);
