@@ -485,6 +485,15 @@ struct StatusNotifier::Impl {
 
     ~Impl() { close(); }
 
+    bool samePixmaps(const std::vector<TrayPixmap>& other) const {
+        if (other.size() != pixmaps.size()) return false;
+        for (std::size_t i = 0; i < other.size(); ++i)
+            if (other[i].width != pixmaps[i].width || other[i].height != pixmaps[i].height ||
+                other[i].argb != pixmaps[i].argb)
+                return false;
+        return true;
+    }
+
     bool connect() {
         const std::string address = sni::SessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
         if (address.empty()) return false;
@@ -923,14 +932,19 @@ StatusNotifier::~StatusNotifier() = default;
 bool StatusNotifier::show(Callbacks callbacks, std::vector<TrayPixmap> pixmaps) {
     Impl& s = *impl_;
     s.cb = std::move(callbacks);
-    s.pixmaps.clear();
+    std::vector<TrayPixmap> kept;
     for (TrayPixmap& p : pixmaps)
         if (p.width > 0 && p.height > 0 && p.width <= 1024 && p.height <= 1024 &&
             p.argb.size() == static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height))
-            s.pixmaps.push_back(std::move(p));
+            kept.push_back(std::move(p));
+    const bool newIcon = s.conn && !s.samePixmaps(kept);
+    s.pixmaps = std::move(kept);
     if (!s.conn) {
         if (!s.connect()) return false;
         if (s.watcher) s.registerItem();
+    } else {
+        if (newIcon) s.send(s.d->dbus_message_new_signal(kItemPath, kItemInterface, "NewIcon"));
+        if (s.watcher && !s.registered) s.registerItem();  // refused before: ask again
     }
     s.dispatch();
     return shown();

@@ -38,7 +38,7 @@ public:
 
     // Puts the icon up. False while there is no session bus or no watcher on it; with
     // a bus, it stays watching and the icon comes up when a watcher does (and again
-    // whenever the watcher restarts). Calling it again only updates the callbacks.
+    // whenever the watcher restarts). Called again, it takes the new callbacks and icon.
     bool show(Callbacks callbacks, std::vector<TrayPixmap> pixmaps);
     // Takes the icon away and leaves the bus.
     void hide();

@@ -186,6 +186,7 @@ public:
         dbus_connection_set_exit_on_disconnect(conn_, FALSE);
         dbus_connection_add_filter(conn_, &Watcher::Filter, this, nullptr);
         dbus_bus_add_match(conn_, "type='signal',interface='com.canonical.dbusmenu',member='LayoutUpdated'", &err);
+        dbus_bus_add_match(conn_, "type='signal',interface='org.kde.StatusNotifierItem',member='NewIcon'", &err);
         owner_ = !ownTheName || dbus_bus_request_name(conn_, "org.kde.StatusNotifierWatcher", DBUS_NAME_FLAG_DO_NOT_QUEUE,
                                                       &err) == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
         dbus_error_free(&err);
@@ -244,6 +245,7 @@ public:
 
     std::vector<std::string> registered;
     std::vector<long long> layoutRevisions;
+    int newIcons = 0;
 
 private:
     static DBusHandlerResult Filter(DBusConnection* c, DBusMessage* m, void* self) {
@@ -262,6 +264,7 @@ private:
             }
             return DBUS_HANDLER_RESULT_HANDLED;
         }
+        if (dbus_message_is_signal(m, "org.kde.StatusNotifierItem", "NewIcon")) ++w->newIcons;
         if (dbus_message_is_signal(m, "com.canonical.dbusmenu", "LayoutUpdated")) {
             DBusMessageIter it;
             if (dbus_message_iter_init(m, &it)) w->layoutRevisions.push_back(Read(&it).n);
@@ -316,8 +319,8 @@ public:
         ::close(wake_[1]);
     }
 
-    void show() {
-        post([this](StatusNotifier& sn) {
+    void show(TrayPixmap icon = {2, 1, {0xFF102030u, 0x80405060u}}) {
+        post([this, icon](StatusNotifier& sn) {
             StatusNotifier::Callbacks cb;
             cb.activate = [this](int x, int y) { update([&](State& s) { s.activations.emplace_back(x, y); }); };
             cb.chosen = [this](int id) { update([&](State& s) { s.chosen.push_back(id); }); };
@@ -325,11 +328,12 @@ public:
                 std::lock_guard<std::mutex> lock(mutex_);
                 return state_.model;
             };
-            TrayPixmap icon{2, 1, {0xFF102030u, 0x80405060u}};
             const bool r = sn.show(cb, {icon, TrayPixmap{3, 3, {1, 2}}});  // the second is malformed: left out
             update([&](State& s) {
                 s.showed = true;
                 s.showResult = r;
+                s.shown = sn.shown();
+                s.fd = sn.fd();
             });
         });
     }
@@ -590,6 +594,21 @@ TEST_F(StatusNotifierBus, TheDesktopReadsTheItemsPropertiesAndMenuAndItsClicksRe
     EXPECT_EQ(group.args[0].items[0].n, 999) << "the unknown id comes back as an error";
     EXPECT_TRUE(item.waitFor([](const ItemThread::State& s) { return s.chosen.size() >= 4; }));
     EXPECT_EQ(item.state().chosen.back(), 3);
+
+    // Shown again with another icon: the desktop hears of it and reads the new one.
+    item.show({1, 1, {0xFFABCDEFu}});
+    ASSERT_TRUE(watcher.pumpUntil([&] { return watcher.newIcons > 0; }));
+    Reply icon = watcher.call("/StatusNotifierItem", DBUS_INTERFACE_PROPERTIES, "Get", [](DBusMessageIter* it) {
+        AppendStr(it, "org.kde.StatusNotifierItem");
+        AppendStr(it, "IconPixmap");
+    });
+    ASSERT_EQ(icon.error, "");
+    const Value& sizes = icon.args.at(0).items.at(0);
+    ASSERT_EQ(sizes.items.size(), 1u);
+    bytes.clear();
+    for (const Value& b : sizes.items[0].items.at(2).items) bytes.push_back(b.n);
+    EXPECT_EQ(bytes, (std::vector<long long>{0xFF, 0xAB, 0xCD, 0xEF}));
+    EXPECT_EQ(watcher.registered.size(), 1u) << "still the one registration";
 }
 
 TEST_F(StatusNotifierBus, CallsNoDesktopWouldSendAreAnsweredWithErrorsAndChooseNothing) {
