@@ -15,6 +15,20 @@
 
 namespace pw::posix {
 
+TrayPixmap TrayPixmapOf(const Surface& icon) {
+    TrayPixmap p;
+    if (icon.width() <= 0 || icon.height() <= 0) return p;
+    p.width = icon.width();
+    p.height = icon.height();
+    p.argb.reserve(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint32_t rgb = icon.pixel(x, y);
+            p.argb.push_back(rgb == icon.background() ? 0u : 0xFF000000u | (rgb & 0xFFFFFFu));
+        }
+    return p;
+}
+
 // --- the pure parts ----------------------------------------------------------
 namespace sni {
 

@@ -23,6 +23,10 @@ struct TrayPixmap {
     std::vector<std::uint32_t> argb;
 };
 
+// An icon surface as the item shows it: its background colour see-through (as in an
+// icon's mask), every other pixel opaque.
+TrayPixmap TrayPixmapOf(const Surface& icon);
+
 class StatusNotifier {
 public:
     struct Callbacks {

@@ -17,6 +17,9 @@
 namespace pw::posix::sni {
 namespace {
 
+using posix::TrayPixmap;
+using posix::TrayPixmapOf;
+
 using Props = std::vector<std::pair<std::string, MenuValue>>;
 
 MenuValue S(const char* s) { return {MenuValue::Type::String, s, false, 0}; }
@@ -86,6 +89,17 @@ TEST(StatusNotifierIcon, PixelsGoInNetworkOrderAlphaFirst) {
     EXPECT_EQ(NetworkOrder({0x80FF2010u, 0x00000001u, 0xFFFFFFFFu}),
               (std::vector<std::uint8_t>{0x80, 0xFF, 0x20, 0x10, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_TRUE(NetworkOrder({}).empty());
+}
+
+TEST(StatusNotifierIcon, AnIconsBackgroundIsSeeThroughAndTheRestOpaque) {
+    Surface icon(3, 2, 0x00FF00FFu);
+    icon.setPixel(0, 0, 0x00102030u);
+    icon.setPixel(2, 1, 0x00000000u);
+    const TrayPixmap p = TrayPixmapOf(icon);
+    EXPECT_EQ(p.width, 3);
+    EXPECT_EQ(p.height, 2);
+    EXPECT_EQ(p.argb, (std::vector<std::uint32_t>{0xFF102030u, 0, 0, 0, 0, 0xFF000000u}));
+    EXPECT_TRUE(TrayPixmapOf(Surface()).argb.empty());
 }
 
 TEST(StatusNotifierMenu, TheTreeCarriesEveryItemWithItsIdAndOnlyTheNonDefaultProperties) {
