@@ -95,9 +95,9 @@ namespace {
 constexpr int kDirectIds = 1 << 30;
 constexpr int kMaxDepth = 32;  // submenus deeper than any menu of the program
 
-MenuValue Str(std::string s) { return {MenuValue::Type::String, std::move(s), false, 0}; }
-MenuValue Bool(bool b) { return {MenuValue::Type::Bool, "", b, 0}; }
-MenuValue Int(std::int32_t i) { return {MenuValue::Type::Int, "", false, i}; }
+MenuValue Str(std::string s) { return {MenuValue::Type::Text, std::move(s), false, 0}; }
+MenuValue Bool(bool b) { return {MenuValue::Type::Flag, "", b, 0}; }
+MenuValue Int(std::int32_t i) { return {MenuValue::Type::Number, "", false, i}; }
 
 // dbusmenu labels take '_' before the access key: a caption's own underscores double.
 std::string Label(const std::string& caption) {
@@ -424,15 +424,15 @@ private:
 
 void WriteValue(Out& o, const sni::MenuValue& v) {
     switch (v.type) {
-        case sni::MenuValue::Type::String:
+        case sni::MenuValue::Type::Text:
             o.open(DBUS_TYPE_VARIANT, "s");
             o.str(v.s);
             break;
-        case sni::MenuValue::Type::Bool:
+        case sni::MenuValue::Type::Flag:
             o.open(DBUS_TYPE_VARIANT, "b");
             o.boolean(v.b);
             break;
-        case sni::MenuValue::Type::Int:
+        case sni::MenuValue::Type::Number:
             o.open(DBUS_TYPE_VARIANT, "i");
             o.i32(v.i);
             break;

@@ -69,9 +69,10 @@ std::string SessionBusAddress(const char* envAddress, const char* runtimeDir);
 // The icon's pixels as the item's IconPixmap carries them: ARGB32 in network order.
 std::vector<std::uint8_t> NetworkOrder(const std::vector<std::uint32_t>& argb);
 
-// A dbusmenu property value: a string, a bool or an int32.
+// A dbusmenu property value: a string, a bool or an int32 (the names keep clear of
+// the macros of Xlib, which includes this).
 struct MenuValue {
-    enum class Type { String, Bool, Int } type = Type::String;
+    enum class Type { Text, Flag, Number } type = Type::Text;
     std::string s;
     bool b = false;
     std::int32_t i = 0;

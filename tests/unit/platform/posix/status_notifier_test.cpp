@@ -22,9 +22,9 @@ using posix::TrayPixmapOf;
 
 using Props = std::vector<std::pair<std::string, MenuValue>>;
 
-MenuValue S(const char* s) { return {MenuValue::Type::String, s, false, 0}; }
-MenuValue B(bool b) { return {MenuValue::Type::Bool, "", b, 0}; }
-MenuValue I(int i) { return {MenuValue::Type::Int, "", false, i}; }
+MenuValue S(const char* s) { return {MenuValue::Type::Text, s, false, 0}; }
+MenuValue B(bool b) { return {MenuValue::Type::Flag, "", b, 0}; }
+MenuValue I(int i) { return {MenuValue::Type::Number, "", false, i}; }
 
 MenuItemModel Item(int id, const char* caption, bool checked = false, bool enabled = true) {
     MenuItemModel m;
