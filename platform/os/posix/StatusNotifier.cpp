@@ -744,32 +744,35 @@ struct StatusNotifier::Impl {
     }
 
     // An event on item `id`: false when there is no such item, or it cannot be clicked.
-    bool event(std::int32_t id, const std::string& what) {
+    // A message chooses one item at most: a menu is clicked once.
+    bool event(std::int32_t id, const std::string& what, bool& choseOne) {
         const sni::MenuNode* node = sni::FindMenuNode(currentMenu(), id);
         if (!node) return false;
         if (what != "clicked") return true;  // hovered, opened, closed: nothing to do
         if (node->modelId < 0) return false;
         const int chosen = node->modelId;
-        if (cb.chosen) after.push_back([this, chosen] { cb.chosen(chosen); });
+        if (cb.chosen && !choseOne) after.push_back([this, chosen] { cb.chosen(chosen); });
+        choseOne = true;
         return true;
     }
 
-    std::vector<std::int32_t> readIds(In in) {
-        std::vector<std::int32_t> ids;
-        while (!in.atEnd()) ids.push_back(in.i32());
-        return ids;
+    // A list from the bus, up to a length no menu comes near; false past it.
+    static constexpr std::size_t kMaxList = 65536;
+    bool readIds(In in, std::vector<std::int32_t>& ids) {
+        while (!in.atEnd() && ids.size() <= kMaxList) ids.push_back(in.i32());
+        return ids.size() <= kMaxList;
     }
-    std::vector<std::string> readStrings(In in) {
-        std::vector<std::string> out;
-        while (!in.atEnd()) out.push_back(in.str());
-        return out;
+    bool readStrings(In in, std::vector<std::string>& out) {
+        while (!in.atEnd() && out.size() <= kMaxList) out.push_back(in.str());
+        return out.size() <= kMaxList;
     }
 
     void menuMethod(DBusMessage* m, const char* member, const char* sig) {
         In in(*d, m);
         if (Is(member, "GetLayout") && Is(sig, "iias")) {
             const std::int32_t parent = in.i32(), depth = in.i32();
-            const std::vector<std::string> names = readStrings(in.sub());
+            std::vector<std::string> names;
+            if (!readStrings(in.sub(), names)) return error(m, kInvalidArgs, "too many names");
             if (refreshMenu()) layoutUpdated();
             const sni::MenuNode* node = sni::FindMenuNode(tree, parent);
             if (!node) return error(m, kInvalidArgs, "no such item");
@@ -779,8 +782,9 @@ struct StatusNotifier::Impl {
                 WriteLayout(o, layout);
             });
         } else if (Is(member, "GetGroupProperties") && Is(sig, "aias")) {
-            const std::vector<std::int32_t> ids = readIds(in.sub());
-            const std::vector<std::string> names = readStrings(in.sub());
+            std::vector<std::int32_t> ids;
+            std::vector<std::string> names;
+            if (!readIds(in.sub(), ids) || !readStrings(in.sub(), names)) return error(m, kInvalidArgs, "too many");
             const sni::MenuNode& root = currentMenu();
             std::vector<sni::MenuNode> found;
             if (ids.empty()) {
@@ -818,18 +822,25 @@ struct StatusNotifier::Impl {
         } else if (Is(member, "Event") && Is(sig, "isvu")) {
             const std::int32_t id = in.i32();
             const std::string what = in.str();
-            if (!event(id, what)) return error(m, kInvalidArgs, "no such item to click");
+            bool choseOne = false;
+            if (!event(id, what, choseOne)) return error(m, kInvalidArgs, "no such item to click");
             reply(m);
         } else if (Is(member, "EventGroup") && Is(sig, "a(isvu)")) {
             In events = in.sub();
             std::vector<std::int32_t> errors;
             std::size_t count = 0;
-            while (!events.atEnd()) {
+            const std::size_t queued = after.size();
+            bool choseOne = false;
+            while (!events.atEnd() && count <= kMaxList) {
                 In e = events.sub();
                 const std::int32_t id = e.i32();
                 const std::string what = e.str();
                 ++count;
-                if (!event(id, what)) errors.push_back(id);
+                if (!event(id, what, choseOne)) errors.push_back(id);
+            }
+            if (count > kMaxList) {
+                after.resize(queued);
+                return error(m, kInvalidArgs, "too many events");
             }
             if (count > 0 && errors.size() == count) return error(m, kInvalidArgs, "no such items");
             reply(m, [&](Out& o) {
@@ -844,7 +855,8 @@ struct StatusNotifier::Impl {
             if (!sni::FindMenuNode(tree, id)) return error(m, kInvalidArgs, "no such item");
             reply(m, [&](Out& o) { o.boolean(changed); });
         } else if (Is(member, "AboutToShowGroup") && Is(sig, "ai")) {
-            const std::vector<std::int32_t> ids = readIds(in.sub());
+            std::vector<std::int32_t> ids;
+            if (!readIds(in.sub(), ids)) return error(m, kInvalidArgs, "too many ids");
             const bool changed = refreshMenu();
             if (changed) layoutUpdated();
             std::vector<std::int32_t> updates, errors;
@@ -960,7 +972,7 @@ bool StatusNotifier::show(Callbacks callbacks, std::vector<TrayPixmap> pixmaps) 
         if (newIcon) s.send(s.d->dbus_message_new_signal(kItemPath, kItemInterface, "NewIcon"));
         if (s.watcher && !s.registered) s.registerItem();  // refused before: ask again
     }
-    s.dispatch();
+    if (!s.dispatching) s.dispatch();
     return shown();
 }
 

@@ -243,6 +243,22 @@ public:
         return r;
     }
 
+    // Handles what came in meanwhile (say, during a call).
+    void drain() {
+        while (dbus_connection_dispatch(conn_) == DBUS_DISPATCH_DATA_REMAINS) {
+        }
+    }
+    // A signal sent to the item alone, as any program on the bus may.
+    void sendSignalToItem(const char* iface, const char* member, const Args& args) {
+        DBusMessage* m = dbus_message_new_signal("/org/freedesktop/DBus", iface, member);
+        dbus_message_set_destination(m, registered.back().c_str());
+        DBusMessageIter it;
+        dbus_message_iter_init_append(m, &it);
+        args(&it);
+        dbus_connection_send(conn_, m, nullptr);
+        dbus_message_unref(m);
+    }
+
     std::vector<std::string> registered;
     std::vector<long long> layoutRevisions;
     int newIcons = 0;
@@ -682,6 +698,18 @@ TEST_F(StatusNotifierBus, CallsNoDesktopWouldSendAreAnsweredWithErrorsAndChooseN
         {"GetProperty of an unknown property", kMenu, kDbusmenu, "GetProperty", [](DBusMessageIter* it) { AppendInt(it, 1); AppendStr(it, "secret"); }, DBUS_ERROR_UNKNOWN_PROPERTY},
         {"GetProperty of an unknown item", kMenu, kDbusmenu, "GetProperty", [](DBusMessageIter* it) { AppendInt(it, 999); AppendStr(it, "label"); }, DBUS_ERROR_INVALID_ARGS},
         {"GetGroupProperties of strings", kMenu, kDbusmenu, "GetGroupProperties", [](DBusMessageIter* it) { AppendStrings(it, {"1"}); AppendStrings(it, {}); }, DBUS_ERROR_INVALID_ARGS},
+        {"GetGroupProperties of too many ids", kMenu, kDbusmenu, "GetGroupProperties", [](DBusMessageIter* it) { AppendInts(it, std::vector<dbus_int32_t>(70000, 1)); AppendStrings(it, {}); }, DBUS_ERROR_INVALID_ARGS},
+        {"AboutToShowGroup of too many ids", kMenu, kDbusmenu, "AboutToShowGroup", [](DBusMessageIter* it) { AppendInts(it, std::vector<dbus_int32_t>(70000, 0)); }, DBUS_ERROR_INVALID_ARGS},
+        {"a group of too many clicks", kMenu, kDbusmenu, "EventGroup", [](DBusMessageIter* it) {
+             DBusMessageIter a, e;
+             dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, "(isvu)", &a);
+             for (int i = 0; i < 70000; ++i) {
+                 dbus_message_iter_open_container(&a, DBUS_TYPE_STRUCT, nullptr, &e);
+                 EventArgs(1, "clicked")(&e);
+                 dbus_message_iter_close_container(&a, &e);
+             }
+             dbus_message_iter_close_container(it, &a);
+         }, DBUS_ERROR_INVALID_ARGS},
         {"Introspect with arguments", kItem, DBUS_INTERFACE_INTROSPECTABLE, "Introspect", ii, DBUS_ERROR_UNKNOWN_METHOD},
     };
     for (const Case& c : cases) {
@@ -717,13 +745,37 @@ TEST_F(StatusNotifierBus, CallsNoDesktopWouldSendAreAnsweredWithErrorsAndChooseN
         EXPECT_EQ(reply.error, "") << f.what;
         EXPECT_EQ(reply.signature, f.signature) << f.what;
     }
+    // A group that clicks two items chooses the first only: a menu is clicked once.
+    Reply two = watcher.call(kMenu, kDbusmenu, "EventGroup", [&](DBusMessageIter* it) {
+        DBusMessageIter a, e;
+        dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, "(isvu)", &a);
+        for (int id : {ids["終了"], ids["飾り付け"]}) {
+            dbus_message_iter_open_container(&a, DBUS_TYPE_STRUCT, nullptr, &e);
+            EventArgs(id, "clicked")(&e);
+            dbus_message_iter_close_container(&a, &e);
+        }
+        dbus_message_iter_close_container(it, &a);
+    });
+    EXPECT_EQ(two.error, "");
+    EXPECT_TRUE(item.waitFor([](const ItemThread::State& s) { return !s.chosen.empty(); }));
     Reply many = watcher.call(kMenu, kDbusmenu, "GetGroupProperties", fine[1].args);
     ASSERT_EQ(many.args.size(), 1u);
     EXPECT_EQ(many.args[0].items.size(), 1u) << "only id 0 of those is an item";
 
+    // Only the bus says who owns a name: a program that claims a new watcher came is
+    // not believed (the item would register again).
+    watcher.sendSignalToItem(DBUS_INTERFACE_DBUS, "NameOwnerChanged", [](DBusMessageIter* it) {
+        AppendStr(it, "org.kde.StatusNotifierWatcher");
+        AppendStr(it, "");
+        AppendStr(it, ":1.999");
+    });
+    ASSERT_EQ(watcher.call(kItem, DBUS_INTERFACE_PEER, "Ping").error, "");  // after the signal, in order
+    watcher.drain();
+    EXPECT_EQ(watcher.registered.size(), 1u);
+
     // Nothing of all that chose or activated anything, and the item still serves.
     ASSERT_TRUE(item.waitFor([](const ItemThread::State& s) { return s.shown; }));
-    EXPECT_TRUE(item.state().chosen.empty());
+    EXPECT_EQ(item.state().chosen, std::vector<int>{9}) << "only the one group's first click chose";
     EXPECT_TRUE(item.state().activations.empty());
     Reply id = watcher.call(kItem, kProps, "Get", [](DBusMessageIter* it) {
         AppendStr(it, "");
