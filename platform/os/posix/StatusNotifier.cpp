@@ -99,12 +99,36 @@ MenuValue Str(std::string s) { return {MenuValue::Type::Text, std::move(s), fals
 MenuValue Bool(bool b) { return {MenuValue::Type::Flag, "", b, 0}; }
 MenuValue Int(std::int32_t i) { return {MenuValue::Type::Number, "", false, i}; }
 
+// The length of the well-formed UTF-8 sequence at s[i] (no overlong form, surrogate
+// or code point past U+10FFFF), 0 when there is none: the bus refuses any other.
+std::size_t Utf8Length(const std::string& s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned c = at(i);
+    if (c < 0x80) return c ? 1 : 0;
+    const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+    const unsigned c1 = at(i + 1);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+        return 0;
+    return n;
+}
+
 // dbusmenu labels take '_' before the access key: a caption's own underscores double.
+// Bytes that are not UTF-8 become U+FFFD.
 std::string Label(const std::string& caption) {
     std::string out;
-    for (char c : caption) {
-        out += c;
-        if (c == '_') out += '_';
+    for (std::size_t i = 0; i < caption.size();) {
+        const std::size_t n = Utf8Length(caption, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        out.append(caption, i, n);
+        if (caption[i] == '_') out += '_';
+        i += n;
     }
     return out;
 }

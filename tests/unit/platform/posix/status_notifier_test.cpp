@@ -141,6 +141,30 @@ TEST(StatusNotifierMenu, TheTreeCarriesEveryItemWithItsIdAndOnlyTheNonDefaultPro
     EXPECT_EQ(FindMenuNode(root, -1), nullptr);
 }
 
+TEST(StatusNotifierMenu, LabelsAreUtf8AsTheBusWantsAndKeepTheirUnderscores) {
+    const std::string bad = "\xEF\xBF\xBD";
+    struct Case {
+        std::string caption, label;
+    } cases[] = {
+        {"終了", "終了"},
+        {"a_b_", "a__b__"},
+        {"x\xFFy", "x" + bad + "y"},
+        {"\xC0\xAF", bad + bad},                    // an overlong '/'
+        {"\xED\xA0\x80", bad + bad + bad},          // a surrogate
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad}, // past U+10FFFF
+        {"\xE7\xB5", bad + bad},                    // cut short
+        {"\xF0\x9F\x8E\x84", "\xF0\x9F\x8E\x84"},   // a tree, outside the BMP
+        {std::string("a\0b", 3), "a" + bad + "b"},
+    };
+    for (const Case& c : cases) {
+        MenuModel model;
+        model.items = {Item(1, "")};
+        model.items[0].caption = c.caption;
+        const MenuNode root = BuildMenuTree(model);
+        EXPECT_EQ(root.children.at(0).props.at(0).second.s, c.label) << c.caption;
+    }
+}
+
 TEST(StatusNotifierMenu, IdsThatCannotBeKeptGetFreshOnesAndNoneIsZero) {
     MenuModel model;
     model.items = {Item(4, "a"), Item(4, "twice"), Item(2147483647, "huge"), Item(-1, "no id")};
