@@ -36,6 +36,8 @@ void TreeForm::OnLoad() {
     s.TodayMMDD = options.date.empty() ? TodayMMDD() : options.date;
 
     LoadSettings();
+    s.ReduceMotion = MotionShouldBeReduced();
+    s.Unseen = SceneCannotBeSeen();
     RedrawTree();
     mod_RGN_UserFunction::MakeTopmost(frmTree());
 
@@ -50,7 +52,8 @@ void TreeForm::OnLoad() {
     mod_RGN_UserFunction::MakeTopmost(frmBOX());
     frmBOX().Hide();
 
-    Timer1.SetEnabled(true);
+    StartSceneMotion();
+    ShowTrayIcon();
 }
 
 void BoxForm::OnLoad() { RedrawBox(); }

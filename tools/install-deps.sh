@@ -7,6 +7,8 @@ set -euo pipefail
 run=(
   cmake ninja-build g++ make python3 pkg-config
   libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrandr-dev libxinerama-dev
+  # the notification-area icon: libdbus is opened at run time, only its headers are built against
+  libdbus-1-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   # Latin and Cyrillic, Han and Hangul for the menus in the other languages
   fonts-dejavu-core fonts-wqy-microhei
@@ -16,6 +18,8 @@ run=(
 rest=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
+  # a private session bus for the notification-area icon's tests
+  dbus
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway swaybg xwayland grim
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
