@@ -207,9 +207,10 @@ public:
     virtual bool sessionHidden() { return false; }
 
     // --- the notification area ---
-    // Shows the program's icon (tooltip "Pinewick") in the desktop's notification area,
-    // or takes it away; false when the desktop has none to show it in.
-    virtual bool showTrayIcon(bool /*shown*/) { return false; }
+    // Shows the program's icon (`icon`, its background colour see-through; tooltip
+    // "Pinewick") in the desktop's notification area, or takes it away; false when the
+    // desktop has none to show it in.
+    virtual bool showTrayIcon(bool /*shown*/, const Surface& /*icon*/) { return false; }
     // Whether the icon is shown unless the user says otherwise (where users look for
     // a running program there).
     virtual bool trayIconByDefault() { return false; }

@@ -2,11 +2,15 @@
 // program's menu, when the tree is stepped aside, hidden or cannot be found.
 #include "scene/Scene.h"
 #include "scene/SceneForms.h"
+#include "scene/Version.h"
 #include "settings/Settings.h"
 
 namespace pw {
 
-void ShowTrayIcon() { Runtime::get().platform().showTrayIcon(frmMenu().mTray.Checked); }
+void ShowTrayIcon() {
+    static const Surface icon = IconSurface();
+    Runtime::get().platform().showTrayIcon(frmMenu().mTray.Checked, icon);
+}
 
 void TrayIconCommand() {
     MenuItem& item = frmMenu().mTray;

@@ -8,7 +8,7 @@
 
 namespace pw {
 
-namespace {
+namespace {}  // namespace
 
 Surface IconSurface() {
     const rgn_data::PictureBits& icon = frm_RGN_Picture::Icon();
@@ -17,6 +17,8 @@ Surface IconSurface() {
     s.paint(icon.pixels, icon.width, icon.height, 0, 0, nullptr);
     return s;
 }
+
+namespace {
 
 DialogControl Control(DialogControl::Kind kind, const char* name, int x, int y, int width, int height) {
     DialogControl c;

@@ -7,5 +7,7 @@ namespace pw {
 // The dialog's controls, with the program's icon and its version.
 const DialogModel& VersionDialog();
 void ShowVersionDialog();
+// The program's 32 x 32 icon; its background colour is its see-through colour.
+Surface IconSurface();
 
 }  // namespace pw

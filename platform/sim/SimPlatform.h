@@ -110,7 +110,7 @@ public:
     std::vector<Rect> fullScreenAreas() override;
     std::optional<bool> desktopReducesMotion() override { return config_.desktopReducesMotion; }
     bool sessionHidden() override { return sessionHidden_; }
-    bool showTrayIcon(bool shown) override {
+    bool showTrayIcon(bool shown, const Surface&) override {
         trayShown_ = shown && config_.trayArea;
         return trayShown_ == shown;
     }

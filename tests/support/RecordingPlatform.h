@@ -74,7 +74,7 @@ public:
     std::vector<Rect> fullScreenAreas() override { return sim_.fullScreenAreas(); }
     std::optional<bool> desktopReducesMotion() override { return sim_.desktopReducesMotion(); }
     bool sessionHidden() override { return sim_.sessionHidden(); }
-    bool showTrayIcon(bool shown) override { return sim_.showTrayIcon(shown); }
+    bool showTrayIcon(bool shown, const Surface& icon) override { return sim_.showTrayIcon(shown, icon); }
     bool trayIconByDefault() override { return sim_.trayIconByDefault(); }
     std::string exeFolder() override { return sim_.exeFolder(); }
     std::string exeName() override { return sim_.exeName(); }
