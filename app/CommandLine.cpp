@@ -28,18 +28,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         result.error = std::move(error);
         return result;
     };
-    bool first = true;
-    const auto addDate = [&](const std::string& part) {
-        if (!first) result.date += ' ';
-        result.date += part;
-        first = false;
+    const auto addDate = [&](std::size_t i) {
+        if (!result.dateArguments.empty()) result.date += ' ';
+        result.date += args[i];
+        result.dateArguments.push_back(i);
     };
     // A mistake anywhere is reported; otherwise --help wins over --version.
     bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!options || !StartsWith(arg, "-")) {
-            addDate(arg);
+            addDate(i);
         } else if (arg == "--") {
             options = false;
         } else if (arg == "--help" || arg == "-h") {

@@ -1,6 +1,7 @@
 #pragma once
-// The program's command line, read before any backend starts: the same rules on
-// every platform, so the entry points only print and pick the backend.
+// The program's command line, read once, before any backend starts: the same rules
+// on every platform, so the entry points only print, pick the backend and give the
+// program what it asked for (StartOptions).
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@ struct CommandLine {
     Action action = Action::Run;
     // The arguments that are not options, joined by single spaces: the date text.
     std::string date;
+    // Where those arguments stand among the arguments, in order.
+    std::vector<std::size_t> dateArguments;
     // Ask the running copy to save and end, instead of starting one.
     bool quit = false;
     // Use this settings file instead of the usual one.

@@ -36,15 +36,10 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    // The backend reads the date as the text of its arguments: give it only the date.
-    std::string program = argc > 0 ? argv[0] : "pinewick";
-    std::string date = command.date;
-    std::vector<char*> backendArgs{program.data()};
-    if (!date.empty()) backendArgs.push_back(date.data());
-    backendArgs.push_back(nullptr);
+    const std::string program = argc > 0 ? argv[0] : "pinewick";
     try {
-        const auto platform = pw::x11::CreatePlatform(static_cast<int>(backendArgs.size() - 1), backendArgs.data());
-        return pw::RunPinewick(*platform, {command.settingsFile.value_or("")});
+        const auto platform = pw::x11::CreatePlatform(program);
+        return pw::RunPinewick(*platform, {command.settingsFile.value_or(""), command.date});
     } catch (const pw::x11::NoDisplay& e) {
         std::fprintf(stderr,
                      "pinewick: %s.\n"

@@ -3,12 +3,11 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
-#include <vector>
 
 #include "app/CommandLine.h"
+#include "app/WindowsCommandLine.h"
 #include "platform/win32/SettingsFile.h"
 #include "runtime/Texts.h"
 #include "platform/win32/Win32Platform.h"
@@ -26,20 +25,10 @@ std::string SettingsPlace() {
     return pw::Text(installed ? pw::TextId::HelpPlaceInstalled : pw::TextId::HelpPlacePortable);
 }
 
-std::vector<std::string> Arguments() {
-    std::vector<std::string> args;
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv) return args;
-    for (int i = 1; i < argc; ++i) args.push_back(pw::win32::Narrow(argv[i]));
-    LocalFree(argv);
-    return args;
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const pw::CommandLine command = pw::ParseCommandLine(Arguments());
+    const pw::CommandLine command = pw::ReadWindowsCommandLine(GetCommandLineW());
     switch (command.action) {
         // Output that could not be written is a failure, not a success.
         case pw::CommandLine::Action::Help:
@@ -69,7 +58,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         }
         return 0;
     }
-    // The date is the command line's own text (DateText), options taken out.
     const auto platform = pw::win32::CreatePlatform();
-    return pw::RunPinewick(*platform, {command.settingsFile.value_or("")});
+    return pw::RunPinewick(*platform, {command.settingsFile.value_or(""), command.date});
 }

@@ -40,12 +40,11 @@ struct Run {
         config.screenHeight = height;
         config.workAreaHeight = height - 40;
         config.settingsFolder = folder.string();
-        config.commandLine = "1224";
         sim = pw::sim::CreatePlatform(config);
-        pw::StartPinewick(*sim);
+        pw::StartPinewick(*sim, {"", "1224"});  // Christmas Eve: the snow falls
     }
     ~Run() {
-        pw::DiscardProgram();
+        pw::Runtime::get().endRun();
         fs::remove_all(folder);
     }
     fs::path folder;

@@ -40,7 +40,7 @@ void BM_CloseToolbox(benchmark::State& state) {
         sim->press(x, y, pw::kRightButton);  // the close: 132 keys, one save
     }
     state.counters["saves"] = double(sim->savedFiles().size());
-    pw::DiscardProgram();
+    pw::Runtime::get().endRun();
     fs::remove_all(folder);
 }
 BENCHMARK(BM_CloseToolbox)->Arg(0)->Arg(1)->Arg(10)->ArgNames({"MiB"})->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -79,7 +79,7 @@ void BM_DenseFile(benchmark::State& state) {
             sim->press(x, y, pw::kRightButton);  // the close: 132 keys, one save
         }
         state.PauseTiming();
-        pw::DiscardProgram();
+        pw::Runtime::get().endRun();
         state.ResumeTiming();
     }
     rusage usage{};

@@ -11,45 +11,12 @@
 
 namespace pw::mod_RGN_Proc {
 
-RegionTableEntry RegionTable[rgn_data::kPictureCount];
-bool RegionTableLoaded = false;
+EngineState& State() { return Runtime::get().run().get<EngineState>(); }
 
 namespace {
 
 constexpr const char* kRegionFailure = "It failed in reading of region data.";
 constexpr const char* kShapeFailure = "It failed in plastic surgery of a window.";
-
-// A picture drawn onto a canvas: its region table entry as it was then, where it was
-// placed, and the placed region (also its clip).
-struct Piece {
-    const RegionTableEntry* entry = nullptr;
-    std::vector<Rect> rects;
-    int dx = 0, dy = 0;
-    Region region;
-    Rect bounds;
-};
-
-// The canvas state of each canvas window: the pictures drawn since BeginCanvas (a
-// composition, painted when it is presented) and what the last presented one left.
-// A blink draws the same pictures at the same places but one: each picture is
-// compared once, with the one drawn at its place in the order last time, and the
-// composition repaints only where they differ, as long as nothing else drew on the
-// buffer or the window since. A light that blinks keeps its shape, and so does the
-// whole.
-struct CanvasState {
-    int mode = 0;
-    std::size_t drawn = 0;          // pieces of this composition: pieces[0, drawn)
-    std::vector<Piece> pieces;      // beyond `drawn`, the last presented composition's (and older ones)
-    std::size_t shownCount = 0;     // pieces of the last presented composition
-    Rect dirty;                     // where this composition differs from it so far
-    bool sameShapes = true;         // and every picture so far has its shape and place
-    std::optional<Region> partial;  // the union so far, for CanvasRegionOf
-    bool presented = false;         // the pieces, union and versions below are of a presented one
-    Region shownUnion;
-    Rect shownBox;
-    std::uint64_t bufferVersion = 0, windowVersion = 0;  // their images right after it
-};
-std::map<const Form*, CanvasState> g_canvas;
 
 [[noreturn]] void Fatal(const char* message) {
     MsgBox(message, MessageButtons::Ok);
@@ -81,7 +48,7 @@ bool Untouched(const CanvasState& state, const PictureBox& buffer, const Form& w
 }
 
 void PaintPiece(Surface& target, const Piece& piece, const Rect* within) {
-    const rgn_data::PictureBits& bits = frm_RGN_Picture::pPicture(int(piece.entry - RegionTable));
+    const rgn_data::PictureBits& bits = frm_RGN_Picture::pPicture(int(piece.entry - State().RegionTable));
     target.paint(bits.pixels, bits.width, bits.height, piece.dx, piece.dy, &piece.region, within);
 }
 
@@ -94,18 +61,13 @@ void PaintClipped(Drawable& target, int picture, int x, int y, const Region& cli
 
 }  // namespace
 
-void ResetEngine() {
-    RegionTableLoaded = false;
-    for (auto& e : RegionTable) e = RegionTableEntry{};
-    g_canvas.clear();
-}
-
 void LoadRegionTable() {
+    RegionTableEntry* table = State().RegionTable;
     for (int i = 0; i < rgn_data::kPictureCount; ++i) {
         const rgn_data::PictureRegion& src = rgn_data::kRegions[i];
-        RegionTable[i].header = src.header;
+        table[i].header = src.header;
         for (std::uint32_t r = 0; r < src.header.nCount && r < std::uint32_t(rgn_data::kMaxRects); ++r)
-            RegionTable[i].rects[r] = src.rects[r];
+            table[i].rects[r] = src.rects[r];
     }
 }
 
@@ -116,7 +78,7 @@ namespace {
 const RegionTableEntry& CheckedEntry(double picture) {
     const int index = PictureNumber(picture);
     if (index < 0) Fatal(kRegionFailure);
-    const RegionTableEntry& entry = RegionTable[index];
+    const RegionTableEntry& entry = State().RegionTable[index];
     if (entry.header.dwSize != sizeof(rgn_data::RgnHeader) || entry.header.nCount > std::uint32_t(rgn_data::kMaxRects))
         Fatal(kRegionFailure);
     return entry;
@@ -134,12 +96,12 @@ Region RegionFromTable(double picture, double x, double y) {
 }
 
 void BeginCanvas(Form& window, int mode) {
-    if (!RegionTableLoaded) {
+    if (EngineState& engine = State(); !engine.RegionTableLoaded) {
         LoadRegionTable();
-        RegionTableLoaded = true;
+        engine.RegionTableLoaded = true;
     }
     window.Tag = "0," + std::to_string(mode);
-    CanvasState& state = g_canvas[&window];
+    CanvasState& state = State().canvases[&window];
     state.mode = mode;
     // A composition begun and never presented has overwritten pieces that were shown.
     if (state.drawn > 0) state.presented = false;
@@ -179,7 +141,7 @@ void BeginCanvas(Form& window, int mode) {
 }
 
 void DrawPicture(double picture, Form& window, double x, double y) {
-    CanvasState& state = g_canvas[&window];
+    CanvasState& state = State().canvases[&window];
     const RegionTableEntry& entry = CheckedEntry(picture);
     const int dx = IntDiv(x, Screen::TwipsPerPixelX()), dy = IntDiv(y, Screen::TwipsPerPixelY());
     const std::size_t n = state.drawn++;
@@ -206,7 +168,7 @@ void DrawPicture(double picture, Form& window, double x, double y) {
 }
 
 void PresentCanvas(Form& window) {
-    CanvasState& state = g_canvas[&window];
+    CanvasState& state = State().canvases[&window];
     PictureBox& buffer = WorkPicture(window);
     Surface& pixels = buffer.image();
     const std::size_t drawn = state.drawn;
@@ -296,9 +258,9 @@ void UnloadAll(const std::string& name) {
 }
 
 void ShapeWindowToPicture(double picture, Form& window) {
-    if (!RegionTableLoaded) {
+    if (EngineState& engine = State(); !engine.RegionTableLoaded) {
         LoadRegionTable();
-        RegionTableLoaded = true;
+        engine.RegionTableLoaded = true;
     }
     if (!window.AutoRedraw) window.AutoRedraw = true;
     SizeWindowToPicture(picture, window);
@@ -348,8 +310,9 @@ void WriteSetting(const std::string& section, const std::string& key, const std:
 }
 
 const Region* CanvasRegionOf(const Form& window) {
-    auto it = g_canvas.find(&window);
-    if (it == g_canvas.end() || it->second.drawn == 0) return nullptr;
+    auto& canvases = State().canvases;
+    const auto it = canvases.find(&window);
+    if (it == canvases.end() || it->second.drawn == 0) return nullptr;
     CanvasState& state = it->second;
     if (!state.partial) state.partial = ComposedRegion(state);
     return &*state.partial;

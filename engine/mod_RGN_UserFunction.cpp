@@ -21,7 +21,6 @@ bool ShapesOverlap(const Form& first, const Form& second) { return P::ShapesOver
 void DragWindow(Form& window) { P::DragWindow(window); }
 void Wait(double milliseconds) { P::Wait(milliseconds); }
 void UnloadAll(const std::string& name) { P::UnloadAll(name); }
-void ResetEngine() { P::ResetEngine(); }
 
 void ShapeWindowToPicture(double picture, Form& window) { P::ShapeWindowToPicture(picture, window); }
 

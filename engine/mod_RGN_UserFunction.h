@@ -21,8 +21,6 @@ bool ShapesOverlap(const Form& first, const Form& second);
 void DragWindow(Form& window);
 void Wait(double milliseconds);
 void UnloadAll(const std::string& name);
-// Back to the state of a program that has just started (for a new run in-process).
-void ResetEngine();
 
 void ShapeWindowToPicture(double picture, Form& window);
 

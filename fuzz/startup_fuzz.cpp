@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A press that found no window of the program where the scene should be: the
         // scene may be placed anywhere by a file; the start-up itself did not fail.
     }
-    DiscardProgram();
+    Runtime::get().endRun();
     return 0;
 }

@@ -4,17 +4,14 @@
 
 namespace pw {
 
-namespace {
-std::unique_ptr<ProgramState> g_program;
-}
-
 ProgramState& Program() {
-    if (!g_program) throw std::logic_error("Pinewick has not started");
-    return *g_program;
+    ProgramState* program = Runtime::get().run().find<ProgramState>();
+    if (!program) throw std::logic_error("Pinewick has not started");
+    return *program;
 }
 
-void InstallProgram(std::unique_ptr<ProgramState> program) { g_program = std::move(program); }
-
-void DiscardProgram() { g_program.reset(); }
+ProgramState& InstallProgram(std::unique_ptr<ProgramState> program) {
+    return Runtime::get().run().put(std::move(program));
+}
 
 }  // namespace pw

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "runtime/Numeric.h"
-#include "runtime/Random.h"
 
 namespace pw {
 
@@ -322,6 +321,7 @@ void Form::flushImage() {
 // --- Runtime -------------------------------------------------------------------
 
 void Runtime::install(Platform& platform) {
+    endRun();
     platform_ = &platform;
     forms_.clear();
     timers_.clear();
@@ -339,7 +339,6 @@ void Runtime::install(Platform& platform) {
     steppedAside_ = false;
     platform.setClient(this);
     SetLanguage(platform.userLanguage());
-    ResetRandom();
 }
 
 Platform& Runtime::platform() { return *platform_; }
@@ -480,7 +479,6 @@ std::string EXEName() { return Runtime::get().platform().exeName(); }
 std::string Title() { return "PWK"; }
 }  // namespace App
 
-std::string Command() { return Runtime::get().platform().commandLine(); }
 std::string TodayMMDD() { return Runtime::get().platform().todayMMDD(); }
 void DoEvents() { Runtime::get().platform().doEvents(); }
 void SleepMs(int ms) { Runtime::get().platform().sleep(ms); }

@@ -12,6 +12,7 @@
 
 #include "runtime/Platform.h"
 #include "runtime/Region.h"
+#include "runtime/RunState.h"
 #include "runtime/SettingsStore.h"
 #include "runtime/Surface.h"
 
@@ -212,8 +213,14 @@ public:
         static Runtime runtime;
         return runtime;
     }
-    // Installs a backend and forgets every form and timer of an earlier run.
+    // Installs a backend for a new run: ends the run before (endRun) and forgets every
+    // form and timer of it.
     void install(Platform& platform);
+    // The state of the run under way, in every layer (see RunState).
+    RunState& run() { return run_; }
+    // Drops all of it, while the backend it was shown on is still installed: the one
+    // reset between runs in one process.
+    void endRun() { run_.clear(); }
     Platform& platform();
     bool installed() const { return platform_ != nullptr; }
 
@@ -278,6 +285,8 @@ private:
     friend class Form;
     // With the platform's ids: a tick finds its timer without touching the others.
     std::vector<std::pair<TimerId, Timer*>> timers_;
+    // Last, so that it goes first: the run's forms leave the lists above as they go.
+    RunState run_;
 };
 
 // The screen, in twips; read anew at every call.
@@ -299,7 +308,6 @@ std::string EXEName();  // the executable's name without extension
 std::string Title();
 }  // namespace App
 
-std::string Command();    // the command-line text after the program's name
 std::string TodayMMDD();  // today's local date as "MMDD"
 void DoEvents();
 void SleepMs(int ms);

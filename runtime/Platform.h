@@ -176,8 +176,7 @@ public:
         using namespace std::chrono;
         return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
-    virtual std::string todayMMDD() = 0;    // local date, month and day, two digits each
-    virtual std::string commandLine() = 0;  // everything after the program's name
+    virtual std::string todayMMDD() = 0;  // local date, month and day, two digits each
     // The user's language for messages as the system names it ("en_GB.UTF-8", "ja-JP");
     // "" when it says none.
     virtual std::string userLanguage() { return ""; }

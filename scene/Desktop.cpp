@@ -15,51 +15,30 @@ using namespace mod_RGN_UserFunction;
 
 namespace {
 
-// A press runs modal loops (menus, drags, the glide) that handle events; what the
-// desktop asks for meanwhile waits for the press to end.
-int g_pressDepth = 0;
-bool g_placePending = false, g_asidePending = false;
-
 bool Covers(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-// Where the user left the scene, and the monitor it stood on then. Each size shows it
-// at that spot of the monitor, as near as the monitor allows, so that trying a size
-// and going back leaves it where it was; until the scene is moved otherwise.
-struct ChosenPlace {
-    bool known = false;
-    std::int32_t x = 0, y = 0;  // twips
-    std::size_t monitor = 0;    // among the monitors
-    Monitor then;               // that monitor, at the size it was left at
-    Point shown;                // where the last new size put the scene
-    bool sizeChanging = false;  // a placement for a new size is under way
-} g_chosen;
 
 void NoteChosenPlace() {
     const SceneStateRecord& s = SceneState();
-    if (g_chosen.known && s.SceneX == g_chosen.shown.x && s.SceneY == g_chosen.shown.y) return;
+    ChosenPlace& chosen = Program().chosenPlace;
+    if (chosen.known && s.SceneX == chosen.shown.x && s.SceneY == chosen.shown.y) return;
     const std::vector<Monitor> monitors = Screen::Monitors();
     const Monitor on = SceneMonitor();
     std::size_t index = 0;
     while (index < monitors.size() && monitors[index].area != on.area) ++index;
-    g_chosen = {index < monitors.size(), s.SceneX, s.SceneY, index, on, {}, false};
+    chosen = {index < monitors.size(), s.SceneX, s.SceneY, index, on, {}, false};
 }
 
 }  // namespace
 
-void ForgetPresses() {
-    g_pressDepth = 0;
-    g_placePending = g_asidePending = false;
-    g_chosen = {};
-}
+void ForgetChosenPlace() { Program().chosenPlace.known = false; }
 
-void ForgetChosenPlace() { g_chosen.known = false; }
-
-void BeginPress() { ++g_pressDepth; }
+void BeginPress() { ++Program().pressDepth; }
 
 void EndPress() {
-    if (--g_pressDepth > 0) return;
-    if (g_placePending) PlaceOnScreen();
-    if (g_asidePending) UpdateStepAside();
+    ProgramState& p = Program();
+    if (--p.pressDepth > 0) return;
+    if (p.placePending) PlaceOnScreen();
+    if (p.asidePending) UpdateStepAside();
 }
 
 void PlaceToolbox() {
@@ -73,8 +52,9 @@ void PlaceToolbox() {
 }
 
 void PlaceOnScreen() {
-    g_placePending = g_pressDepth > 0;
-    if (g_placePending) return;
+    ProgramState& p = Program();
+    p.placePending = p.pressDepth > 0;
+    if (p.placePending) return;
     frmTree().Timer1.CatchUp();  // the lights as they are now
     SceneStateRecord& s = SceneState();
     const SnowArea snow = CurrentSnowArea();
@@ -90,15 +70,17 @@ void PlaceOnScreen() {
     RedrawBox();
     BeginCanvas(frmDummy(), 1);  // the backdrop keeps the screen's size
     // A new screen is no new size: what the user chose is taken from where the scene is.
-    if (!g_chosen.sizeChanging) g_chosen.known = false;
-    g_chosen.sizeChanging = false;
-    g_chosen.shown = {s.SceneX, s.SceneY};
+    ChosenPlace& chosen = p.chosenPlace;
+    if (!chosen.sizeChanging) chosen.known = false;
+    chosen.sizeChanging = false;
+    chosen.shown = {s.SceneX, s.SceneY};
     UpdateStepAside();
 }
 
 void UpdateStepAside() {
-    g_asidePending = g_pressDepth > 0;
-    if (g_asidePending) return;
+    ProgramState& p = Program();
+    p.asidePending = p.pressDepth > 0;
+    if (p.asidePending) return;
     bool covered = false;
     if (frmMenu().mFullScreen.Checked) {
         const SceneStateRecord& s = SceneState();
@@ -116,14 +98,14 @@ void ScaleCommand(int scale) {
     SaveOptions();
     NoteChosenPlace();
     Screen::SetScale(scale);
-    if (g_chosen.known) {
+    if (ChosenPlace& chosen = Program().chosenPlace; chosen.known) {
         const std::vector<Monitor> monitors = Screen::Monitors();
-        if (g_chosen.monitor < monitors.size()) {
-            const Point spot = SameSpotOn(g_chosen.x, g_chosen.y, g_chosen.then, monitors[g_chosen.monitor]);
+        if (chosen.monitor < monitors.size()) {
+            const Point spot = SameSpotOn(chosen.x, chosen.y, chosen.then, monitors[chosen.monitor]);
             SceneState().SceneX = spot.x;
             SceneState().SceneY = spot.y;
         }
-        g_chosen.sizeChanging = true;
+        chosen.sizeChanging = true;
     }
     PlaceOnScreen();
 }

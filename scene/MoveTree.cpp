@@ -16,17 +16,11 @@ using namespace mod_RGN_UserFunction;
 
 namespace {
 
-// While lifted, the scene stands this far (whole pixels, in twips) inside the tree
-// window, so that ornaments hanging past its left or top edge are drawn whole.
-struct LiftShift {
-    double x = 0, y = 0;
-} g_lift;
-
-double SceneLeft() { return frmTree().Left() + g_lift.x; }
-double SceneTop() { return frmTree().Top() + g_lift.y; }
+double SceneLeft() { return frmTree().Left() + Program().liftX; }
+double SceneTop() { return frmTree().Top() + Program().liftY; }
 // The resting line of the monitor the moving scene is over.
 std::int32_t RestingLineHere() { return RestingLineOn(MonitorOf(SceneLeft(), SceneTop()), !IsTreeScene()); }
-void SetSceneTop(double top) { frmTree().SetTop(top - g_lift.y); }
+void SetSceneTop(double top) { frmTree().SetTop(top - Program().liftY); }
 
 }  // namespace
 
@@ -39,13 +33,15 @@ void LiftScene() {
             left = std::min(left, TwipsToPixelsX(double(s.SceneX) + slot.OffsetX) - TwipsToPixelsX(s.SceneX));
             top = std::min(top, TwipsToPixelsY(double(s.SceneY) + slot.OffsetY) - TwipsToPixelsY(s.SceneY));
         }
-    g_lift = {double(PixelsToTwipsX(-left)), double(PixelsToTwipsY(-top))};
+    ProgramState& p = Program();
+    p.liftX = PixelsToTwipsX(-left);
+    p.liftY = PixelsToTwipsY(-top);
 
-    DrawPicture(s.ScenePicture, tree, g_lift.x, g_lift.y);
+    DrawPicture(s.ScenePicture, tree, p.liftX, p.liftY);
     for (const DecorationSlot& slot : DecorationTable())
-        if (!slot.InBox) DrawPicture(slot.Picture, tree, g_lift.x + slot.OffsetX, g_lift.y + slot.OffsetY);
+        if (!slot.InBox) DrawPicture(slot.Picture, tree, p.liftX + slot.OffsetX, p.liftY + slot.OffsetY);
     PresentCanvas(tree);
-    tree.Move(s.SceneX - g_lift.x, s.SceneY - g_lift.y);
+    tree.Move(s.SceneX - p.liftX, s.SceneY - p.liftY);
 }
 
 void SettleScene() {
@@ -76,7 +72,7 @@ void FinishMove() {
     s.SceneX = ToInt32(SceneLeft());
     const double top = SceneTop();
     s.SceneY = TwipsToPixelsY(top) == TwipsToPixelsY(resting) ? resting : ToInt32(top);
-    g_lift = {};
+    Program().liftX = Program().liftY = 0;
     ForgetChosenPlace();
     frmTree().Hide();
     RedrawTree();

@@ -1,26 +1,15 @@
 // The program's lifetime: one run from start-up to the backend's main loop.
 #include "scene/Program.h"
 
-#include "engine/mod_RGN_UserFunction.h"
-#include "model/Program.h"
 #include "scene/Scene.h"
 #include "scene/SceneForms.h"
 
 namespace pw {
 
-namespace {
-StartOptions g_options;
-}
-
-const StartOptions& CurrentStartOptions() { return g_options; }
-
 void StartPinewick(Platform& platform, const StartOptions& options) {
-    DiscardProgram();
-    g_options = options;
     Runtime::get().install(platform);
-    mod_RGN_UserFunction::ResetEngine();
-    ForgetPresses();
     auto program = std::make_unique<ProgramState>();
+    program->options = options;
     program->frmTree = std::make_unique<TreeForm>();
     program->frmBOX = std::make_unique<BoxForm>();
     program->frmDummy = std::make_unique<frmDummyForm>();

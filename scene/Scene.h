@@ -48,7 +48,6 @@ void ShowWhatStartsWithTheDesktop();
 // A press holds back what the desktop asks for until it ends.
 void BeginPress();
 void EndPress();
-void ForgetPresses();  // a new run: no press is under way (an earlier run may have ended in one)
 // The user moved the scene: the next size starts from its place now.
 void ForgetChosenPlace();
 

@@ -24,8 +24,8 @@ TreeForm::TreeForm() {
 void TreeForm::OnLoad() {
     // One copy a settings file: a second start shows the first copy's scene and ends.
     Platform& platform = Runtime::get().platform();
-    if (Runtime::get().settings().open(platform, CurrentStartOptions().settingsFile) ==
-        SettingsStore::Opened::kHeldByAnother) {
+    const StartOptions& options = Program().options;
+    if (Runtime::get().settings().open(platform, options.settingsFile) == SettingsStore::Opened::kHeldByAnother) {
         platform.wakeRunningCopy();
         End();
     }
@@ -33,8 +33,7 @@ void TreeForm::OnLoad() {
     s.DefaultLayoutTree = kDefaultLayoutTree;
     s.DefaultLayoutWreath = kDefaultLayoutWreath;
 
-    const std::string command = Command();
-    s.TodayMMDD = command.empty() ? TodayMMDD() : command;
+    s.TodayMMDD = options.date.empty() ? TodayMMDD() : options.date;
 
     LoadSettings();
     s.ReduceMotion = MotionShouldBeReduced();

@@ -22,11 +22,6 @@ constexpr const char* kOptions = "Options";
 
 std::string SlotSection(int slot) { return "Item" + std::to_string(slot + 1); }
 
-// The tree's ornaments of an older file as loaded, turned into offsets: the save that
-// gives the file its tree place must write them too, or the next start would read
-// the screen positions still in the file as offsets.
-std::array<DecorationSlot, kSlotCount> g_convertedTree;
-
 // One scene type's keys; the wreath's carry a 2.
 struct SceneKeys {
     bool wreath;
@@ -82,8 +77,7 @@ void LoadScene(SceneKeys k) {
             }
         }
     }
-    if (!k.wreath && s.LegacyPositions)
-        std::copy(DecorationTable().begin(), DecorationTable().end(), g_convertedTree.begin());
+    if (!k.wreath && s.LegacyPositions) Program().convertedTree = DecorationTable();
 }
 
 void WriteSlot(SceneKeys k, int i, const DecorationSlot& slot) {
@@ -132,7 +126,7 @@ void SaveScenePlace(bool wreath) {
         // This save makes the file one of offsets: its tree ornaments become offsets
         // in the same save (as loaded; moves made with the toolbox open are not kept).
         s.LegacyPositions = false;
-        for (int i = 0; i < kSlotCount; ++i) WriteSlot(k, i, g_convertedTree[std::size_t(i)]);
+        for (int i = 0; i < kSlotCount; ++i) WriteSlot(k, i, Program().convertedTree[std::size_t(i)]);
     }
     WriteSetting(kMain, k.key("X"), std::to_string(SceneState().SceneX));
     WriteSetting(kMain, k.key("Y"), std::to_string(SceneState().SceneY));

@@ -1,7 +1,11 @@
 #pragma once
 // The shaped-window engine's implementation. The scene calls mod_RGN_UserFunction,
 // never this module (Wait is the one exception).
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/mod_RGN_Data.h"
 #include "runtime/Forms.h"
@@ -14,11 +18,46 @@ struct RegionTableEntry {
     rgn_data::RgnHeader header;
     rgn_data::RgnRect rects[rgn_data::kMaxRects];
 };
-extern RegionTableEntry RegionTable[rgn_data::kPictureCount];
-extern bool RegionTableLoaded;
 
-// Back to the state of a program that has just started (for a new run in-process).
-void ResetEngine();
+// A picture drawn onto a canvas: its region table entry as it was then, where it was
+// placed, and the placed region (also its clip).
+struct Piece {
+    const RegionTableEntry* entry = nullptr;
+    std::vector<Rect> rects;
+    int dx = 0, dy = 0;
+    Region region;
+    Rect bounds;
+};
+
+// The canvas state of each canvas window: the pictures drawn since BeginCanvas (a
+// composition, painted when it is presented) and what the last presented one left.
+// A blink draws the same pictures at the same places but one: each picture is
+// compared once, with the one drawn at its place in the order last time, and the
+// composition repaints only where they differ, as long as nothing else drew on the
+// buffer or the window since. A light that blinks keeps its shape, and so does the
+// whole.
+struct CanvasState {
+    int mode = 0;
+    std::size_t drawn = 0;          // pieces of this composition: pieces[0, drawn)
+    std::vector<Piece> pieces;      // beyond `drawn`, the last presented composition's (and older ones)
+    std::size_t shownCount = 0;     // pieces of the last presented composition
+    Rect dirty;                     // where this composition differs from it so far
+    bool sameShapes = true;         // and every picture so far has its shape and place
+    std::optional<Region> partial;  // the union so far, for CanvasRegionOf
+    bool presented = false;         // the pieces, union and versions below are of a presented one
+    Region shownUnion;
+    Rect shownBox;
+    std::uint64_t bufferVersion = 0, windowVersion = 0;  // their images right after it
+};
+
+// What the engine holds for one run: the region table once read, and each canvas's state.
+struct EngineState {
+    RegionTableEntry RegionTable[rgn_data::kPictureCount]{};
+    bool RegionTableLoaded = false;
+    std::map<const Form*, CanvasState> canvases;
+};
+// The run under way's, which the runtime keeps (a new run has a new one).
+EngineState& State();
 
 void LoadRegionTable();
 // A new region of the picture moved by (X \ twips per pixel, Y \ twips per pixel).

@@ -26,7 +26,6 @@ struct SimConfig {
     int screenHeight = 768;
     int workAreaHeight = 738;
     int twipsPerPixel = 15;
-    std::string commandLine;
     std::string today = "0601";  // a day outside December unless a test says otherwise
     std::string settingsFolder;  // the program's own folder; must be set to a writable one
     std::string userFolder;      // the per-user folder for settings; "": none
@@ -102,7 +101,6 @@ public:
     double secondsSinceMidnight() override;
     std::uint64_t monotonicMs() override { return nowMs_; }
     std::string todayMMDD() override { return config_.today; }
-    std::string commandLine() override { return config_.commandLine; }
     std::string userLanguage() override { return config_.language; }
     int screenWidth() override { return config_.screenWidth / scale_; }
     int screenHeight() override { return config_.screenHeight / scale_; }

@@ -113,7 +113,6 @@ public:
     void run() override;
     double secondsSinceMidnight() override;
     std::string todayMMDD() override;
-    std::string commandLine() override { return DateText(GetCommandLineW()); }
     std::string userLanguage() override;
 
     // The virtual screen, every monitor in it.

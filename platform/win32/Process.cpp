@@ -1,5 +1,5 @@
 // The process: start-up (the host window, the icons, common controls), the executable's
-// path and command line, telling the user where a GUI program has no console, and the
+// path, telling the user where a GUI program has no console, and the
 // session's end.
 #include "platform/win32/Backend.h"
 
@@ -10,114 +10,6 @@
 
 namespace pw::win32 {
 
-std::string ArgumentsText(const wchar_t* commandLine) {
-    if (!commandLine || !*commandLine) return {};
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(commandLine, &argc);
-    if (!argv) return {};
-    std::wstring joined;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) joined += L' ';
-        joined += argv[i];
-    }
-    LocalFree(argv);
-    return Narrow(joined);
-}
-
-namespace {
-
-bool Blank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-// Where the program's name ends, as CommandLineToArgvW reads it: up to the closing
-// quote when it begins with one (no escapes in the name), else up to a blank.
-const wchar_t* AfterProgramName(const wchar_t* p) {
-    if (*p == L'"') {
-        ++p;
-        while (*p && *p != L'"') ++p;
-        if (*p) ++p;
-    } else {
-        while (*p && !Blank(*p)) ++p;
-    }
-    while (Blank(*p)) ++p;
-    return p;
-}
-
-// One argument's own text from `p`, by the rules of CommandLineToArgvW: blanks end it
-// outside quotes; 2n backslashes and a quote are n backslashes and a quote that
-// opens or closes, 2n + 1 and a quote a literal quote; "" inside quotes a literal one.
-const wchar_t* EndOfArgument(const wchar_t* p) {
-    bool quoted = false;
-    while (*p && (quoted || !Blank(*p))) {
-        if (*p == L'\\') {
-            std::size_t n = 0;
-            while (*p == L'\\') ++p, ++n;
-            if (*p == L'"') {
-                if (n % 2 == 0) quoted = !quoted;
-                ++p;
-            }
-            continue;
-        }
-        if (*p == L'"') {
-            if (quoted && p[1] == L'"') {
-                p += 2;
-                continue;
-            }
-            quoted = !quoted;
-        }
-        ++p;
-    }
-    return p;
-}
-
-// The value CommandLineToArgvW gives one argument's text.
-std::wstring ArgumentValue(const std::wstring& text) {
-    int argc = 0;
-    const std::wstring line = L"x " + text;
-    LPWSTR* argv = CommandLineToArgvW(line.c_str(), &argc);
-    std::wstring value = argv && argc > 1 ? argv[1] : L"";
-    if (argv) LocalFree(argv);
-    return value;
-}
-
-}  // namespace
-
-std::string DateText(const wchar_t* commandLine) {
-    if (!commandLine || !*commandLine) return {};
-    const wchar_t* rest = AfterProgramName(commandLine);
-    // Each argument's text and whether it is an option, or the file after --settings.
-    struct Argument {
-        std::wstring text;
-        bool option;
-    };
-    std::vector<Argument> arguments;
-    bool options = true, anyOption = false, settingsFile = false;
-    for (const wchar_t* p = rest; *p;) {
-        const wchar_t* end = EndOfArgument(p);
-        std::wstring text(p, end);
-        const std::wstring value = ArgumentValue(text);
-        bool option = false;
-        if (settingsFile) {
-            option = true;
-            settingsFile = false;
-        } else if (options && !value.empty() && value[0] == L'-') {
-            option = true;
-            if (value == L"--") options = false;
-            if (value == L"--settings") settingsFile = true;
-        }
-        anyOption = anyOption || option;
-        arguments.push_back({std::move(text), option});
-        for (p = end; Blank(*p); ++p) {}
-    }
-    // Without options the date is the text as it stands, quotes and spacing kept.
-    if (!anyOption) return Narrow(rest);
-    std::wstring date;
-    for (const Argument& a : arguments) {
-        if (a.option) continue;
-        if (!date.empty()) date += L' ';
-        date += a.text;
-    }
-    return Narrow(date);
-}
 
 ModulePath SplitModulePath(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");

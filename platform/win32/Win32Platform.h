@@ -16,10 +16,6 @@ std::unique_ptr<Platform> CreatePlatform();
 using oswin::Narrow;
 using oswin::Widen;
 
-// The arguments of a command line after the program's name, parsed as
-// CommandLineToArgvW does and joined with single spaces; "" when there are none.
-std::string ArgumentsText(const wchar_t* commandLine);
-
 // A module's full path split into its folder (no trailing separator unless it is
 // a root such as "C:\") and its file name without the extension.
 struct ModulePath {
@@ -46,11 +42,5 @@ struct QuitResult {
 };
 QuitResult QuitRunningCopies(int waitMs = 10000);
 
-// The text of the command line after the program's name, as the user typed it: the
-// name is skipped as CommandLineToArgvW skips it, then the blanks after it. When
-// arguments are options (begin with '-', or follow "--settings"), those are taken
-// out and the other arguments keep their own text, joined by single spaces; "--"
-// ends the options.
-std::string DateText(const wchar_t* commandLine);
 
 }  // namespace pw::win32

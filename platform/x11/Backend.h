@@ -40,7 +40,7 @@ inline int TimerUnits(int ms) { return std::clamp(ms, 1, INT_MAX / kTimerUnitsPe
 class X11Platform final : public Platform {
 public:
     // Opens $DISPLAY; throws NoDisplay when it cannot.
-    X11Platform(int argc, char** argv);
+    explicit X11Platform(const std::string& startedAs);
     ~X11Platform() override;
 
     void setClient(PlatformClient* client) override;
@@ -69,7 +69,6 @@ public:
     void run() override;
     double secondsSinceMidnight() override;
     std::string todayMMDD() override;
-    std::string commandLine() override;
     std::string userLanguage() override;
 
     int screenWidth() override;
@@ -150,7 +149,7 @@ struct X11Platform::Impl final : EventPump {
     PlatformClient* client = nullptr;
     GC gc = nullptr;
     bool hasShape = false;
-    std::string cmdLine, folder, name;
+    std::string folder, name;
     std::string exePath;  // the running program, absolute
     std::map<WindowId, Win> windows;
     std::unordered_map<Window, WindowId> byXid;
@@ -222,7 +221,7 @@ struct X11Platform::Impl final : EventPump {
     }
 
     // Process.cpp
-    void open(int argc, char** argv);
+    void open(const std::string& startedAs);
     void setUpCompositing();
     void handleSignals();
 

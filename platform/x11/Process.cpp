@@ -61,7 +61,9 @@ int OnXError(Display* dpy, XErrorEvent* error) {
     return 0;
 }
 
-std::unique_ptr<Platform> CreatePlatform(int argc, char** argv) { return std::make_unique<X11Platform>(argc, argv); }
+std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs) {
+    return std::make_unique<X11Platform>(startedAs);
+}
 
 bool RunsAsInstalledCopy() {
     const std::string exe = ReadExePath();
@@ -69,11 +71,7 @@ bool RunsAsInstalledCopy() {
     return slash != std::string::npos && !posix::SettingsSeam::besideProgram(exe.substr(0, slash == 0 ? 1 : slash));
 }
 
-void X11Platform::Impl::open(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) cmdLine += ' ';
-        cmdLine += argv[i];
-    }
+void X11Platform::Impl::open(const std::string& startedAs) {
     const std::string exe = ReadExePath();
     exePath = exe;
     const std::size_t slash = exe.rfind('/');
@@ -82,7 +80,7 @@ void X11Platform::Impl::open(int argc, char** argv) {
         name = exe.substr(slash + 1);
     } else {
         folder = ".";
-        name = argc > 0 ? argv[0] : "pinewick";
+        name = startedAs;
     }
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
 
@@ -183,7 +181,7 @@ void X11Platform::Impl::setUpCompositing() {
     XFreePixmap(x.dpy, one);
 }
 
-X11Platform::X11Platform(int argc, char** argv) : impl_(std::make_unique<Impl>()) { impl_->open(argc, argv); }
+X11Platform::X11Platform(const std::string& startedAs) : impl_(std::make_unique<Impl>()) { impl_->open(startedAs); }
 
 X11Platform::~X11Platform() {
     if (impl_->x.dpy) {
@@ -195,8 +193,6 @@ X11Platform::~X11Platform() {
         XCloseDisplay(impl_->x.dpy);
     }
 }
-
-std::string X11Platform::commandLine() { return impl_->cmdLine; }
 
 bool X11Platform::startsWithDesktop() {
     const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));

@@ -3,6 +3,7 @@
 // header leaks from here: the program sees only the Platform interface.
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "runtime/Platform.h"
 
@@ -14,9 +15,9 @@ struct NoDisplay : std::runtime_error {
 };
 
 // The backend, for the UI thread that calls it. One per process. Opens $DISPLAY
-// (throws NoDisplay when it cannot); the arguments after the program's name are
-// its command line.
-std::unique_ptr<Platform> CreatePlatform(int argc, char** argv);
+// (throws NoDisplay when it cannot). `startedAs` is the name the program was started
+// by (argv[0]): its name when the system cannot tell which file runs.
+std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs);
 
 // Whether this program is an installed copy (the install's marker beside it), which
 // keeps its settings in the per-user folder alone; asks no display.

@@ -14,9 +14,9 @@
 namespace pw::test {
 namespace {
 
-sim::SimConfig OnDate(const char* mmdd) {
-    sim::SimConfig config;
-    config.commandLine = mmdd;
+RunConfig OnDate(const char* mmdd) {
+    RunConfig config;
+    config.start.date = mmdd;
     return config;
 }
 

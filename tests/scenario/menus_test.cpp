@@ -18,9 +18,9 @@ using Kind = PlatformEvent::Kind;
 constexpr std::int32_t kDefaultX = 11985;  // 1024 px screen, right edge 180 px in
 constexpr std::int32_t kRestingY = 10050;  // 738 px work area
 
-sim::SimConfig OnDate(const char* mmdd) {
-    sim::SimConfig config;
-    config.commandLine = mmdd;
+RunConfig OnDate(const char* mmdd) {
+    RunConfig config;
+    config.start.date = mmdd;
     return config;
 }
 

@@ -373,8 +373,8 @@ TEST(StartUp, DateArgumentChoosesTheSceneAndTheSnow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.argument) + " / " + c.today);
-        sim::SimConfig config;
-        config.commandLine = c.argument;
+        RunConfig config;
+        config.start.date = c.argument;
         config.today = c.today;
         PinewickRun run(config);
         EXPECT_EQ(SceneState().ScenePicture, c.picture);
@@ -395,8 +395,8 @@ TEST(StartUp, TheSceneIsSnowyOnTheTwentyFourthAndTwentyFifthOfDecemberOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " on " + c.date);
-        sim::SimConfig config;
-        config.commandLine = c.date;
+        RunConfig config;
+        config.start.date = c.date;
         SceneRun r(config, IniText().main("TYPE", c.type).str());
         EXPECT_EQ(SceneState().ScenePicture, c.picture);
         ASSERT_TRUE(r.window("frmTree").shape);
@@ -407,8 +407,8 @@ TEST(StartUp, TheSceneIsSnowyOnTheTwentyFourthAndTwentyFifthOfDecemberOnly) {
 }
 
 TEST(StartUp, OnChristmasEveSwitchingTheSceneTypeKeepsItSnowy) {
-    sim::SimConfig config;
-    config.commandLine = "1224";
+    RunConfig config;
+    config.start.date = "1224";
     SceneRun r(config);
     ASSERT_EQ(SceneState().ScenePicture, 28);
     r.chooseOnScene({"種類", "リース"});

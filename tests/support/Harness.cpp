@@ -45,16 +45,16 @@ void WriteFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-PinewickRun::PinewickRun(sim::SimConfig config, const std::string& ini, bool startNow) {
+PinewickRun::PinewickRun(RunConfig config, const std::string& ini, bool startNow) : start_(config.start) {
     config.settingsFolder = dir_.path();
     sim_ = sim::CreatePlatform(config);
     if (!ini.empty()) WriteFile(iniPath(), ini);
     if (startNow) start();
 }
 
-PinewickRun::~PinewickRun() { DiscardProgram(); }
+PinewickRun::~PinewickRun() { Runtime::get().endRun(); }
 
-void PinewickRun::start() { StartPinewick(*sim_); }
+void PinewickRun::start() { StartPinewick(*sim_, start_); }
 
 void PinewickRun::catchUp() {
     if (Runtime::get().installed()) Runtime::get().CatchUpTimers();

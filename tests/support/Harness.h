@@ -2,8 +2,10 @@
 // Runs the whole program on the simulated backend, in a settings folder of its own.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/sim/SimPlatform.h"
+#include "scene/Program.h"
 #include "scene/Scene.h"
 
 namespace pw::test {
@@ -24,13 +26,20 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 
+// What a test starts a run with: the simulated system, and what the command line asked.
+struct RunConfig : sim::SimConfig {
+    RunConfig() = default;
+    RunConfig(sim::SimConfig system) : sim::SimConfig(std::move(system)) {}  // a system, no options
+    StartOptions start;
+};
+
 // One run of Pinewick. The settings file (pinewick.ini) is written before start-up
 // when `ini` is not empty. start() runs the start-up; a test may also construct the
 // run, adjust the simulated platform's config first, then start().
 class PinewickRun {
 public:
-    explicit PinewickRun(sim::SimConfig config = {}, const std::string& ini = "", bool startNow = true);
-    ~PinewickRun();
+    explicit PinewickRun(RunConfig config = {}, const std::string& ini = "", bool startNow = true);
+    ~PinewickRun();  // the run's state goes while its platform still stands
 
     void start();
     // Time passes only as the simulated loop lets it: the program wakes when its timers
@@ -59,6 +68,7 @@ public:
 private:
     TempDir dir_;
     std::unique_ptr<sim::SimPlatform> sim_;
+    StartOptions start_;
 };
 
 // The pixel of a picture (0..33) at (x, y) of the picture itself.

@@ -63,7 +63,6 @@ public:
     double secondsSinceMidnight() override { return sim_.secondsSinceMidnight(); }
     std::uint64_t monotonicMs() override { return sim_.monotonicMs(); }
     std::string todayMMDD() override { return sim_.todayMMDD(); }
-    std::string commandLine() override { return sim_.commandLine(); }
     std::string userLanguage() override { return sim_.userLanguage(); }
     int screenWidth() override { return sim_.screenWidth(); }
     int screenHeight() override { return sim_.screenHeight(); }

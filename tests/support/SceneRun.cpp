@@ -143,11 +143,11 @@ std::string IniText::str() const {
 
 // --- the run -----------------------------------------------------------------------------
 
-SceneRun::SceneRun(sim::SimConfig config, const std::string& ini) : run_(config, ini, false), rec_(run_.sim()) {
-    StartPinewick(rec_);
+SceneRun::SceneRun(RunConfig config, const std::string& ini) : run_(config, ini, false), rec_(run_.sim()) {
+    StartPinewick(rec_, config.start);
 }
 
-SceneRun::~SceneRun() { DiscardProgram(); }
+SceneRun::~SceneRun() { Runtime::get().endRun(); }
 
 Point SceneRun::sceneAt() const { return {IntDiv(SceneState().SceneX, tpp()), IntDiv(SceneState().SceneY, tpp())}; }
 

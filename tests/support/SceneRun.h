@@ -63,7 +63,7 @@ private:
 
 class SceneRun {
 public:
-    explicit SceneRun(sim::SimConfig config = {}, const std::string& ini = "");
+    explicit SceneRun(RunConfig config = {}, const std::string& ini = "");
     ~SceneRun();  // the program's forms go while the recorder still stands
 
     PinewickRun& run() { return run_; }

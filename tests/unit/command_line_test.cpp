@@ -15,8 +15,11 @@
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include "platform/win32/Win32Platform.h"
 #endif
 
+#include "app/WindowsCommandLine.h"
 #include "runtime/Texts.h"
 
 namespace {
@@ -84,6 +87,76 @@ TEST(CommandLine, OptionsDateAndMistakes) {
         EXPECT_EQ(got.date, c.date) << Joined(c.args);
         EXPECT_EQ(got.quit, c.quit) << Joined(c.args);
         EXPECT_EQ(got.settingsFile, c.settings) << Joined(c.args);
+    }
+}
+
+// On Windows the date is the command line's own text: quotes and spacing are the
+// user's, so "12 24" in quotes is not the date 12 24; options are taken out of it, and
+// each other argument keeps its text, joined to the next by one space. The rules are
+// checked on every build, from the values Windows gives the arguments; on Windows the
+// system's own values and the whole reading of the command line are checked too.
+TEST(CommandLine, OnWindowsTheDateIsTheCommandLinesOwnText) {
+    const struct {
+        std::string commandLine;
+        std::vector<std::string> values;  // that Windows gives the arguments' own texts
+        std::string date;
+        std::optional<std::string> settings;
+    } cases[] = {
+        {"pinewick.exe", {}, "", {}},
+        {"pinewick.exe 1224", {"1224"}, "1224", {}},
+        {"pinewick.exe 1224x", {"1224x"}, "1224x", {}},
+        {"pinewick.exe \"12 24\"", {"12 24"}, "\"12 24\"", {}},
+        // Without options the text stands as typed, its blanks and tabs kept.
+        {"pinewick.exe   12    24", {"12", "24"}, "12    24", {}},
+        {"pinewick.exe   12    24  ", {"12", "24"}, "12    24  ", {}},
+        {"pinewick.exe\t12\t24", {"12", "24"}, "12\t24", {}},
+        {"\"C:\\Program Files\\Pinewick\\pinewick.exe\" 1225", {"1225"}, "1225", {}},
+        {"\"C:\\Program Files\\Pinewick\\pinewick.exe\"1225", {"1225"}, "1225", {}},
+        {"C:\\pw\\pinewick.exe ツリー", {"ツリー"}, "ツリー", {}},
+        // Options out, each other argument as typed, joined by one space.
+        {"pinewick.exe --settings C:\\a.ini 1224", {"--settings", "C:\\a.ini", "1224"}, "1224", "C:\\a.ini"},
+        {"pinewick.exe \"12 24\" --settings \"C:\\my files\\a.ini\"",
+         {"12 24", "--settings", "C:\\my files\\a.ini"},
+         "\"12 24\"",
+         "C:\\my files\\a.ini"},
+        {"pinewick.exe 12  --settings=x.ini  24", {"12", "--settings=x.ini", "24"}, "12 24", "x.ini"},
+        {"pinewick.exe --settings \"-odd name.ini\" 1210",
+         {"--settings", "-odd name.ini", "1210"},
+         "1210",
+         "-odd name.ini"},
+        {"pinewick.exe -- -5", {"--", "-5"}, "-5", {}},
+        {"pinewick.exe --settings a.ini -- --quit \"1 2\"",
+         {"--settings", "a.ini", "--", "--quit", "1 2"},
+         "--quit \"1 2\"",
+         "a.ini"},
+        // A quote that the backslashes before it escape does not end the argument; an
+        // even number of them leaves half, and the quote closes.
+        {"pinewick.exe --settings a.ini \"12\\\" 24\"", {"--settings", "a.ini", "12\" 24"}, "\"12\\\" 24\"", "a.ini"},
+        {"pinewick.exe --settings a.ini \"12\"\"24\" x",
+         {"--settings", "a.ini", "12\"24", "x"},
+         "\"12\"\"24\" x",
+         "a.ini"},
+        {"pinewick.exe --settings \"C:\\my dir\\\\\" 12\\24",
+         {"--settings", "C:\\my dir\\", "12\\24"},
+         "12\\24",
+         "C:\\my dir\\"},
+        {"", {}, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        const pw::TypedArguments typed = pw::SplitTyped(c.commandLine);
+        ASSERT_EQ(typed.typed.size(), c.values.size());
+        const pw::CommandLine parsed = pw::ParseCommandLine(c.values);
+        ASSERT_EQ(parsed.action, Action::Run);
+        EXPECT_EQ(pw::TypedDate(parsed, typed), c.date);
+        EXPECT_EQ(parsed.settingsFile, c.settings);
+#ifdef _WIN32
+        for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(pw::ArgumentValue(typed.typed[i]), c.values[i]);
+        const pw::CommandLine read = pw::ReadWindowsCommandLine(pw::win32::Widen(c.commandLine).c_str());
+        EXPECT_EQ(read.action, Action::Run);
+        EXPECT_EQ(read.date, c.date);
+        EXPECT_EQ(read.settingsFile, c.settings);
+#endif
     }
 }
 

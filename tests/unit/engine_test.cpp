@@ -26,7 +26,6 @@ protected:
         config.settingsFolder = dir.path();
         sim = sim::CreatePlatform(config);
         Runtime::get().install(*sim);
-        P::ResetEngine();
     }
     // The engine's windows; forms are destroyed before the platform.
     Form& form(const std::string& name) {
@@ -144,10 +143,10 @@ TEST_F(Engine, RegionFromTablePlacesByWholePixels) {
     } cases[] = {{14, 0}, {-20, -1}, {22.5, 1}, {15, 1}, {-15, -1}, {37.5, 2}};
     for (const Case& c : cases) EXPECT_EQ(P::RegionFromTable(0, c.x, 0).bounds().left, 1 + c.dx) << c.x;
 
-    const auto before = P::RegionTable[30].header.nCount;
+    const auto before = P::State().RegionTable[30].header.nCount;
     P::LoadRegionTable();
-    EXPECT_EQ(P::RegionTable[30].header.nCount, before);
-    EXPECT_EQ(P::RegionTable[30].header.nRgnSize, 16 * before);
+    EXPECT_EQ(P::State().RegionTable[30].header.nCount, before);
+    EXPECT_EQ(P::State().RegionTable[30].header.nRgnSize, 16 * before);
 }
 
 TEST_F(Engine, RegionsMovedFarStayOnTheirSideOfThePlane) {
@@ -192,11 +191,24 @@ TEST_F(Engine, RegionsMovedFarStayOnTheirSideOfThePlane) {
                 << x << "," << y;
 }
 
+// The engine's state is the run's: a backend installed anew starts from nothing.
+TEST_F(Engine, ANewRunHasNeitherTheRegionTableNorTheCanvasesOfTheRunBefore) {
+    Form& w = form("frmTest");
+    BeginCanvas(w, 1);
+    DrawPicture(0, w, 0, 0);
+    ASSERT_TRUE(P::State().RegionTableLoaded);
+    ASSERT_NE(P::CanvasRegionOf(w), nullptr);
+    Runtime::get().install(*sim);
+    EXPECT_FALSE(P::State().RegionTableLoaded);
+    EXPECT_EQ(P::CanvasRegionOf(w), nullptr);
+    EXPECT_EQ(P::State().RegionTable[0].header.nCount, 0u);
+}
+
 TEST_F(Engine, BeginCanvasMakesAScreenWideCanvasWithOneBuffer) {
     Form& w = form("frmTest");
     w.Move(3000, 3000, 600, 600);
     BeginCanvas(w, 1);
-    EXPECT_TRUE(P::RegionTableLoaded);
+    EXPECT_TRUE(P::State().RegionTableLoaded);
     EXPECT_EQ(w.Left(), 0);
     EXPECT_EQ(w.Top(), 0);
     EXPECT_EQ(w.Width(), 1024 * 15);
@@ -287,7 +299,7 @@ TEST_F(Engine, EveryCompositionIsShapedByItsOwnPicturesWhateverTheLastOneWas) {
     // The same picture at the same place after the table changed: the new rectangles count.
     const std::vector<Drawn> alone{{22, 100, 100}};
     const Region before = compose(alone);
-    auto& entry = P::RegionTable[22];
+    auto& entry = P::State().RegionTable[22];
     const auto saved = entry.rects[0];
     entry.rects[0].right += 3;
     const Region grown = compose(alone);

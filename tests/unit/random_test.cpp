@@ -2,13 +2,18 @@
 
 #include <set>
 
+#include "runtime/Forms.h"
 #include "runtime/Random.h"
+#include "platform/sim/SimPlatform.h"
 
 namespace pw {
 namespace {
 
+// A new run starts the source from its fixed state, as every start of the program does.
+void NewRun() { Runtime::get().endRun(); }
+
 TEST(Random, DrawsLieInTheHalfOpenUnitInterval) {
-    ResetRandom();
+    NewRun();
     double sum = 0;
     int low = 0;
     for (int i = 0; i < 200000; ++i) {
@@ -23,15 +28,15 @@ TEST(Random, DrawsLieInTheHalfOpenUnitInterval) {
 }
 
 TEST(Random, StartsFromTheSameStateEveryTime) {
-    ResetRandom();
+    NewRun();
     const float a = Rnd(), b = Rnd();
-    ResetRandom();
+    NewRun();
     EXPECT_EQ(Rnd(), a);
     EXPECT_EQ(Rnd(), b);
 }
 
 TEST(Random, ReseedingAtOneClockReadingNeverRepeatsTheDraws) {
-    ResetRandom();
+    NewRun();
     std::set<float> firsts;
     for (int i = 0; i < 50; ++i) {
         Randomize(36000.25);  // the same clock reading every time
@@ -41,12 +46,23 @@ TEST(Random, ReseedingAtOneClockReadingNeverRepeatsTheDraws) {
 }
 
 TEST(Random, TheClockChangesTheDraws) {
-    ResetRandom();
+    NewRun();
     Randomize(1.0);
     const float a = Rnd();
-    ResetRandom();
+    NewRun();
     Randomize(2.0);
     EXPECT_NE(Rnd(), a);
+}
+
+// Installing a backend begins a new run, and so the first draws of every start.
+TEST(Random, EveryInstalledRunStartsTheDrawsOver) {
+    const auto sim = sim::CreatePlatform({});
+    Runtime::get().install(*sim);
+    const float a = Rnd(), b = Rnd();
+    Randomize(1234.5);
+    Runtime::get().install(*sim);
+    EXPECT_EQ(Rnd(), a);
+    EXPECT_EQ(Rnd(), b);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //   Menu ids: 1 question, 2..4 check items, 5 the program's version dialog, 6 exit.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/win32/Win32Platform.h"
 #include "scene/Version.h"
@@ -18,13 +19,14 @@ namespace {
 
 class Demo final : public PlatformClient {
 public:
-    explicit Demo(Platform& p) : p_(p) {}
+    // `args`: its arguments, joined by single spaces.
+    Demo(Platform& p, std::string args) : p_(p), args_(std::move(args)) {}
 
     void start() {
         p_.setClient(this);
         std::printf("screen %d %d work %d tpp %d %d\n", p_.screenWidth(), p_.screenHeight(), p_.workAreaHeight(),
                     p_.twipsPerPixelX(), p_.twipsPerPixelY());
-        std::printf("exe %s | %s | args %s\n", p_.exeFolder().c_str(), p_.exeName().c_str(), p_.commandLine().c_str());
+        std::printf("exe %s | %s | args %s\n", p_.exeFolder().c_str(), p_.exeName().c_str(), args_.c_str());
         menuOwner_ = p_.createWindow("frmMenu", WindowKind::Hidden);
         canvas_ = p_.createWindow("frmDemo", WindowKind::Canvas);
         p_.setWindowRect(canvas_, 100, 100, 200, 150);
@@ -89,7 +91,7 @@ private:
     // As the ornament drag does: a backdrop shows what the window showed, the window
     // becomes a small shape under the pointer, then the caption drag carries it.
     void lift(Point at) {
-        const std::string steps = p_.commandLine().find("lift=") == 0 ? p_.commandLine().substr(5) : "bsem";
+        const std::string steps = args_.find("lift=") == 0 ? args_.substr(5) : "bsem";
         const auto has = [&](char c) { return steps.find(c) != std::string::npos; };
         if (has('b')) {
             if (!backdrop_) backdrop_ = p_.createWindow("frmDemoBack", WindowKind::Canvas);
@@ -179,6 +181,7 @@ private:
     }
 
     Platform& p_;
+    const std::string args_;
     Region shape_;
     WindowId canvas_ = 0, flake_ = 0, menuOwner_ = 0, hidden_ = 0, backdrop_ = 0;
     int top_ = 100;
@@ -189,9 +192,11 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::string args;
+    for (int i = 1; i < argc; ++i) args += (i > 1 ? " " : "") + std::string(argv[i]);
     auto platform = win32::CreatePlatform();
-    Demo demo(*platform);
+    Demo demo(*platform, args);
     demo.start();
     platform->run();
     return 0;

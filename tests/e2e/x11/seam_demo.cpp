@@ -74,9 +74,9 @@ public:
 
         menuOwner_ = p_.createWindow("frmMenu", WindowKind::Hidden);
 
-        std::printf("screen %dx%d workarea %d twips %d folder %s name %s settings %s cmdline '%s'\n", p_.screenWidth(),
+        std::printf("screen %dx%d workarea %d twips %d folder %s name %s settings %s mode '%s'\n", p_.screenWidth(),
                     p_.screenHeight(), p_.workAreaHeight(), p_.twipsPerPixelX(), p_.exeFolder().c_str(),
-                    p_.exeName().c_str(), p_.userSettingsFolder().c_str(), p_.commandLine().c_str());
+                    p_.exeName().c_str(), p_.userSettingsFolder().c_str(), mode.c_str());
         std::fflush(stdout);
         if (mode == "menu") openMenu(Point{300, 300});
         if (mode == "message") runCommand(kMessage);
@@ -172,7 +172,7 @@ private:
 
 int main(int argc, char** argv) {
     try {
-        const auto platform = x11::CreatePlatform(argc, argv);
+        const auto platform = x11::CreatePlatform(argc > 0 ? argv[0] : "seam_demo");
         Demo demo(*platform);
         demo.start(argc > 1 ? argv[1] : "");
         platform->run();

@@ -32,9 +32,7 @@ class TimersOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("DISPLAY", display_.name().c_str(), 1);
-        char name[] = "pinewick";
-        char* argv[] = {name, nullptr};
-        platform_ = x11::CreatePlatform(1, argv);
+        platform_ = x11::CreatePlatform("pinewick");
         platform_->setClient(&ticks_);
     }
     void TearDown() override { platform_.reset(); }

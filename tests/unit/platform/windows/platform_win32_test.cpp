@@ -55,54 +55,6 @@ TEST(Win32Text, Utf8RoundTripsThroughUtf16) {
     EXPECT_EQ(Widen("🎄").size(), 2u);  // a surrogate pair
 }
 
-TEST(Win32Text, ArgumentsAfterTheProgramName) {
-    struct Case {
-        const wchar_t* commandLine;
-        const char* arguments;
-    };
-    const Case cases[] = {
-        {L"pinewick.exe", ""},
-        {L"pinewick.exe 1224", "1224"},
-        {L"\"C:\\Program Files\\Pinewick\\pinewick.exe\" 1225", "1225"},
-        {L"pinewick.exe   12    24  ", "12 24"},
-        {L"pinewick.exe \"12 24\"", "12 24"},
-        {L"pinewick.exe 1224x", "1224x"},
-        {L"pinewick.exe ツリー", "ツリー"},
-        {L"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ArgumentsText(c.commandLine), c.arguments) << Narrow(c.commandLine);
-}
-
-// The date is the command line's own text: quotes and spacing are the user's, so
-// "12 24" in quotes is not the date 12 24; options are taken out of it.
-TEST(Win32Text, DateIsTheCommandLinesOwnText) {
-    struct Case {
-        const wchar_t* commandLine;
-        const char* date;
-    };
-    const Case cases[] = {
-        {L"pinewick.exe", ""},
-        {L"pinewick.exe 1224", "1224"},
-        {L"pinewick.exe \"12 24\"", "\"12 24\""},
-        {L"pinewick.exe   12    24", "12    24"},
-        {L"\"C:\\Program Files\\Pinewick\\pinewick.exe\" 1225", "1225"},
-        {L"\"C:\\Program Files\\Pinewick\\pinewick.exe\"1225", "1225"},
-        {L"C:\\pw\\pinewick.exe ツリー", "ツリー"},
-        // Options out, each other argument as typed, joined by one space.
-        {L"pinewick.exe --settings C:\\a.ini 1224", "1224"},
-        {L"pinewick.exe \"12 24\" --settings \"C:\\my files\\a.ini\"", "\"12 24\""},
-        {L"pinewick.exe 12  --settings=x.ini  24", "12 24"},
-        {L"pinewick.exe --settings \"-odd name.ini\" 1210", "1210"},
-        {L"pinewick.exe -- -5", "-5"},
-        {L"pinewick.exe --settings a.ini -- --quit \"1 2\"", "--quit \"1 2\""},
-        // A quote inside an argument that the backslashes escape does not end it.
-        {L"pinewick.exe --settings a.ini \"12\\\" 24\"", "\"12\\\" 24\""},
-        {L"pinewick.exe --settings a.ini \"12\"\"24\" x", "\"12\"\"24\" x"},
-        {L"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(DateText(c.commandLine), c.date) << Narrow(c.commandLine);
-}
-
 TEST(Win32Text, ModulePathFolderAndName) {
     struct Case {
         const wchar_t* path;
