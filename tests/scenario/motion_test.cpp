@@ -18,9 +18,9 @@ std::string LightsFile(const std::string& options = "") {
            "[Item2]\nINBOX=False\nType=25\nX=450\nY=750\n";
 }
 
-sim::SimConfig Snowy(std::optional<bool> desktop) {
-    sim::SimConfig config;
-    config.commandLine = "1220";
+RunConfig Snowy(std::optional<bool> desktop) {
+    RunConfig config;
+    config.start.date = "1220";
     config.desktopReducesMotion = desktop;
     return config;
 }
@@ -151,7 +151,7 @@ TEST(ReduceMotion, TheOptionIsChosenFromTheMenuKeptAndShownChecked) {
 }
 
 TEST(ReduceMotion, TheSceneStillMovesWhenDragged) {
-    sim::SimConfig config = Snowy(true);
+    RunConfig config = Snowy(true);
     SceneRun r(config, LightsFile());
     const Point before = r.sceneAt();
     r.dragScene(-120, -200);
