@@ -6,7 +6,7 @@
 set -euo pipefail
 run=(
   cmake ninja-build g++ make python3 pkg-config
-  libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrandr-dev libxinerama-dev
+  libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrandr-dev libxinerama-dev libxss-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   # Latin and Cyrillic, Han and Hangul for the menus in the other languages
   fonts-dejavu-core fonts-wqy-microhei

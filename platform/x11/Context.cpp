@@ -28,7 +28,7 @@ Atoms Atoms::Intern(Display* dpy, int screen) {
     };
     std::vector<char*> names;
     for (Entry& e : entries) {
-        if (e.member == &Atoms::compositingManager) e.name += perScreen;
+        if (e.member == &Atoms::compositingManager || e.member == &Atoms::xsettingsSelection) e.name += perScreen;
         names.push_back(e.name.data());
     }
     std::vector<Atom> values(entries.size(), None);

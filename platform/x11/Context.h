@@ -25,7 +25,8 @@ inline constexpr const char* kWakeAtom = "_PINEWICK_WAKE";  // bring the scene u
 inline constexpr const char* kQuitAtom = "_PINEWICK_QUIT";  // save as the exit command does and end
 
 // Every atom the backend uses, once: its member in Atoms and its name. The compositing
-// manager's selection is per screen: its name is followed by the screen's number.
+// manager's and the XSETTINGS selections are per screen: their names are followed by
+// the screen's number.
 #define PW_X11_ATOMS(X)                                                 \
     X(wmProtocols, "WM_PROTOCOLS")                                      \
     X(wmDeleteWindow, "WM_DELETE_WINDOW")                               \
@@ -50,6 +51,9 @@ inline constexpr const char* kQuitAtom = "_PINEWICK_QUIT";  // save as the exit 
     X(netWmStateHidden, "_NET_WM_STATE_HIDDEN")                         \
     X(netWmWindowTypeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP")            \
     X(compositingManager, "_NET_WM_CM_S")                               \
+    X(xsettingsSelection, "_XSETTINGS_S")                               \
+    X(xsettingsSettings, "_XSETTINGS_SETTINGS")                         \
+    X(manager, "MANAGER")                                               \
     X(netWmPid, "_NET_WM_PID")                                          \
     X(pinewickWake, kWakeAtom)                                          \
     X(pinewickQuit, kQuitAtom)

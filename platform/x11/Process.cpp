@@ -144,6 +144,8 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     applyScale();
     refreshScreen();
     screenChangePending = false;
+    followXSettingsOwner();
+    watchScreenSaver();
     WatchTerminationSignals();
 }
 
