@@ -13,12 +13,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace pw::e2e {
 namespace {
@@ -173,11 +175,12 @@ TEST_F(ConsiderateOnX11, ADesktopThatSaysNothingOfAnimationsLeavesTheSceneMoving
     endOwner(owner);
 }
 
-// While the screensaver runs nothing moves and the program sleeps; after it, the scene
-// lives again. The wake-ups of the program over kSeconds are counted in each state
-// (PINEWICK_E2E_WAKE_SECONDS, default 5): the count while hidden is bounded, generously,
-// by one a second.
-TEST_F(ConsiderateOnX11, WhileTheScreensaverRunsNothingMovesAndTheProgramSleeps) {
+// While the scene cannot be seen (stepped aside for a window covering the screen, or
+// behind the screensaver) nothing moves and the program sleeps; after it, the scene
+// lives again. The program's wake-ups over a few seconds (PINEWICK_E2E_WAKE_SECONDS,
+// default 5) are counted in each state: hidden, generously, at most one a second, and
+// no window call at all (the trace logs each).
+TEST_F(ConsiderateOnX11, WhileTheSceneCannotBeSeenNothingMovesAndTheProgramSleeps) {
     const char* env = std::getenv("PINEWICK_E2E_WAKE_SECONDS");
     const int seconds = env && std::atoi(env) > 0 ? std::atoi(env) : 5;
     start({"PINEWICK_X11_TRACE=1"});
@@ -188,20 +191,43 @@ TEST_F(ConsiderateOnX11, WhileTheScreensaverRunsNothingMovesAndTheProgramSleeps)
         return WakeUps(program_->pid()) - before;
     };
     const long shown = wakeUpsOver();
-
-    ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "activate"}));
-    ASSERT_TRUE(WaitUntil([&] { return mappedCount("frmSNOW") == 0; })) << "the snow falls on behind the screensaver";
-    const std::string logBefore = ReadFile(logPath());
-    const long hidden = wakeUpsOver();
-    const std::string logAfter = ReadFile(logPath());
-    EXPECT_EQ(logAfter.substr(std::min(logBefore.size(), logAfter.size())), "")
-        << "the program drew or moved windows while the screensaver ran";
-    EXPECT_LE(hidden, seconds + 2) << "woke " << hidden << " times in " << seconds << " s behind the screensaver";
-
-    ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "reset"}));
-    expectLiving("after the screensaver");
-    std::cout << "voluntary context switches over " << seconds << " s: shown " << shown << ", screensaver " << hidden
-              << "\n";
+    struct Case {
+        const char* what;
+        std::function<void()> hide, show;
+        long wakeUps = 0;
+    };
+    Window cover = 0;
+    std::vector<Case> cases = {
+        {"stepped aside",
+         [&] {
+             cover = XCreateSimpleWindow(dpy(), DefaultRootWindow(dpy()), 0, 0, kScreenW, kScreenH, 0, 0, 0x202020);
+             XMapWindow(dpy(), cover);
+             XSync(dpy(), False);
+             ASSERT_TRUE(WaitUntil([&] { return !isMapped("frmTree"); })) << "the scene did not step aside";
+         },
+         [&] {
+             XDestroyWindow(dpy(), cover);
+             XSync(dpy(), False);
+         }},
+        {"the screensaver", [&] { ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "activate"})); },
+         [&] { ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "reset"})); }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.hide();
+        ASSERT_TRUE(WaitUntil([&] { return mappedCount("frmSNOW") == 0; })) << "the snow falls on unseen";
+        const std::string logBefore = ReadFile(logPath());
+        c.wakeUps = wakeUpsOver();
+        const std::string logAfter = ReadFile(logPath());
+        EXPECT_EQ(logAfter.substr(std::min(logBefore.size(), logAfter.size())), "")
+            << "the program drew or moved windows unseen";
+        EXPECT_LE(c.wakeUps, seconds + 2) << "woke " << c.wakeUps << " times in " << seconds << " s";
+        c.show();
+        expectLiving("seen again");
+    }
+    std::cout << "voluntary context switches over " << seconds << " s: shown " << shown;
+    for (const Case& c : cases) std::cout << ", " << c.what << " " << c.wakeUps;
+    std::cout << "\n";
 }
 
 }  // namespace
