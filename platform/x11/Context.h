@@ -102,6 +102,11 @@ struct XContext {
     std::vector<Window> popups;
     // Open message boxes and dialogs.
     std::vector<Window> dialogs;
+    // XWayland: an open menu covers the screen (ScreenCover), on this visual when
+    // it has one (32-bit: transparent), else with an input-only window.
+    bool coverScreen = false;
+    Visual* coverVisual = nullptr;
+    Colormap coverColormap = 0;
 
     // The monitors in device pixels, the primary one first (Screen.cpp keeps them).
     std::vector<Rect> monitors;
@@ -146,6 +151,26 @@ public:
     virtual void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs = -1) = 0;
     // Raises the topmost windows again in their order, then the open popups above them.
     virtual void restack() = 0;
+};
+
+// NOTE(x11): under XWayland our pointer grabs are XWayland's alone. The compositor
+// gives a press to whatever surface lies under the pointer: a press outside an open
+// menu goes to another program (or, under mutter, on the desktop background, nowhere)
+// and never comes to us. So while a menu is open a window of ours, fully transparent,
+// covers the whole screen there, above everything but the menus (it is the lowest of
+// `popups`): a press on it is a press outside the menus. Elsewhere it does nothing
+// (PINEWICK_X11_COVER=1 makes it anyway, for the tests). Destroyed with the object, and
+// with the connection if the program ends meanwhile.
+class ScreenCover {
+public:
+    explicit ScreenCover(XContext& x);
+    ~ScreenCover();
+    ScreenCover(const ScreenCover&) = delete;
+    ScreenCover& operator=(const ScreenCover&) = delete;
+
+private:
+    XContext& x_;
+    Window w_ = 0;
 };
 
 // A format-32 property as longs (how Xlib hands them over); empty when missing.

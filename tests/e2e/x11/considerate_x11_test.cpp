@@ -230,5 +230,51 @@ TEST_F(ConsiderateOnX11, WhileTheSceneCannotBeSeenNothingMovesAndTheProgramSleep
     std::cout << "\n";
 }
 
+// The window that covers the screen below an open menu (made on XWayland, here by the
+// switch: input-only, as where there is no 32-bit visual): a press on it, anywhere
+// outside the menus, closes them, and it goes with them every way they close.
+TEST_F(ConsiderateOnX11, AWindowCoversTheScreenOnlyWhileAMenuIsOpenAndAPressOnItClosesTheMenu) {
+    start({"PINEWICK_X11_COVER=1"});
+    const auto covers = [&] {
+        int n = 0;
+        for (const TopWindow& w : ListTopWindows(dpy(), false)) {
+            n += w.mapped && w.name.empty() && w.overrideRedirect && w.x == 0 && w.y == 0 && w.width == kScreenW &&
+                 w.height == kScreenH;
+        }
+        return n;
+    };
+    EXPECT_EQ(covers(), 0);
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases = {
+        {"a press on the desktop", [&] { ASSERT_TRUE(clickAt({100, 100}, 1)); }},
+        {"Escape", [&] { ASSERT_TRUE(keys({"Escape"})); }},
+        {"a chosen item (version)",
+         [&] {
+             const auto about = menuItem("mpop", "バージョン情報");
+             ASSERT_TRUE(about);
+             ASSERT_TRUE(clickAt({about->centreX(), about->centreY()}, 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(openTreeMenu("mpop"));
+        EXPECT_EQ(covers(), 1) << "no window covers the screen below the menu";
+        const auto menu = mapped("mpop");
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(ListTopWindows(dpy(), false).back().name, "mpop") << "the menu is not on top";
+        c.close();
+        EXPECT_TRUE(waitUnmapped("mpop")) << "the menu stayed open";
+        EXPECT_TRUE(WaitUntil([&] { return covers() == 0; })) << "the cover outlived the menu";
+        if (isMapped("frm_Version")) {
+            ASSERT_TRUE(keys({"Return"}));
+            ASSERT_TRUE(waitUnmapped("frm_Version"));
+        }
+    }
+    ASSERT_TRUE(WaitForFlakeSteps(name_)) << "the scene did not go on after the menus";
+}
+
 }  // namespace
 }  // namespace pw::e2e
