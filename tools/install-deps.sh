@@ -6,7 +6,7 @@
 set -euo pipefail
 run=(
   cmake ninja-build g++ make python3 pkg-config
-  libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrandr-dev libxinerama-dev
+  libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrandr-dev libxinerama-dev libxss-dev
   # the notification-area icon: libdbus is opened at run time, only its headers are built against
   libdbus-1-dev
   fonts-ipafont-gothic fonts-ipafont-mincho

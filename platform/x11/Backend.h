@@ -1,7 +1,7 @@
 #pragma once
 // The X11 backend's platform object and its state, shared by its files by concern:
 // Windows.cpp (windows, shapes, images, stacking, the pointer, the modal move),
-// Loop.cpp (events, timers), Menus.cpp, Dialogs.cpp, Text.cpp, Screen.cpp (monitors,
+// Loop.cpp (events, timers), Desktop.cpp (XSETTINGS, the screensaver), Menus.cpp, Dialogs.cpp, Text.cpp, Screen.cpp (monitors,
 // work areas, the scale, full-screen windows of others), Copies.cpp (other copies,
 // wake-up, --quit), Process.cpp (start-up and the connection, the executable,
 // autostart, signals); Context.cpp holds what Context.h shares. Internal to platform/x11.
@@ -79,6 +79,8 @@ public:
     std::vector<Monitor> monitors() override;
     void setScale(int scale) override;
     std::vector<Rect> fullScreenAreas() override;
+    std::optional<bool> desktopReducesMotion() override;  // Desktop.cpp
+    bool sessionHidden() override;
 
     std::string exeFolder() override;
     std::string exeName() override;
@@ -209,6 +211,12 @@ struct X11Platform::Impl final : EventPump {
     std::vector<Win*> pendingMoves;  // Win lives in `windows`, whose nodes do not move
     bool watchFences = false;
     XID watchDeaf = 0, movesDone = 0;
+    // The desktop's XSETTINGS owner and its wish for less motion; the screensaver.
+    Window xsettingsOwner = 0;
+    std::optional<bool> reducesMotion;
+    bool hasSaver = false;
+    int saverEvent = 0;
+    bool saverOn = false;
     std::unique_ptr<Font> uiFont;
     std::vector<std::unique_ptr<Font>> retiredFonts;
 
@@ -256,6 +264,12 @@ struct X11Platform::Impl final : EventPump {
     std::vector<Window> clientWindows();
     void watchClient(Window w);
     void deliverChanges();
+
+    // Desktop.cpp
+    bool followXSettingsOwner();
+    bool readXSettings();
+    void watchScreenSaver();
+    bool desktopEvent(const XEvent& e);  // true: handled, nothing else wants it
 
     // Loop.cpp
     void noteForeignChange(const XEvent& e);

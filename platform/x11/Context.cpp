@@ -28,7 +28,7 @@ Atoms Atoms::Intern(Display* dpy, int screen) {
     };
     std::vector<char*> names;
     for (Entry& e : entries) {
-        if (e.member == &Atoms::compositingManager) e.name += perScreen;
+        if (e.member == &Atoms::compositingManager || e.member == &Atoms::xsettingsSelection) e.name += perScreen;
         names.push_back(e.name.data());
     }
     std::vector<Atom> values(entries.size(), None);
@@ -201,6 +201,33 @@ bool GrabKeyboardRetrying(Display* dpy, Window w) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     return false;
+}
+
+ScreenCover::ScreenCover(XContext& x) : x_(x) {
+    if (!x.coverScreen) return;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    const auto w = static_cast<unsigned>(x.screenWidth()), h = static_cast<unsigned>(x.screenHeight());
+    if (x.coverVisual) {
+        a.colormap = x.coverColormap;
+        a.background_pixel = 0;  // alpha 0: nothing shows, and the server paints it itself
+        a.border_pixel = 0;
+        w_ = XCreateWindow(x.dpy, x.root, 0, 0, w, h, 0, 32, InputOutput, x.coverVisual,
+                           CWOverrideRedirect | CWColormap | CWBackPixel | CWBorderPixel, &a);
+    } else {
+        w_ = XCreateWindow(x.dpy, x.root, 0, 0, w, h, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect, &a);
+    }
+    x.popups.insert(x.popups.begin(), w_);
+    XMapRaised(x.dpy, w_);
+    // Mapped before the pointer moves on.
+    XSync(x.dpy, False);
+}
+
+ScreenCover::~ScreenCover() {
+    if (!w_) return;
+    std::erase(x_.popups, w_);
+    XDestroyWindow(x_.dpy, w_);
+    XFlush(x_.dpy);
 }
 
 }  // namespace pw::x11

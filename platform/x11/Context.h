@@ -25,7 +25,8 @@ inline constexpr const char* kWakeAtom = "_PINEWICK_WAKE";  // bring the scene u
 inline constexpr const char* kQuitAtom = "_PINEWICK_QUIT";  // save as the exit command does and end
 
 // Every atom the backend uses, once: its member in Atoms and its name. The compositing
-// manager's selection is per screen: its name is followed by the screen's number.
+// manager's and the XSETTINGS selections are per screen: their names are followed by
+// the screen's number.
 #define PW_X11_ATOMS(X)                                                 \
     X(wmProtocols, "WM_PROTOCOLS")                                      \
     X(wmDeleteWindow, "WM_DELETE_WINDOW")                               \
@@ -50,6 +51,9 @@ inline constexpr const char* kQuitAtom = "_PINEWICK_QUIT";  // save as the exit 
     X(netWmStateHidden, "_NET_WM_STATE_HIDDEN")                         \
     X(netWmWindowTypeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP")            \
     X(compositingManager, "_NET_WM_CM_S")                               \
+    X(xsettingsSelection, "_XSETTINGS_S")                               \
+    X(xsettingsSettings, "_XSETTINGS_SETTINGS")                         \
+    X(manager, "MANAGER")                                               \
     X(netWmPid, "_NET_WM_PID")                                          \
     X(pinewickWake, kWakeAtom)                                          \
     X(pinewickQuit, kQuitAtom)
@@ -98,6 +102,11 @@ struct XContext {
     std::vector<Window> popups;
     // Open message boxes and dialogs.
     std::vector<Window> dialogs;
+    // XWayland: an open menu covers the screen (ScreenCover), on this visual when
+    // it has one (32-bit: transparent), else with an input-only window.
+    bool coverScreen = false;
+    Visual* coverVisual = nullptr;
+    Colormap coverColormap = 0;
 
     // The monitors in device pixels, the primary one first (Screen.cpp keeps them).
     std::vector<Rect> monitors;
@@ -142,6 +151,26 @@ public:
     virtual void pumpOnce(const std::function<bool(XEvent&)>& filter, int maxWaitMs = -1) = 0;
     // Raises the topmost windows again in their order, then the open popups above them.
     virtual void restack() = 0;
+};
+
+// NOTE(x11): under XWayland our pointer grabs are XWayland's alone. The compositor
+// gives a press to whatever surface lies under the pointer: a press outside an open
+// menu goes to another program (or, under mutter, on the desktop background, nowhere)
+// and never comes to us. So while a menu is open a window of ours, fully transparent,
+// covers the whole screen there, above everything but the menus (it is the lowest of
+// `popups`): a press on it is a press outside the menus. Elsewhere it does nothing
+// (PINEWICK_X11_COVER=1 makes it anyway, for the tests). Destroyed with the object, and
+// with the connection if the program ends meanwhile.
+class ScreenCover {
+public:
+    explicit ScreenCover(XContext& x);
+    ~ScreenCover();
+    ScreenCover(const ScreenCover&) = delete;
+    ScreenCover& operator=(const ScreenCover&) = delete;
+
+private:
+    XContext& x_;
+    Window w_ = 0;
 };
 
 // A format-32 property as longs (how Xlib hands them over); empty when missing.

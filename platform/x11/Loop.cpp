@@ -187,6 +187,7 @@ void X11Platform::Impl::checkWatch(bool force, std::optional<Clock::time_point> 
 }
 
 void X11Platform::Impl::dispatch(XEvent& e) {
+    if (desktopEvent(e)) return;
     if (hasRandr && e.type == randrEvent + RRScreenChangeNotify) {
         XRRUpdateConfiguration(&e);  // so that the display's size is the new one
         screenDirty = true;

@@ -72,6 +72,7 @@ public:
 
     int run(Point at) {
         if (menu_.items.empty()) return -1;
+        const ScreenCover cover(x_);  // below the menus, which open above it
         openLevel(menu_.items, at, nullptr, -1);
         // NOTE(x11): the grabs sit on the root, which stays viewable when the menus close at
         // a press outside, so that press's release still comes to us and to no window below.

@@ -144,6 +144,8 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     applyScale();
     refreshScreen();
     screenChangePending = false;
+    followXSettingsOwner();
+    watchScreenSaver();
     WatchTerminationSignals();
 }
 
@@ -169,11 +171,14 @@ bool RunsOnXWayland(Display* dpy, Window root) {
 void X11Platform::Impl::setUpCompositing() {
     xwayland = hasRandr && RunsOnXWayland(x.dpy, x.root);
     compositing = XGetSelectionOwner(x.dpy, x.atoms.compositingManager) != None || xwayland;
+    x.coverScreen = xwayland || EnvFlag("PINEWICK_X11_COVER");
     if (!compositing) return;
     XVisualInfo info{};
     if (!XMatchVisualInfo(x.dpy, x.screen, 32, TrueColor, &info)) return;
     argbVisual = info.visual;
     argbColormap = XCreateColormap(x.dpy, x.root, argbVisual, AllocNone);
+    x.coverVisual = argbVisual;
+    x.coverColormap = argbColormap;
     argbFormat.setUp(x.dpy, argbVisual, 32, argbColormap);
     // A GC draws only on drawables of its own depth.
     const Pixmap one = XCreatePixmap(x.dpy, x.root, 1, 1, 32);
