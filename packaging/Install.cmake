@@ -130,8 +130,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic, fonts-dejavu-core | fonts-noto-core")
-# Han (simplified and traditional) and Hangul, for the Chinese and Korean menus.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
+# Han (simplified and traditional) and Hangul, for the Chinese and Korean menus; libdbus,
+# which the notification-area icon opens when it is asked for (shlibdeps cannot see it).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, libdbus-1-3")
 set(CPACK_STRIP_FILES ON)
 # Below the summary line, which CPack puts first.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small seasonal desktop toy: a decorated Christmas tree, or a wreath,

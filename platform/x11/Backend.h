@@ -11,6 +11,7 @@
 #include "platform/x11/Text.h"
 #include "platform/x11/X11Platform.h"
 #include "platform/os/posix/SettingsSeam.h"
+#include "platform/os/posix/StatusNotifier.h"
 #include "runtime/Platform.h"
 
 #include <algorithm>
@@ -98,6 +99,7 @@ public:
     void wakeRunningCopy() override;    // Copies.cpp
     bool startsWithDesktop() override;  // Process.cpp
     Result setStartWithDesktop(bool on) override;
+    bool showTrayIcon(bool shown, const Surface& icon) override;  // Loop.cpp
 
 private:
     posix::SettingsSeam settingsFile_;
@@ -174,6 +176,8 @@ struct X11Platform::Impl final : EventPump {
     }
     std::time_t localSecond = -1;  // secondsSinceMidnight's last whole second
     double localSecondsAtIt = 0;
+    // The notification-area icon, on the session bus (polled with the display).
+    posix::StatusNotifier tray;
     int modalDepth = 0;
     // The scale: 0 follows the display's DPI.
     int requestedScale = 0;

@@ -46,6 +46,25 @@ constexpr auto kStackCheckPeriod = std::chrono::seconds(1);
 
 void X11Platform::setClient(PlatformClient* client) { impl_->client = client; }
 
+// The notification-area icon: a StatusNotifierItem where the desktop has a watcher
+// (KDE, GNOME with the AppIndicator extension, XFCE); libdbus is opened only now.
+bool X11Platform::showTrayIcon(bool shown, const Surface& icon) {
+    Impl& s = *impl_;
+    if (!shown) {
+        s.tray.hide();
+        return true;
+    }
+    posix::StatusNotifier::Callbacks cb;
+    cb.activate = [&s](int, int) {
+        if (s.client) s.client->trayActivated();
+    };
+    cb.menu = [&s] { return s.client ? s.client->trayMenu() : MenuModel{}; };
+    cb.chosen = [&s](int id) {
+        if (s.client) s.client->trayMenuChosen(id);
+    };
+    return s.tray.show(std::move(cb), {posix::TrayPixmapOf(icon)});
+}
+
 // A change of another program's window that may change what fullScreenAreas() or the
 // work areas say: a window mapped, unmapped, moved or gone, its state or struts set.
 void X11Platform::Impl::noteForeignChange(const XEvent& e) {
@@ -293,14 +312,15 @@ bool X11Platform::Impl::waitForActivity(int timeoutMs) {
     // Xlib may have read the watch's events while it flushed it.
     if (watch && watchFences && XQLength(watch) > 0) timeoutMs = 0;
     const bool watchToo = watch && (watchFences || timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
-    const int signals = TerminationSignalFd();
-    pollfd fds[3] = {{ConnectionNumber(x.dpy), POLLIN, 0},
-                     {signals, POLLIN, 0},
-                     {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
-    const int nfds = watchToo ? 3 : signals >= 0 ? 2 : 1;
-    if (poll(fds, nfds, timeoutMs) <= 0) return false;
-    if (nfds > 1 && (fds[1].revents & POLLIN)) handleSignals();
-    if (nfds > 2 && fds[2].revents) checkWatch(true);
+    // poll() passes over the entries of descriptor -1.
+    pollfd fds[4] = {{ConnectionNumber(x.dpy), POLLIN, 0},
+                     {TerminationSignalFd(), POLLIN, 0},
+                     {watchToo ? ConnectionNumber(watch) : -1, POLLIN, 0},
+                     {tray.fd(), POLLIN, 0}};
+    if (poll(fds, 4, timeoutMs) <= 0) return false;
+    if (fds[1].revents & POLLIN) handleSignals();
+    if (fds[2].revents) checkWatch(true);
+    if (fds[3].revents) tray.dispatch();
     return fds[0].revents != 0;
 }
 
