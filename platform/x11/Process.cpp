@@ -5,6 +5,7 @@
 #include "platform/os/posix/Autostart.h"
 #include "runtime/Texts.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -121,7 +122,13 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     // scene) and PINEWICK_X11_NO_FENCES=1 lets it hear our own moves, to measure what
     // each costs (bench/).
     const bool watchRoot = !EnvFlag("PINEWICK_X11_NO_WATCH");
-    watch = watchRoot ? XOpenDisplay(DisplayString(x.dpy)) : nullptr;
+    // The watch reads no keys: without the keyboard extension it opens two round trips
+    // sooner.
+    if (watchRoot) {
+        XkbIgnoreExtension(True);
+        watch = XOpenDisplay(DisplayString(x.dpy));
+        XkbIgnoreExtension(False);
+    }
     if (watch) {
         XSelectInput(watch, x.root, SubstructureNotifyMask);
         XFlush(watch);
