@@ -13,6 +13,8 @@
 #include "platform/os/posix/SettingsSeam.h"
 #include "runtime/Platform.h"
 
+#include <X11/extensions/Xinerama.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -189,7 +191,12 @@ struct X11Platform::Impl final : EventPump {
     PixelFormat argbFormat;
     GC argbGc = nullptr;
     // Monitors and their work areas in device pixels, re-read when screenDirty.
-    bool hasRandr = false, randr15 = false, hasXinerama = false;
+    bool hasRandr = false, randr15 = false;
+    struct XineramaLibrary {
+        using QueryScreens = XineramaScreenInfo* (*)(Display*, int*);
+        QueryScreens queryScreens = nullptr;  // while Xinerama is active
+    } xinerama;
+    bool xineramaAsked = false;
     int randrEvent = 0;
     std::vector<Monitor> deviceMonitors;
     bool screenDirty = true;
@@ -252,6 +259,7 @@ struct X11Platform::Impl final : EventPump {
     bool applyScale();
     bool applyScale(const std::vector<Monitor>& monitors);
     void refreshScreen();
+    bool xineramaActive();
     void refreshFullScreen();
     std::vector<Window> clientWindows();
     void watchClient(Window w);

@@ -10,7 +10,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/sync.h>
 #include <X11/extensions/shape.h>
@@ -114,7 +113,6 @@ void X11Platform::Impl::open(const std::string& startedAs) {
             XRRSelectInput(x.dpy, x.root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         }
     }
-    hasXinerama = XineramaQueryExtension(x.dpy, &eventBase, &errorBase) && XineramaIsActive(x.dpy);
     setUpCompositing();
     // Other windows being mapped or restacked (watched on a connection of their own),
     // the screen's size, the work area and the resources changing.
