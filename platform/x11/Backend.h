@@ -208,6 +208,7 @@ struct X11Platform::Impl final : EventPump {
     std::vector<Window> watchedClients;  // foreign windows whose state the watch connection hears
     Clock::time_point lastLook{};        // doEvents' last look at the connection
     Display* watch = nullptr;            // the root's substructure, see checkWatch
+    bool watchWanted = false;            // until the loop first waits (openWatch)
     Clock::time_point lastWatch{};
     Clock::time_point lastStackCheck{};
     std::vector<Window> knownChildren;  // the root's children at the last look
@@ -259,6 +260,7 @@ struct X11Platform::Impl final : EventPump {
     bool applyScale();
     bool applyScale(const std::vector<Monitor>& monitors);
     void refreshScreen();
+    void openWatch();
     bool xineramaActive();
     void refreshFullScreen();
     std::vector<Window> clientWindows();

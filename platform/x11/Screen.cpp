@@ -101,6 +101,7 @@ std::vector<Window> X11Platform::Impl::clientWindows() {
 void X11Platform::Impl::watchClient(Window w) {
     if (std::find(watchedClients.begin(), watchedClients.end(), w) != watchedClients.end()) return;
     watchedClients.push_back(w);
+    if (watchWanted) return;  // selected when the watch opens
     Display* on = watch ? watch : x.dpy;
     XSelectInput(on, w, PropertyChangeMask | StructureNotifyMask);
     if (watch) XFlush(watch);
