@@ -122,8 +122,7 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     // The watch connection opens once the scene is on its way (openWatch): its opening
     // costs as much as the scene's own first showing.
     watchWanted = !EnvFlag("PINEWICK_X11_NO_WATCH");
-    XSelectInput(x.dpy, x.root,
-                 (watchWanted ? NoEventMask : SubstructureNotifyMask) | StructureNotifyMask | PropertyChangeMask);
+    XSelectInput(x.dpy, x.root, StructureNotifyMask | PropertyChangeMask);
     readDpi();
     applyScale();
     refreshScreen();
