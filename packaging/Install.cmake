@@ -120,7 +120,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
               ${PW_PACKAGING}/linux/debian/copyright ${PW_PACKAGING_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The .deb: the libraries' packages found by dpkg-shlibdeps, and faces for the menus
+# The .deb: the libraries' packages found by dpkg-shlibdeps, Xft, fontconfig and Xinerama (opened
+# at run time, which dpkg-shlibdeps cannot see), and faces for the menus
 # and the question that the X11 backend looks for: IPA or Noto for Japanese, DejaVu or
 # Noto for Latin and Cyrillic, WenQuanYi or Noto CJK for Chinese and Korean.
 set(CPACK_GENERATOR DEB)
@@ -129,7 +130,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PW_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic, fonts-dejavu-core | fonts-noto-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxft2 (>> 2.1.1), libfontconfig1 (>= 2.13), libxinerama1 (>= 2:1.1.4), fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic, fonts-dejavu-core | fonts-noto-core")
 # Han (simplified and traditional) and Hangul, for the Chinese and Korean menus; libdbus,
 # which the notification-area icon opens when it is asked for (shlibdeps cannot see it).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, libdbus-1-3")

@@ -14,6 +14,8 @@
 #include "platform/os/posix/StatusNotifier.h"
 #include "runtime/Platform.h"
 
+#include <X11/extensions/Xinerama.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -195,7 +197,12 @@ struct X11Platform::Impl final : EventPump {
     PixelFormat argbFormat;
     GC argbGc = nullptr;
     // Monitors and their work areas in device pixels, re-read when screenDirty.
-    bool hasRandr = false, randr15 = false, hasXinerama = false;
+    bool hasRandr = false, randr15 = false;
+    struct XineramaLibrary {
+        using QueryScreens = XineramaScreenInfo* (*)(Display*, int*);
+        QueryScreens queryScreens = nullptr;  // while Xinerama is active
+    } xinerama;
+    bool xineramaAsked = false;
     int randrEvent = 0;
     std::vector<Monitor> deviceMonitors;
     bool screenDirty = true;
@@ -207,6 +214,7 @@ struct X11Platform::Impl final : EventPump {
     std::vector<Window> watchedClients;  // foreign windows whose state the watch connection hears
     Clock::time_point lastLook{};        // doEvents' last look at the connection
     Display* watch = nullptr;            // the root's substructure, see checkWatch
+    bool watchWanted = false;            // until the loop first waits (openWatch)
     Clock::time_point lastWatch{};
     Clock::time_point lastStackCheck{};
     std::vector<Window> knownChildren;  // the root's children at the last look
@@ -264,6 +272,8 @@ struct X11Platform::Impl final : EventPump {
     bool applyScale();
     bool applyScale(const std::vector<Monitor>& monitors);
     void refreshScreen();
+    void openWatch();
+    bool xineramaActive();
     void refreshFullScreen();
     std::vector<Window> clientWindows();
     void watchClient(Window w);

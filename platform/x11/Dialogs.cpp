@@ -44,7 +44,7 @@ public:
     virtual ~ModalWindow() {
         if (!win_) return;
         std::erase(x_.dialogs, win_);
-        XftDrawDestroy(draw_);
+        Xft().XftDrawDestroy(draw_);
         XFreePixmap(x_.dpy, buffer_);
         XFreeGC(x_.dpy, gc_);
         XDestroyWindow(x_.dpy, win_);
@@ -108,7 +108,7 @@ protected:
         gc_ = XCreateGC(x_.dpy, win_, 0, nullptr);
         buffer_ = XCreatePixmap(x_.dpy, win_, static_cast<unsigned>(w_), static_cast<unsigned>(h_),
                                 static_cast<unsigned>(x_.depth));
-        draw_ = XftDrawCreate(x_.dpy, buffer_, x_.visual, x_.colormap);
+        draw_ = Xft().XftDrawCreate(x_.dpy, buffer_, x_.visual, x_.colormap);
         XMapRaised(x_.dpy, win_);
     }
 
@@ -137,7 +137,7 @@ protected:
     }
 
     void fill(const Colour& colour, int x, int y, int w, int h) {
-        if (w > 0 && h > 0) XftDrawRect(draw_, colour.xft(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (w > 0 && h > 0) Xft().XftDrawRect(draw_, colour.xft(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     }
 
     void frame(const Colour& colour, const Rect& r, int thickness) {
@@ -432,13 +432,13 @@ private:
         const int bottom = std::min(h_, std::max(r.bottom, inkBottom - lift));
         XRectangle clip{static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.width()),
                         static_cast<unsigned short>(std::max(0, bottom - r.top))};
-        XftDrawSetClipRectangles(draw_, 0, 0, &clip, 1);
+        Xft().XftDrawSetClipRectangles(draw_, 0, 0, &clip, 1);
         int y = r.top - lift;
         for (const std::string& line : lines) {
             font.draw(draw_, text_.xft(), r.left, y + font.ascent(), line);
             y += font.height();
         }
-        XftDrawSetClip(draw_, nullptr);
+        Xft().XftDrawSetClip(draw_, nullptr);
     }
 
     void paintLine(const DialogControl& c) {

@@ -330,6 +330,7 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
     int timeout = units < 0 ? -1 : units / kTimerUnitsPerMs + (units % kTimerUnitsPerMs != 0);
     if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
     sendMoves();
+    if (watchWanted) openWatch();
     XFlush(x.dpy);
     const bool readable = waitForActivity(timeout);
     lastLook = Clock::now();  // the yields of the ticks that follow need not look again

@@ -156,7 +156,7 @@ private:
         publishItems(level);
         level.buffer = XCreatePixmap(x_.dpy, level.win, static_cast<unsigned>(level.w), static_cast<unsigned>(level.h),
                                      static_cast<unsigned>(x_.depth));
-        level.draw = XftDrawCreate(x_.dpy, level.buffer, x_.visual, x_.colormap);
+        level.draw = Xft().XftDrawCreate(x_.dpy, level.buffer, x_.visual, x_.colormap);
         levels_.push_back(level);
         render(levels_.size() - 1);
         XMapRaised(x_.dpy, level.win);
@@ -182,7 +182,7 @@ private:
     void closeAbove(int keep) {  // destroys every level above index `keep`
         while (static_cast<int>(levels_.size()) > keep + 1) {
             Level& level = levels_.back();
-            XftDrawDestroy(level.draw);
+            Xft().XftDrawDestroy(level.draw);
             XFreePixmap(x_.dpy, level.buffer);
             XDestroyWindow(x_.dpy, level.win);
             std::erase(x_.popups, level.win);
@@ -192,7 +192,7 @@ private:
     }
 
     void fill(XftDraw* draw, const Colour& colour, int x, int y, int w, int h) {
-        XftDrawRect(draw, colour.xft(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        Xft().XftDrawRect(draw, colour.xft(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     }
 
     void render(std::size_t index) {

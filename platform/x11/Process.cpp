@@ -5,11 +5,11 @@
 #include "platform/os/posix/Autostart.h"
 #include "runtime/Texts.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/sync.h>
 #include <X11/extensions/shape.h>
@@ -113,33 +113,16 @@ void X11Platform::Impl::open(const std::string& startedAs) {
             XRRSelectInput(x.dpy, x.root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         }
     }
-    hasXinerama = XineramaQueryExtension(x.dpy, &eventBase, &errorBase) && XineramaIsActive(x.dpy);
     setUpCompositing();
     // Other windows being mapped or restacked (watched on a connection of their own),
     // the screen's size, the work area and the resources changing.
     // PINEWICK_X11_NO_WATCH=1 leaves the watch out (other windows may then cover the
     // scene) and PINEWICK_X11_NO_FENCES=1 lets it hear our own moves, to measure what
     // each costs (bench/).
-    const bool watchRoot = !EnvFlag("PINEWICK_X11_NO_WATCH");
-    watch = watchRoot ? XOpenDisplay(DisplayString(x.dpy)) : nullptr;
-    if (watch) {
-        XSelectInput(watch, x.root, SubstructureNotifyMask);
-        XFlush(watch);
-        int syncEvent = 0, syncError = 0, major = 0, minor = 0;
-        // Fences came with SYNC 3.1. NOTE(x11): under XWayland (sway 1.7, Xwayland 22.1)
-        // the compositor then showed some flakes at stale places on a loaded machine; there
-        // the watch hears our moves as well.
-        if (!EnvFlag("PINEWICK_X11_NO_FENCES") && !xwayland && XSyncQueryExtension(x.dpy, &syncEvent, &syncError) &&
-            XSyncInitialize(x.dpy, &major, &minor) && (major > 3 || (major == 3 && minor >= 1)) &&
-            XSyncInitialize(watch, &major, &minor)) {
-            watchDeaf = XSyncCreateFence(x.dpy, x.root, False);
-            movesDone = XSyncCreateFence(x.dpy, x.root, False);
-            watchFences = watchDeaf && movesDone;
-        }
-    }
-    XSelectInput(
-        x.dpy, x.root,
-        (watch || !watchRoot ? NoEventMask : SubstructureNotifyMask) | StructureNotifyMask | PropertyChangeMask);
+    // The watch connection opens once the scene is on its way (openWatch): its opening
+    // costs as much as the scene's own first showing.
+    watchWanted = !EnvFlag("PINEWICK_X11_NO_WATCH");
+    XSelectInput(x.dpy, x.root, StructureNotifyMask | PropertyChangeMask);
     readDpi();
     applyScale();
     refreshScreen();
@@ -147,6 +130,43 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     followXSettingsOwner();
     watchScreenSaver();
     WatchTerminationSignals();
+}
+
+// Called by the loop before its first wait, when what the program has shown so far has
+// gone out.
+void X11Platform::Impl::openWatch() {
+    watchWanted = false;
+    XFlush(x.dpy);
+    // The watch reads no keys: without the keyboard extension it opens two round trips
+    // sooner.
+    XkbIgnoreExtension(True);
+    watch = XOpenDisplay(DisplayString(x.dpy));
+    XkbIgnoreExtension(False);
+    if (!watch) {
+        // The root's substructure is heard on the main connection then.
+        XSelectInput(x.dpy, x.root, SubstructureNotifyMask | StructureNotifyMask | PropertyChangeMask);
+        for (const Window c : watchedClients) XSelectInput(x.dpy, c, PropertyChangeMask | StructureNotifyMask);
+        lookAtChildren();
+        return;
+    }
+    XSelectInput(watch, x.root, SubstructureNotifyMask);
+    for (const Window c : watchedClients) XSelectInput(watch, c, PropertyChangeMask | StructureNotifyMask);
+    int syncEvent = 0, syncError = 0, major = 0, minor = 0;
+    // Fences came with SYNC 3.1. NOTE(x11): under XWayland (sway 1.7, Xwayland 22.1)
+    // the compositor then showed some flakes at stale places on a loaded machine; there
+    // the watch hears our moves as well.
+    if (!EnvFlag("PINEWICK_X11_NO_FENCES") && !xwayland && XSyncQueryExtension(x.dpy, &syncEvent, &syncError) &&
+        XSyncInitialize(x.dpy, &major, &minor) && (major > 3 || (major == 3 && minor >= 1)) &&
+        XSyncInitialize(watch, &major, &minor)) {
+        watchDeaf = XSyncCreateFence(x.dpy, x.root, False);
+        movesDone = XSyncCreateFence(x.dpy, x.root, False);
+        watchFences = watchDeaf && movesDone;
+    }
+    // What came up before the watch listened is looked at once, its selections in
+    // effect.
+    XSync(watch, False);
+    lastStackCheck = Clock::now();
+    if (lookAtChildren() && anyTopmostMapped()) restack();
 }
 
 namespace {

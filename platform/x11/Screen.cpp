@@ -9,6 +9,7 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xinerama.h>
+#include <dlfcn.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -100,9 +101,31 @@ std::vector<Window> X11Platform::Impl::clientWindows() {
 void X11Platform::Impl::watchClient(Window w) {
     if (std::find(watchedClients.begin(), watchedClients.end(), w) != watchedClients.end()) return;
     watchedClients.push_back(w);
+    if (watchWanted) return;  // selected when the watch opens
     Display* on = watch ? watch : x.dpy;
     XSelectInput(on, w, PropertyChangeMask | StructureNotifyMask);
     if (watch) XFlush(watch);
+}
+
+// Xinerama serves only servers without RandR 1.5: it is opened, and asked whether it is
+// active, when the monitors are first read without RandR's.
+bool X11Platform::Impl::xineramaActive() {
+    if (xineramaAsked) return xinerama.queryScreens != nullptr;
+    xineramaAsked = true;
+    void* library = dlopen("libXinerama.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    using QueryExtension = Bool (*)(Display*, int*, int*);
+    using IsActive = Bool (*)(Display*);
+    const auto queryExtension = reinterpret_cast<QueryExtension>(dlsym(library, "XineramaQueryExtension"));
+    const auto isActive = reinterpret_cast<IsActive>(dlsym(library, "XineramaIsActive"));
+    const auto queryScreens = reinterpret_cast<XineramaLibrary::QueryScreens>(dlsym(library, "XineramaQueryScreens"));
+    int eventBase = 0, errorBase = 0;
+    if (queryExtension && isActive && queryScreens && queryExtension(x.dpy, &eventBase, &errorBase) && isActive(x.dpy)) {
+        xinerama.queryScreens = queryScreens;  // the library stays open
+        return true;
+    }
+    dlclose(library);
+    return false;
 }
 
 // Reads the monitors (RandR 1.5, else Xinerama, else the whole screen) and their work
@@ -127,9 +150,9 @@ void X11Platform::Impl::refreshScreen() {
             XRRFreeMonitors(info);
         }
     }
-    if (areas.empty() && hasXinerama) {
+    if (areas.empty() && xineramaActive()) {
         int n = 0;
-        if (XineramaScreenInfo* info = XineramaQueryScreens(x.dpy, &n)) {
+        if (XineramaScreenInfo* info = xinerama.queryScreens(x.dpy, &n)) {
             for (int i = 0; i < n; ++i) {
                 const Rect r = Intersect(
                     {info[i].x_org, info[i].y_org, info[i].x_org + info[i].width, info[i].y_org + info[i].height},

@@ -4,47 +4,82 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace pw::x11 {
 
 namespace {
 
+void* OpenLibrary(const char* name) {
+    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        std::fprintf(stderr, "pinewick: cannot open %s, which the menus and dialogs need: %s\n", name, why ? why : "");
+        std::exit(127);
+    }
+    return handle;
+}
+
+template <typename F>
+void Bind(void* library, F& fn, const char* name) {
+    fn = reinterpret_cast<F>(dlsym(library, name));
+    if (!fn) {
+        std::fprintf(stderr, "pinewick: the Xft or fontconfig library in use has no %s\n", name);
+        std::exit(127);
+    }
+}
+
+XftLibrary Load() {
+    XftLibrary lib;
+    void* xft = OpenLibrary("libXft.so.2");
+    void* fc = OpenLibrary("libfontconfig.so.1");
+#define PW_XFT_BIND(name) Bind(xft, lib.name, #name);
+#define PW_FC_BIND(name) Bind(fc, lib.name, #name);
+    PW_XFT_FUNCTIONS(PW_XFT_BIND)
+    PW_FC_FUNCTIONS(PW_FC_BIND)
+#undef PW_XFT_BIND
+#undef PW_FC_BIND
+    return lib;  // the libraries stay open for the rest of the run
+}
+
 XftFont* OpenMatch(const XContext& x, const FontRequest& request, bool langOnly, bool withNeeds = false) {
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = Xft().FcPatternCreate();
     if (!langOnly) {
         for (const std::string& family : request.families) {
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+            Xft().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         }
     }
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, request.pixelSize);
-    FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    Xft().FcPatternAddDouble(pattern, FC_PIXEL_SIZE, request.pixelSize);
+    Xft().FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     if (request.japanese || (langOnly && request.lang.empty())) {
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+        Xft().FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     } else if (!request.lang.empty()) {
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(request.lang.c_str()));
+        Xft().FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(request.lang.c_str()));
     }
     if (withNeeds && !request.needs.empty()) {
-        FcCharSet* needs = FcCharSetCreate();
-        for (std::uint32_t cp : request.needs) FcCharSetAddChar(needs, cp);
-        FcPatternAddCharSet(pattern, FC_CHARSET, needs);
-        FcCharSetDestroy(needs);
+        FcCharSet* needs = Xft().FcCharSetCreate();
+        for (std::uint32_t cp : request.needs) Xft().FcCharSetAddChar(needs, cp);
+        Xft().FcPatternAddCharSet(pattern, FC_CHARSET, needs);
+        Xft().FcCharSetDestroy(needs);
     }
     FcResult result;
-    FcPattern* match = XftFontMatch(x.dpy, x.screen, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = Xft().XftFontMatch(x.dpy, x.screen, pattern, &result);
+    Xft().FcPatternDestroy(pattern);
     if (!match) return nullptr;
     int weight = FC_WEIGHT_REGULAR;
-    if (request.bold && FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+    if (request.bold && Xft().FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
         weight < FC_WEIGHT_DEMIBOLD) {
         // NOTE(x11): the nearest face has no bold (IPA Mincho); let FreeType embolden it.
-        FcPatternDel(match, FC_EMBOLDEN);
-        FcPatternAddBool(match, FC_EMBOLDEN, FcTrue);
+        Xft().FcPatternDel(match, FC_EMBOLDEN);
+        Xft().FcPatternAddBool(match, FC_EMBOLDEN, FcTrue);
     }
-    return XftFontOpenPattern(x.dpy, match);  // takes the pattern
+    return Xft().XftFontOpenPattern(x.dpy, match);  // takes the pattern
 }
 
 // The characters beyond ASCII of every text the windows show in the user's language.
@@ -62,7 +97,7 @@ const std::vector<std::uint32_t>& LanguageNeeds() {
 
 bool CoversAll(const XContext& x, XftFont* font, const std::vector<std::uint32_t>& needs) {
     for (std::uint32_t cp : needs) {
-        if (!XftCharExists(x.dpy, font, cp)) return false;
+        if (!Xft().XftCharExists(x.dpy, font, cp)) return false;
     }
     return true;
 }
@@ -99,13 +134,18 @@ LanguageFaces FacesFor(const std::string& code) {
 
 std::string FamilyOf(XftFont* font) {
     FcChar8* family = nullptr;
-    if (font && FcPatternGetString(font->pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
+    if (font && Xft().FcPatternGetString(font->pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
         return reinterpret_cast<const char*>(family);
     }
     return {};
 }
 
 }  // namespace
+
+const XftLibrary& Xft() {
+    static const XftLibrary lib = Load();
+    return lib;
+}
 
 std::vector<std::uint32_t> CodepointsOf(const std::string& utf8) {
     std::vector<std::uint32_t> out;
@@ -166,25 +206,25 @@ Font::Font(const XContext& x, const FontRequest& request) : x_(x) {
         again.needs = needs;
         XftFont* better = OpenMatch(x, again, false, true);
         if (better && CoversAll(x, better, needs)) {
-            XftFontClose(x.dpy, font_);
+            Xft().XftFontClose(x.dpy, font_);
             font_ = better;
         } else if (better) {
-            XftFontClose(x.dpy, better);
+            Xft().XftFontClose(x.dpy, better);
         }
     }
-    if (!font_) font_ = XftFontOpenName(x.dpy, x.screen, "sans");
-    if (!font_) font_ = XftFontOpenName(x.dpy, x.screen, "fixed");
+    if (!font_) font_ = Xft().XftFontOpenName(x.dpy, x.screen, "sans");
+    if (!font_) font_ = Xft().XftFontOpenName(x.dpy, x.screen, "fixed");
     family_ = FamilyOf(font_);
 }
 
 Font::~Font() {
-    if (font_) XftFontClose(x_.dpy, font_);
+    if (font_) Xft().XftFontClose(x_.dpy, font_);
 }
 
 int Font::textWidth(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
+    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
                        &info);
     return info.xOff;
 }
@@ -192,7 +232,7 @@ int Font::textWidth(const std::string& utf8) const {
 int Font::inkAbove(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
+    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
                        &info);
     return info.y;  // the ink box's top lies y above the origin
 }
@@ -200,16 +240,16 @@ int Font::inkAbove(const std::string& utf8) const {
 int Font::inkBelow(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
+    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
                        &info);
     return info.height - info.y;
 }
 
-bool Font::covers(std::uint32_t codepoint) const { return XftCharExists(x_.dpy, font_, codepoint); }
+bool Font::covers(std::uint32_t codepoint) const { return Xft().XftCharExists(x_.dpy, font_, codepoint); }
 
 void Font::draw(XftDraw* draw, const XftColor* colour, int x, int baseline, const std::string& utf8) const {
     if (utf8.empty()) return;
-    XftDrawStringUtf8(draw, colour, font_, x, baseline, reinterpret_cast<const FcChar8*>(utf8.data()),
+    Xft().XftDrawStringUtf8(draw, colour, font_, x, baseline, reinterpret_cast<const FcChar8*>(utf8.data()),
                       static_cast<int>(utf8.size()));
 }
 
@@ -296,10 +336,10 @@ Colour::Colour(const XContext& x, std::uint32_t rgb) : x_(x) {
     value.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 0x101);
     value.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
     value.alpha = 0xFFFF;
-    XftColorAllocValue(x.dpy, x.visual, x.colormap, &value, &colour_);
+    Xft().XftColorAllocValue(x.dpy, x.visual, x.colormap, &value, &colour_);
 }
 
-Colour::~Colour() { XftColorFree(x_.dpy, x_.visual, x_.colormap, &colour_); }
+Colour::~Colour() { Xft().XftColorFree(x_.dpy, x_.visual, x_.colormap, &colour_); }
 
 std::vector<std::string> WrapText(const Font& font, const std::string& text, int maxWidth) {
     std::vector<std::string> lines;

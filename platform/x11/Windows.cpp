@@ -342,6 +342,8 @@ void X11Platform::Impl::paint(Win& w) {
 // Copies `area` (X-window-relative, inside the image and the tile) of the image into
 // the tile, where the window's origin-aligned repetition of the tile shows it: in up
 // to four pieces when the area straddles the tile's edges.
+constexpr int kPutBandBytes = 8192;
+
 void X11Platform::Impl::putTile(Win& w, const Rect& area) {
     const Rect a = Intersect(Intersect(area, w.imageRect), w.tileArea);
     if (!w.image || !w.tile || a.empty()) return;
@@ -354,8 +356,16 @@ void X11Platform::Impl::putTile(Win& w, const Rect& area) {
     for (const auto& yy : ys) {
         for (const auto& xx : xs) {
             if (xx[2] <= 0 || yy[2] <= 0) continue;
-            XPutImage(x.dpy, w.tile, w.argb ? argbGc : gc, w.image, xx[0] - w.imageRect.left, yy[0] - w.imageRect.top,
-                      xx[1], yy[1], static_cast<unsigned>(xx[2]), static_cast<unsigned>(yy[2]));
+            // In bands of at most 8 KB: Xlib copies a part of an image that does not fit
+            // in its output buffer into a scratch buffer it keeps for good, as large as
+            // the largest part ever put (a whole picture's 50 KB).
+            const int band = std::max(1, kPutBandBytes / (xx[2] * 4));
+            for (int row = 0; row < yy[2]; row += band) {
+                const int rows = std::min(band, yy[2] - row);
+                XPutImage(x.dpy, w.tile, w.argb ? argbGc : gc, w.image, xx[0] - w.imageRect.left,
+                          yy[0] + row - w.imageRect.top, xx[1], yy[1] + row, static_cast<unsigned>(xx[2]),
+                          static_cast<unsigned>(rows));
+            }
         }
     }
 }
