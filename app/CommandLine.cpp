@@ -116,9 +116,10 @@ std::string HelpText(const std::string& settingsPlace) {
             item(1, TextId::FreePlacement) + item(1, TextId::SceneType) + item(2, TextId::Tree) +
             item(2, TextId::Wreath) + item(1, TextId::Options) + item(2, TextId::Size) + item(3, TextId::SizeAuto) +
             item(3, TextId::Size1) + item(3, TextId::Size2) + item(3, TextId::Size3) + item(3, TextId::Size4) +
-            item(2, TextId::HideInFullScreen) + item(2, TextId::StartWithDesktop) + item(1, TextId::About) +
-            item(1, TextId::Exit) + Text(TextId::HelpBoxMenu) + "\n" + item(1, TextId::Tidy) +
-            item(1, TextId::CloseToolbox) + "\n";
+            item(2, TextId::HideInFullScreen) + item(2, TextId::StartWithDesktop) + item(2, TextId::ReduceMotion) +
+            item(3, TextId::MotionAuto) + item(3, TextId::MotionOn) + item(3, TextId::MotionOff) +
+            item(2, TextId::TrayIcon) + item(1, TextId::About) + item(1, TextId::Exit) + Text(TextId::HelpBoxMenu) +
+            "\n" + item(1, TextId::Tidy) + item(1, TextId::CloseToolbox) + "\n";
     // Every language by its own name, filled to 78 columns.
     help += std::string(Text(TextId::HelpLanguages)) + "\n";
     std::string line = " ";

@@ -46,6 +46,11 @@ public:
     MenuItem mScale4{"mScale", Text(TextId::Size4), 4};
     MenuItem mFullScreen{"mFullScreen", Text(TextId::HideInFullScreen)};
     MenuItem mAutostart{"mAutostart", Text(TextId::StartWithDesktop)};
+    MenuItem mTray{"mTray", Text(TextId::TrayIcon)};
+    MenuItem mMotion{"mMotion", Text(TextId::ReduceMotion)};
+    MenuItem mMotion0{"mMotionChoice", Text(TextId::MotionAuto), 0};
+    MenuItem mMotion1{"mMotionChoice", Text(TextId::MotionOn), 1};
+    MenuItem mMotion2{"mMotionChoice", Text(TextId::MotionOff), 2};
     MenuItem sep0000{"sep0000", "-"};
     MenuItem mver{"mver", Text(TextId::About)};
     MenuItem sep001{"sep001", "-"};
@@ -54,9 +59,14 @@ public:
     MenuItem mnainai{"mnainai", Text(TextId::Tidy)};
     MenuItem sep00000{"sep00000", "-"};
     MenuItem mClose{"mClose", Text(TextId::CloseToolbox)};
+    // The tray icon's menu while the toolbox is open: the toolbox's, and a way out.
+    MenuItem mpopTray{"mpop2", "mpop2"};
+    MenuItem sep002{"sep002", "-"};
     MenuItem& mt(int index) { return index == 0 ? mt0 : mt1; }
     // The size: 0 follows the display, 1 to 4 times the pictures' own size.
     MenuItem& mScale(int index);
+    // Less motion: 0 follows the desktop, 1 always, 2 never.
+    MenuItem& mMotionChoice(int index);
 };
 
 // One snowflake: a tiny window whose background colour is the flake.
@@ -67,6 +77,7 @@ public:
     double xPos = 0, yPos = 0;
     float xi = 0, xie = 0;
     double xis = 0;
+    bool raised = false;  // made topmost once; a flake made while the snow is held back is not yet
 };
 
 }  // namespace pw

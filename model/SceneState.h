@@ -31,6 +31,14 @@ struct SceneStateRecord {
     std::string DefaultLayoutTree, DefaultLayoutWreath;
     bool LegacyPositions = false;
     std::vector<frmSNOW*> SnowFlakes;
+    // The desktop or the user asks for less motion: the lights stay lit and no snow falls.
+    bool ReduceMotion = false;
+    // A press, a menu, a drag or the open toolbox holds the lights and the snow (and
+    // start-up, until its end starts them).
+    bool AnimationPaused = true;
+    // Nothing of the scene can be seen (stepped aside, the screen locked or asleep):
+    // nothing moves, and nothing wakes the program for it.
+    bool Unseen = false;
 };
 
 // Two digits a slot: the picture each slot holds at the very first start.

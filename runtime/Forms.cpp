@@ -328,6 +328,11 @@ void Runtime::install(Platform& platform) {
     onCloseRequested = nullptr;
     onScreenChanged = nullptr;
     onFullScreenChanged = nullptr;
+    onMotionPreferenceChanged = nullptr;
+    onSessionHiddenChanged = nullptr;
+    onTrayActivated = nullptr;
+    onTrayMenu = nullptr;
+    trayItems_.clear();
     onWakeRequested = nullptr;
     dispatching_ = 0;
     settings_.close();
@@ -382,6 +387,40 @@ void Runtime::screenChanged() {
 void Runtime::fullScreenChanged() {
     Dispatch d(*this);
     if (onFullScreenChanged) onFullScreenChanged();
+}
+
+void Runtime::motionPreferenceChanged() {
+    Dispatch d(*this);
+    if (onMotionPreferenceChanged) onMotionPreferenceChanged();
+}
+
+void Runtime::sessionHiddenChanged() {
+    Dispatch d(*this);
+    if (onSessionHiddenChanged) onSessionHiddenChanged();
+}
+
+void Runtime::trayActivated() {
+    Dispatch d(*this);
+    if (onTrayActivated) onTrayActivated();
+}
+
+MenuModel Runtime::trayMenu() {
+    MenuModel model;
+    trayItems_.clear();
+    MenuItem* root = onTrayMenu ? onTrayMenu() : nullptr;
+    if (!root) return model;
+    model.name = root->Name;
+    BuildMenu(*root, model.items, trayItems_);
+    return model;
+}
+
+void Runtime::trayMenuChosen(int id) {
+    Dispatch d(*this);
+    // An id of the menu built last; the desktop may answer long after, or twice.
+    if (id < 0 || id >= int(trayItems_.size())) return;
+    MenuItem* item = trayItems_[std::size_t(id)];
+    trayItems_.clear();
+    if (item->Click) item->Click();
 }
 
 void Runtime::StepAside(bool aside) {

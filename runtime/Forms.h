@@ -223,6 +223,11 @@ public:
     void flush() override;
     void screenChanged() override;
     void fullScreenChanged() override;
+    void motionPreferenceChanged() override;
+    void sessionHiddenChanged() override;
+    void trayActivated() override;
+    MenuModel trayMenu() override;
+    void trayMenuChosen(int id) override;
 
     void formLoaded(Form* form);
     void formUnloaded(Form* form);
@@ -242,6 +247,11 @@ public:
     // What the program does when the screen or a full-screen window of another changes.
     std::function<void()> onScreenChanged;
     std::function<void()> onFullScreenChanged;
+    std::function<void()> onMotionPreferenceChanged;
+    std::function<void()> onSessionHiddenChanged;
+    // The tray icon: what its left click does, and the menu its menu shows now.
+    std::function<void()> onTrayActivated;
+    std::function<MenuItem*()> onTrayMenu;
 
     // Hides every window of the program from the screen, or brings back those that are
     // shown, without changing what the forms hold: a form shown meanwhile stays off the
@@ -259,6 +269,7 @@ private:
     int dispatching_ = 0;
     SettingsStore settings_;
     bool steppedAside_ = false;
+    std::vector<MenuItem*> trayItems_;  // the tray menu built last, by id
     Platform* platform_ = nullptr;
     std::vector<Form*> forms_;
     std::vector<Form*> flushing_;  // flush's copy of forms_, kept for the next call

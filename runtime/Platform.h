@@ -4,6 +4,7 @@
 // Three implementations: platform/win32, platform/x11 and platform/sim.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,16 @@ public:
     virtual void fullScreenChanged() {}
     // A second copy of the program was started on the same settings: show the scene.
     virtual void wakeRequested() {}
+    // The desktop's wish for less motion changed (desktopReducesMotion).
+    virtual void motionPreferenceChanged() {}
+    // The program's icon in the notification area: a left click brings the scene up;
+    // the menu the desktop shows for it is trayMenu(), its choice trayMenuChosen().
+    virtual void trayActivated() {}
+    virtual MenuModel trayMenu() { return {}; }
+    virtual void trayMenuChosen(int /*id*/) {}
+    // The screen was locked or unlocked, the screensaver or the display's sleep began
+    // or ended (sessionHidden).
+    virtual void sessionHiddenChanged() {}
 };
 
 class Platform {
@@ -189,6 +200,20 @@ public:
     // The monitors that a window of another program fills in full-screen state now.
     // Backends that cannot tell report none.
     virtual std::vector<Rect> fullScreenAreas() { return {}; }
+    // Whether the desktop asks programs for less motion (its reduce-motion or
+    // no-animations setting); nothing when it says neither.
+    virtual std::optional<bool> desktopReducesMotion() { return std::nullopt; }
+    // Nothing the program shows can be seen now: the screen is locked, the screensaver
+    // runs or the display sleeps. Backends that cannot tell say false.
+    virtual bool sessionHidden() { return false; }
+
+    // --- the notification area ---
+    // Shows the program's icon (tooltip "Pinewick") in the desktop's notification area,
+    // or takes it away; false when the desktop has none to show it in.
+    virtual bool showTrayIcon(bool /*shown*/) { return false; }
+    // Whether the icon is shown unless the user says otherwise (where users look for
+    // a running program there).
+    virtual bool trayIconByDefault() { return false; }
 
     // --- process ---
     virtual std::string exeFolder() = 0;  // without a trailing separator unless it is a root
@@ -223,7 +248,9 @@ public:
     // Whether the desktop starts the program when the user logs in (what is really
     // there: XDG autostart entry, the Run key), and setting it.
     virtual bool startsWithDesktop() { return false; }
-    virtual Result setStartWithDesktop(bool /*on*/) { return Result::Failed("this system starts no program at log-in"); }
+    virtual Result setStartWithDesktop(bool /*on*/) {
+        return Result::Failed("this system starts no program at log-in");
+    }
 };
 
 }  // namespace pw

@@ -28,6 +28,8 @@ MenuForm::MenuForm() {
     for (int k = 0; k <= 4; ++k) mScale(k).Click = [k] { ScaleCommand(k); };
     mFullScreen.Click = FullScreenOptionCommand;
     mAutostart.Click = StartWithDesktopCommand;
+    for (int i = 0; i <= 2; ++i) mMotionChoice(i).Click = [i] { MotionCommand(i); };
+    mTray.Click = TrayIconCommand;
 }
 
 void MenuForm::OnQueryUnload(bool&) {
@@ -49,7 +51,7 @@ void TreeForm::OnMouseDown(int button, int, double, double) {
         else
             MoveTree();
     }
-    if (!frmBOX().Visible()) ResumeAnimation();
+    if (!frmBOX().Visible()) ResumeScene();
     EndPress();
 }
 
@@ -77,7 +79,7 @@ void CloseToolboxCommand() {
     frmBOX().Hide();
     frmDummy().Hide();
     SaveDecoration();
-    ResumeAnimation();
+    ResumeScene();
 }
 
 void SessionEndCommand() {

@@ -108,6 +108,7 @@ void UpdateStepAside() {
             if (Covers(area, middle)) covered = true;
     }
     Runtime::get().StepAside(covered);
+    SceneVisibilityChanged();
 }
 
 void ScaleCommand(int scale) {

@@ -30,6 +30,10 @@ void StartPinewick(Platform& platform, const StartOptions& options) {
     Runtime::get().onWakeRequested = ShowSceneCommand;
     Runtime::get().onScreenChanged = PlaceOnScreen;
     Runtime::get().onFullScreenChanged = UpdateStepAside;
+    Runtime::get().onMotionPreferenceChanged = MotionPreferenceChanged;
+    Runtime::get().onSessionHiddenChanged = SceneVisibilityChanged;
+    Runtime::get().onTrayActivated = ShowSceneCommand;
+    Runtime::get().onTrayMenu = TrayMenu;
     frmTree().Load();
 }
 

@@ -30,6 +30,19 @@ void PlaceToolbox();     // BoxX, BoxY beside the scene, towards the middle of i
 void ScaleCommand(int scale);
 void FullScreenOptionCommand();
 void StartWithDesktopCommand();
+// Less motion (the desktop's setting or the user's choice): lights lit, no snow.
+bool MotionShouldBeReduced();
+bool SceneCannotBeSeen();
+void MotionCommand(int choice);  // 0 follows the desktop, 1 always, 2 never
+void MotionPreferenceChanged();
+// The tray icon: shown as the option says; its menu is the tree's (the toolbox's and
+// the way out while it is open).
+void ShowTrayIcon();
+void TrayIconCommand();
+MenuItem* TrayMenu();
+void SceneVisibilityChanged();  // stepped aside or back, the screen locked or unlocked
+void StartSceneMotion();        // the end of start-up: the lights' timer, or lit lights
+void ResumeScene();             // the end of a press or of decorating
 // The check mark of starting with the desktop, from what the desktop really holds.
 void ShowWhatStartsWithTheDesktop();
 // A press holds back what the desktop asks for until it ends.

@@ -37,6 +37,8 @@ void TreeForm::OnLoad() {
     s.TodayMMDD = command.empty() ? TodayMMDD() : command;
 
     LoadSettings();
+    s.ReduceMotion = MotionShouldBeReduced();
+    s.Unseen = SceneCannotBeSeen();
     RedrawTree();
     mod_RGN_UserFunction::MakeTopmost(frmTree());
 
@@ -51,7 +53,8 @@ void TreeForm::OnLoad() {
     mod_RGN_UserFunction::MakeTopmost(frmBOX());
     frmBOX().Hide();
 
-    Timer1.SetEnabled(true);
+    StartSceneMotion();
+    ShowTrayIcon();
 }
 
 void BoxForm::OnLoad() { RedrawBox(); }

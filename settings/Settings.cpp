@@ -155,12 +155,21 @@ void LoadOptions() {
         if (scale == std::to_string(k)) chosen = k;
     for (int k = 0; k <= 4; ++k) menu.mScale(k).Checked = k == chosen;
     menu.mFullScreen.Checked = ReadSetting(kOptions, "HideInFullScreen") != "OFF";
+    const std::string motion = ReadSetting(kOptions, "ReduceMotion");
+    const int choice = motion == "ON" ? 1 : motion == "OFF" ? 2 : 0;  // "Auto", empty or anything else
+    for (int i = 0; i <= 2; ++i) menu.mMotionChoice(i).Checked = i == choice;
+    const std::string tray = ReadSetting(kOptions, "TrayIcon");
+    menu.mTray.Checked = tray == "ON" || (tray != "OFF" && Runtime::get().platform().trayIconByDefault());
 }
 
 void SaveOptions() {
     const int k = ChosenScale();
     WriteSetting(kOptions, "Scale", k == 0 ? "Auto" : std::to_string(k));
     WriteSetting(kOptions, "HideInFullScreen", frmMenu().mFullScreen.Checked ? "ON" : "OFF");
+    const char* motion[] = {"Auto", "ON", "OFF"};
+    for (int i = 0; i <= 2; ++i)
+        if (frmMenu().mMotionChoice(i).Checked) WriteSetting(kOptions, "ReduceMotion", motion[i]);
+    WriteSetting(kOptions, "TrayIcon", frmMenu().mTray.Checked ? "ON" : "OFF");
 }
 
 int ChosenScale() {

@@ -36,9 +36,14 @@ void CreateSnowFlakes(float& count) {
             StepFlake(flake);
         };
         SeedFlake(flake);
+        p.SceneState.SnowFlakes.push_back(&flake);
+        if (p.SceneState.ReduceMotion || p.SceneState.Unseen) {
+            flake.Timer1.SetEnabled(false);  // shown when the motion may start
+            continue;
+        }
         flake.Show();
         MakeTopmost(flake);
-        p.SceneState.SnowFlakes.push_back(&flake);
+        flake.raised = true;
     }
 }
 
@@ -93,6 +98,16 @@ void SeedRunningFlakes() {
 }
 
 void PauseAnimation() {
+    SceneState().AnimationPaused = true;
+    StopMotion();
+}
+
+void ResumeAnimation() {
+    SceneState().AnimationPaused = false;
+    if (!SceneState().ReduceMotion && !SceneState().Unseen) StartMotion();
+}
+
+void StopMotion() {
     frmTree().Timer1.SetEnabled(false);
     for (frmSNOW* flake : SceneState().SnowFlakes) {
         flake->Timer1.SetEnabled(false);
@@ -100,11 +115,13 @@ void PauseAnimation() {
     }
 }
 
-void ResumeAnimation() {
+void StartMotion() {
     frmTree().Timer1.SetEnabled(true);
     for (frmSNOW* flake : SceneState().SnowFlakes) {
         flake->Timer1.SetEnabled(true);
         flake->Show();
+        if (!flake->raised) MakeTopmost(*flake);
+        flake->raised = true;
         SeedFlake(*flake);
     }
 }

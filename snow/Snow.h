@@ -24,5 +24,9 @@ void StepFlake(frmSNOW& flake);
 void SeedRunningFlakes();
 void PauseAnimation();
 void ResumeAnimation();
+// The lights' timer and the flakes, stopped (flakes hidden) or started afresh, whatever
+// holds the animation; with less motion asked for, ResumeAnimation starts nothing.
+void StopMotion();
+void StartMotion();
 
 }  // namespace pw

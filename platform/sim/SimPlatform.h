@@ -37,6 +37,10 @@ struct SimConfig {
     int autoScale = 1;       // the scale that following the display's DPI gives
     std::string language;    // the user's, as the system names it; "": none said
     bool installed = false;  // an installed copy: no settings beside the program
+    std::optional<bool> desktopReducesMotion;
+    bool trayArea = true;  // the desktop has a notification area
+    bool trayIconByDefault =
+        false;  // the system shows the icon unless the user says not  // the desktop's reduce-motion setting; none: it says none
 };
 
 struct SimWindow {
@@ -105,6 +109,13 @@ public:
     std::vector<Monitor> monitors() override;
     void setScale(int scale) override;
     std::vector<Rect> fullScreenAreas() override;
+    std::optional<bool> desktopReducesMotion() override { return config_.desktopReducesMotion; }
+    bool sessionHidden() override { return sessionHidden_; }
+    bool showTrayIcon(bool shown) override {
+        trayShown_ = shown && config_.trayArea;
+        return trayShown_ == shown;
+    }
+    bool trayIconByDefault() override { return config_.trayIconByDefault; }
     int twipsPerPixelX() override { return config_.twipsPerPixel; }
     int twipsPerPixelY() override { return config_.twipsPerPixel; }
     std::string exeFolder() override { return config_.settingsFolder; }
@@ -147,6 +158,26 @@ public:
     void changeScreen(int width, int height, int workAreaHeight, std::vector<Monitor> monitors = {});
     // Another program's full-screen windows now cover these monitor areas (device pixels).
     void setFullScreenAreas(std::vector<Rect> areas);
+    // The tray icon as the user meets it: shown or not, a left click, its menu now, a
+    // choice from the menu given last (by id).
+    bool trayShown() const { return trayShown_; }
+    void clickTray() {
+        if (client_) client_->trayActivated();
+    }
+    MenuModel trayMenu() { return client_ ? client_->trayMenu() : MenuModel{}; }
+    void chooseFromTray(int id) {
+        if (client_) client_->trayMenuChosen(id);
+    }
+    // The screen is locked (or the screensaver runs, or the display sleeps), or back.
+    void setSessionHidden(bool hidden) {
+        sessionHidden_ = hidden;
+        if (client_) client_->sessionHiddenChanged();
+    }
+    // The desktop's reduce-motion setting changes (nothing: the desktop says none).
+    void setDesktopReducesMotion(std::optional<bool> on) {
+        config_.desktopReducesMotion = on;
+        if (client_) client_->motionPreferenceChanged();
+    }
     // The settings files this simulated system says another copy of the program holds,
     // and how often the program asked that copy to wake.
     static void holdElsewhere(const std::string& path, bool held);
@@ -233,6 +264,8 @@ private:
     std::vector<std::string> savedFiles_;
     std::set<std::string> failedReads_;
     std::vector<Rect> fullScreenAreas_;
+    bool sessionHidden_ = false;
+    bool trayShown_ = false;
 };
 
 // Image files of a surface, for looking at a test's screen.

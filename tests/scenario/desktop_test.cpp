@@ -155,7 +155,7 @@ TEST(Scale, ChoosingASizeAppliesAtOnceIsSavedAndHoldsAtTheNextStart) {
         const MenuModel menu = r.sim().menusShown().back();
         const auto& options = menu.items[3];
         ASSERT_EQ(options.caption, "オプション");
-        ASSERT_EQ(options.children.size(), 3u);
+        ASSERT_EQ(options.children.size(), 5u);
         const auto& size = options.children[0];
         EXPECT_EQ(size.caption, "大きさ");
         std::vector<std::string> captions, checked;
@@ -320,7 +320,8 @@ TEST(StartWithDesktop, TheCheckMarkShowsWhatTheDesktopHoldsAndTheItemChangesIt) 
     const std::size_t shown = r.sim().messagesShown().size();
     r.chooseOnScene({"オプション", "ログイン時に起動"});
     ASSERT_EQ(r.sim().messagesShown().size(), shown + 1) << "the user is told that nothing changed";
-    EXPECT_NE(r.sim().messagesShown().back().text.find("ログイン時に起動するようにできませんでした。"), std::string::npos);
+    EXPECT_NE(r.sim().messagesShown().back().text.find("ログイン時に起動するようにできませんでした。"),
+              std::string::npos);
     EXPECT_NE(r.sim().messagesShown().back().text.find("the simulated desktop refuses"), std::string::npos);
     r.chooseOnScene({});
     EXPECT_FALSE(autostartItem().checked);

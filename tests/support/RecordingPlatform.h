@@ -73,6 +73,10 @@ public:
     std::vector<Monitor> monitors() override { return sim_.monitors(); }
     void setScale(int scale) override { sim_.setScale(scale); }
     std::vector<Rect> fullScreenAreas() override { return sim_.fullScreenAreas(); }
+    std::optional<bool> desktopReducesMotion() override { return sim_.desktopReducesMotion(); }
+    bool sessionHidden() override { return sim_.sessionHidden(); }
+    bool showTrayIcon(bool shown) override { return sim_.showTrayIcon(shown); }
+    bool trayIconByDefault() override { return sim_.trayIconByDefault(); }
     std::string exeFolder() override { return sim_.exeFolder(); }
     std::string exeName() override { return sim_.exeName(); }
     [[noreturn]] void endProgram(int status = 0) override { sim_.endProgram(status); }

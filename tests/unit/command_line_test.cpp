@@ -160,9 +160,29 @@ TEST(CommandLine, HelpInEveryLanguageListsEveryOptionAndMenuItemAndFitsATerminal
         EXPECT_NE(intro.find(pw::Text(pw::TextId::Exit)), std::string::npos) << intro;
         EXPECT_NE(intro.find(pw::Text(pw::TextId::CloseToolbox)), std::string::npos) << intro;
         using T = pw::TextId;
-        for (T id : {T::Decorate, T::FreePlacement, T::SceneType, T::Tree, T::Wreath, T::Options, T::Size, T::SizeAuto,
-                     T::Size1, T::Size2, T::Size3, T::Size4, T::HideInFullScreen, T::StartWithDesktop, T::About,
-                     T::Exit, T::Tidy, T::CloseToolbox}) {
+        for (T id : {T::Decorate,
+                     T::FreePlacement,
+                     T::SceneType,
+                     T::Tree,
+                     T::Wreath,
+                     T::Options,
+                     T::Size,
+                     T::SizeAuto,
+                     T::Size1,
+                     T::Size2,
+                     T::Size3,
+                     T::Size4,
+                     T::HideInFullScreen,
+                     T::StartWithDesktop,
+                     T::ReduceMotion,
+                     T::MotionAuto,
+                     T::MotionOn,
+                     T::MotionOff,
+                     T::TrayIcon,
+                     T::About,
+                     T::Exit,
+                     T::Tidy,
+                     T::CloseToolbox}) {
             EXPECT_NE(help.find(std::string(" ") + pw::Text(id) + "\n"), std::string::npos) << pw::Text(id);
         }
         for (const pw::LanguageInfo& other : pw::Languages()) {

@@ -316,7 +316,8 @@ TEST_P(LanguagesOnX11, EveryCaptionIsDrawnWithGlyphsOfItsOwn) {
     })) << "the options submenu did not open";
     const std::vector<MenuItemInfo> optionItems = MenuItems(dpy(), *optionsMenu);
     EXPECT_EQ(captions(optionItems), (std::vector<std::string>{Text(TextId::Size), Text(TextId::HideInFullScreen),
-                                                               Text(TextId::StartWithDesktop)}));
+                                                               Text(TextId::StartWithDesktop),
+                                                               Text(TextId::ReduceMotion), Text(TextId::TrayIcon)}));
     expectNoNotdef(painted(*optionsMenu), box, "the options submenu");
     const MenuItemInfo* size = item(optionItems, TextId::Size);
     ASSERT_TRUE(size && hover(*size));
