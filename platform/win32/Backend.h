@@ -296,6 +296,7 @@ private:
     // motion; the session's lock, the display's sleep and the screensaver make the
     // scene unseen.
     std::optional<bool> reducesMotion_;
+    MotionSources motionSources_;  // what the system and the registry said last
     bool locked_ = false, displayOff_ = false, screensaver_ = false;
     bool sessionWatched_ = false;
     HPOWERNOTIFY displayNotify_ = nullptr;

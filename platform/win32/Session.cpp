@@ -8,15 +8,43 @@
 
 namespace pw::win32 {
 
+std::optional<bool> ReducesMotionInMask(const std::string& mask) {
+    if (mask.size() < 5) return std::nullopt;
+    return (static_cast<unsigned char>(mask[4]) & 0x02) == 0;
+}
+
+std::optional<bool> ReducesMotionAfterNotice(const MotionSources& last, const MotionSources& now,
+                                             std::optional<bool> wish) {
+    if (now.system != last.system) return now.system;
+    if (now.registry != last.registry && now.registry) return now.registry;
+    return wish;
+}
+
 namespace {
 
 // Animations inside windows turned off ("Show animations in Windows" off) is the
 // desktop's reduce-motion setting; nothing when the system cannot say.
-std::optional<bool> ReducesMotion() {
+std::optional<bool> SystemReducesMotion() {
     BOOL animate = TRUE;
     if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animate, 0)) return std::nullopt;
     return animate == FALSE;
 }
+
+std::optional<bool> RegistryReducesMotion() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::string mask(16, '\0');
+    DWORD type = 0, size = static_cast<DWORD>(mask.size());
+    const LONG read =
+        RegQueryValueExW(key, L"UserPreferencesMask", nullptr, &type, reinterpret_cast<BYTE*>(mask.data()), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || type != REG_BINARY) return std::nullopt;
+    mask.resize(size);
+    return ReducesMotionInMask(mask);
+}
+
+MotionSources ReadMotionSources() { return {SystemReducesMotion(), RegistryReducesMotion()}; }
 
 // wtsapi32 is not among the DLLs the program links with: asked for when first needed.
 using RegisterSessionFn = BOOL(WINAPI*)(HWND, DWORD);
@@ -29,12 +57,15 @@ constexpr GUID kMonitorPowerOn = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5,
 
 }  // namespace
 
-std::optional<bool> Win32Platform::desktopReducesMotion() { return sessionWatched_ ? reducesMotion_ : ReducesMotion(); }
+std::optional<bool> Win32Platform::desktopReducesMotion() {
+    return sessionWatched_ ? reducesMotion_ : SystemReducesMotion();
+}
 
 void Win32Platform::watchSession() {
     if (sessionWatched_ || !host_) return;
     sessionWatched_ = true;
-    reducesMotion_ = ReducesMotion();
+    motionSources_ = ReadMotionSources();
+    reducesMotion_ = motionSources_.system;
     static const auto registerSession =
         SystemFunction<RegisterSessionFn>(L"wtsapi32.dll", "WTSRegisterSessionNotification");
     if (registerSession) registerSession(host_, NOTIFY_FOR_THIS_SESSION);
@@ -58,7 +89,9 @@ void Win32Platform::unwatchSession() {
 void Win32Platform::settingChanged() {
     // Any setting: the notice names SPI_SETCLIENTAREAANIMATION, or nothing at all when
     // it comes from a change in the registry.
-    const std::optional<bool> now = ReducesMotion();
+    const MotionSources sources = ReadMotionSources();
+    const std::optional<bool> now = ReducesMotionAfterNotice(motionSources_, sources, reducesMotion_);
+    motionSources_ = sources;
     if (now != reducesMotion_) {
         reducesMotion_ = now;
         if (client_) client_->motionPreferenceChanged();
