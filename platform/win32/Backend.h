@@ -313,7 +313,7 @@ private:
     bool addTrayIcon();
     void removeTrayIcon();
     void trayMessage(WPARAM wp, LPARAM lp);
-    void trayMenu();
+    void trayMenu(Point at);
     static UINT TaskbarCreatedMessage();
 };
 // The DPI a window is shown at (its monitor's, per-monitor aware), or the system's

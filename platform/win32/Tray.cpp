@@ -76,18 +76,21 @@ void Win32Platform::trayMessage(WPARAM wp, LPARAM lp) {
         SetForegroundWindow(host_);
         client_->trayActivated();
     } else if (menu) {
-        trayMenu();
+        // Version 4 tells where: the pointer, or the icon when the keyboard asked.
+        POINT at{static_cast<short>(LOWORD(wp)), static_cast<short>(HIWORD(wp))};
+        if (!trayVersion4_) GetCursorPos(&at);
+        trayMenu(screenDesign(at));
     }
 }
 
-void Win32Platform::trayMenu() {
+void Win32Platform::trayMenu(Point at) {
     // A second click while the menu is open: the open one stays.
     if (trayMenuOpen_) return;
     trayMenuOpen_ = true;
     const MenuModel model = client_->trayMenu();
-    // At the pointer; popupMenu makes the host the foreground window first, as a
-    // notification area menu needs to close when the user clicks elsewhere.
-    const int chosen = model.items.empty() ? -1 : popupMenu(0, model, cursorPos());
+    // popupMenu makes the host the foreground window first, as a notification area
+    // menu needs to close when the user clicks elsewhere.
+    const int chosen = model.items.empty() ? -1 : popupMenu(0, model, at);
     trayMenuOpen_ = false;
     if (chosen >= 0 && client_) client_->trayMenuChosen(chosen);
 }

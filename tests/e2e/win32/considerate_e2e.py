@@ -172,15 +172,18 @@ def tray_window(s):
 
 
 def tray_icon(s, name):
-    """The middle of the program's icon in the tray window: the pixels of its client
-    area below the caption that are not the window's face."""
+    """The middle of the program's icon in the tray window: the pixels that are not
+    the window's face, in the rows that are mostly face (not the caption's)."""
     tray = s.wait_for("the notification area's window", lambda: (lambda t: t if t and t["visible"] else None)(
         tray_window(s)), timeout=30)
     l, t, r, b = tray["rect"]
     shot = ppm_pixels(s.screenshot(name))
-    face = shot(r - 3, b - 3)
-    top = t + (b - t) // 2 - 8  # under the caption
-    points = [(x, y) for y in range(top, b - 2) for x in range(l + 2, r - 2) if shot(x, y) != face]
+    face = shot(l + (r - l) * 3 // 4, b - 6)
+    points = []
+    for y in range(t, b - 4):
+        row = [(x, y) for x in range(l + 4, r - 4) if shot(x, y) != face]
+        if len(row) < (r - l) // 2:
+            points += row
     check(points, f"no icon in the notification area ({name}.png)")
     xs, ys = sorted(p[0] for p in points), sorted(p[1] for p in points)
     return xs[len(xs) // 2], ys[len(ys) // 2]
