@@ -17,7 +17,8 @@ area; one case per run. The scene has 12 lights on the tree and its 20 flakes.
           at the pointer, バージョン情報 in it opens the version dialog; a left
           click brings the scene above another program's topmost window;
           トレイにアイコンを表示 turned off takes the icon away and on brings it
-          back; 終了 in the icon's menu ends the program and the icon goes.
+          back; a new Explorer ("TaskbarCreated", the icon forgotten) gets it again;
+          終了 in the icon's menu ends the program and the icon goes.
 
 Wake-ups are voluntary context switches of the program's threads over --seconds
 (printed; a figure of Wine's, not a speed).
@@ -228,6 +229,10 @@ def tray_case(a):
         s.wait_for("the icon to go", lambda: not (tray_window(s) or {}).get("visible"), timeout=15)
         p.choose("オプション", "トレイにアイコンを表示", shot="tray_on")
         icon = tray_icon(s, "tray_again")
+
+        # A new Explorer knows no icons: the program adds its own again.
+        check(s.probe("explorer", "pinewick.exe") == [{"forgotten": 1}], "the notification area forgot the icon")
+        icon = tray_icon(s, "tray_new_explorer")
 
         # 終了 from the icon's menu: the program ends, saving, and its icon goes.
         s.open_menu(lambda: s.click(*icon, 3), "pinewick.exe")

@@ -40,10 +40,15 @@
 //                                   posts WM_WTSSESSION_CHANGE to the program's host
 //                                   window, as Windows does when the session is
 //                                   locked or unlocked (Wine cannot lock a session)
+//   pwprobe explorer image.exe      what a new Explorer means to the program's icon:
+//                                   the notification area forgets it (NIM_DELETE for
+//                                   the host window's icon) and "TaskbarCreated" is
+//                                   sent to every top-level window
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -542,6 +547,27 @@ int PostSession(const std::wstring& what, const std::wstring& image) {
     return posted ? 0 : 1;
 }
 
+int NewExplorer(const std::wstring& image) {
+    Session s{Lower(image), {}};
+    EnumWindows(CollectSessionWindow, reinterpret_cast<LPARAM>(&s));
+    int forgotten = 0;
+    for (HWND hwnd : s.windows) {
+        wchar_t cls[64] = {};
+        GetClassNameW(hwnd, cls, 64);
+        if (lstrcmpW(cls, L"PinewickHost") != 0) continue;
+        NOTIFYICONDATAW nid{};
+        nid.cbSize = sizeof(nid);
+        nid.hWnd = hwnd;
+        nid.uID = 1;
+        if (Shell_NotifyIconW(NIM_DELETE, &nid)) ++forgotten;
+    }
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000,
+                        &answer);
+    std::printf("{\"forgotten\":%d}\n", forgotten);
+    return forgotten ? 0 : 1;
+}
+
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"windows";
     if (command == L"windows") return Windows(argc > 2 ? argv[2] : L"pinewick.exe");
@@ -578,10 +604,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"setmode" && argc > 3) return SetMode(_wtoi(argv[2]), _wtoi(argv[3]));
     if (command == L"animation") return Animation(argc, argv);
     if (command == L"session" && argc > 3) return PostSession(argv[2], argv[3]);
-    std::fprintf(
-        stderr,
-        "usage: pwprobe windows [image.exe] | menutext [--language CODE] [--menu TEXT] shot.ppm caption... | "
-        "dragfull | "
-        "resources file.exe | monitors | setmode WIDTH HEIGHT | animation [0|1] | session lock|unlock image.exe\n");
+    if (command == L"explorer" && argc > 2) return NewExplorer(argv[2]);
+    std::fprintf(stderr,
+                 "usage: pwprobe windows [image.exe] | menutext [--language CODE] [--menu TEXT] shot.ppm caption... | "
+                 "dragfull | "
+                 "resources file.exe | monitors | setmode WIDTH HEIGHT | animation [0|1] | session lock|unlock "
+                 "image.exe | explorer image.exe\n");
     return 2;
 }
