@@ -268,6 +268,19 @@ private:
     void watchFullScreen();
     void unwatchFullScreen();
     void checkFullScreen();
+    // The poll's look: only when the foreground window is another, or moved, resized,
+    // hidden, shown, minimized or maximized, is the whole check made (under Wine each
+    // question of it is a server round trip, some twenty in all).
+    void pollFullScreen();
+    struct ForegroundLook {
+        HWND hwnd = nullptr;
+        RECT window{}, client{};
+        DWORD style = 0;
+        bool operator==(const ForegroundLook& o) const {
+            return hwnd == o.hwnd && EqualRect(&window, &o.window) && EqualRect(&client, &o.client) && style == o.style;
+        }
+    };
+    ForegroundLook polled_;
     std::vector<RECT> coveredMonitors();  // device pixels
 
     PlatformClient* client_ = nullptr;

@@ -47,7 +47,7 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         }
         case WM_TIMER:
             if (hwnd == host_ && wp == kFullScreenPoll) {
-                checkFullScreen();
+                pollFullScreen();
                 return 0;
             }
             if (hwnd == host_ && wp == kTimerWake) {

@@ -197,6 +197,21 @@ void Win32Platform::winEvent(DWORD event, HWND hwnd, LONG object, LONG child) {
     if (!fullScreenPosted_) fullScreenPosted_ = PostMessageW(host_, kFullScreenMessage, 0, 0) != 0;
 }
 
+void Win32Platform::pollFullScreen() {
+    ForegroundLook now;
+    now.hwnd = GetForegroundWindow();
+    WINDOWINFO info{};
+    info.cbSize = sizeof(info);
+    if (now.hwnd && GetWindowInfo(now.hwnd, &info)) {
+        now.window = info.rcWindow;
+        now.client = info.rcClient;
+        now.style = info.dwStyle;
+    }
+    if (now == polled_) return;
+    polled_ = now;
+    checkFullScreen();
+}
+
 void Win32Platform::checkFullScreen() {
     checkScreensaver();
     const HWND foreground = GetForegroundWindow();

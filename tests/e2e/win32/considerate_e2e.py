@@ -34,7 +34,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from winetest import Failure, WineSession, by_class, check, ppm_pixels, run  # noqa: E402
 from pinewick_e2e import load_pictures, read_ini  # noqa: E402
-from desktop_e2e import Pinewick  # noqa: E402
+from desktop_e2e import FULL_SCREEN_CLOSE, Pinewick  # noqa: E402
 
 # The lights of the bench's measured case: slots 20 to 31 on the tree.
 LIGHTS_INI = "[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n" + "".join(
@@ -159,7 +159,7 @@ def aside_case(a):
         print(f"wake-ups a second over {a.seconds} s, main thread / all threads: shown {shown[0]:.1f} / "
               f"{shown[1]:.1f}, aside {aside[0]:.1f} / {aside[1]:.1f}")
         check(shown[0] > 5 * aside[0], f"the shown scene wakes for its timers: {shown[0]:.1f} a second")
-        s.click(40, 40)  # closes the full-screen window
+        s.click(*FULL_SCREEN_CLOSE)
         full.wait(timeout=20)
         scene.wait_moving("back")
         scene.p.exit()
