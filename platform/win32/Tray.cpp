@@ -72,9 +72,7 @@ void Win32Platform::trayMessage(WPARAM wp, LPARAM lp) {
     const bool activate = trayVersion4_ ? event == NIN_SELECT || event == NIN_KEYSELECT : event == WM_LBUTTONUP;
     const bool menu = trayVersion4_ ? event == WM_CONTEXTMENU : event == WM_RBUTTONUP || event == WM_CONTEXTMENU;
     if (activate) {
-        // The click gave Explorer the foreground; the scene comes above everything.
-        SetForegroundWindow(host_);
-        client_->trayActivated();
+        client_->trayActivated();  // the scene comes above everything, the focus left where it is
     } else if (menu) {
         // Version 4 tells where: the pointer, or the icon when the keyboard asked.
         POINT at{static_cast<short>(LOWORD(wp)), static_cast<short>(HIWORD(wp))};

@@ -295,7 +295,10 @@ def fullscreen_case(a, picture):
 def screen_case(a, picture):
     s = WineSession(a.wine_run, a.prefix, a.probe, a.work, desktop=SCREEN)
     try:
-        p = Pinewick(s, a.exe, picture)
+        # NOTE(win32): Wine's virtual desktop shows its task bar only while it holds a
+        # notification icon, and a running program then keeps the work area of the mode
+        # it first saw across later changes: the resting line here is the screen's edge.
+        p = Pinewick(s, a.exe, picture, ini=b"[Options]\r\nTrayIcon=OFF\r\n")
         tw, th, _px, _rects = picture(SNOWY_TREE)
         x, y = SCREEN[0] - tw - 180, SCREEN[1] - th
         p.wait_tree_at(x, y, 1, "the tree on the bottom edge")
