@@ -15,7 +15,8 @@ area; one case per run. The scene has 12 lights on the tree and its 20 flakes.
   tray    the icon in Wine's notification area (its stand-alone tray window, there
           being no X tray on the test display): a right click opens the tree's menu
           at the pointer, バージョン情報 in it opens the version dialog; a left
-          click brings the scene above another program's topmost window;
+          click brings the scene above another program's topmost window; with the
+          toolbox open the icon's menu is the toolbox's and 終了;
           トレイにアイコンを表示 turned off takes the icon away and on brings it
           back; a new Explorer ("TaskbarCreated", the icon forgotten) gets it again;
           終了 in the icon's menu ends the program and the icon goes.
@@ -223,6 +224,14 @@ def tray_case(a):
         s.wait_for("the tree above the other window", tree_on_top, timeout=15)
         check(not p.open_menus(), "a left click opens no menu")
         other.kill()
+
+        # With the toolbox open: the toolbox's menu and the way out.
+        p.open_toolbox()
+        s.open_menu(lambda: s.click(*icon, 3), "pinewick.exe")
+        s.menu_captions("tray_box_menu", ["かたづける", "道具箱を閉じる", "終了"])
+        s.click(*FULL_SCREEN_CLOSE)  # outside the menu, as a user leaves it
+        s.wait_for("the menu to close", lambda: not p.open_menus())
+        p.close_toolbox()
 
         # The option takes the icon away and brings it back.
         p.choose("オプション", "トレイにアイコンを表示", shot="tray_off")
