@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -47,6 +48,15 @@ inline BITMAPINFO TopDownBitmap32(int w, int h) {
 // The box around every monitor, device pixels (the primary one alone where the system
 // tells no virtual screen) (Screen.cpp).
 RECT VirtualScreen();
+
+// A function of a system DLL that older systems (or Wine) may lack; null then.
+template <typename F>
+F SystemFunction(const wchar_t* dll, const char* name) {
+    HMODULE m = GetModuleHandleW(dll);
+    // From the system folder only, never a DLL of the same name beside the program.
+    if (!m) m = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return m ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
 
 inline COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -129,10 +139,21 @@ public:
     std::vector<Monitor> monitors() override;
     void setScale(int scale) override;
     std::vector<Rect> fullScreenAreas() override;
+    // The desktop's state (Session.cpp): asked of the system when it tells of a change.
+    std::optional<bool> desktopReducesMotion() override;
+    bool sessionHidden() override { return locked_ || displayOff_ || screensaver_; }
+
+    // The notification area (Tray.cpp).
+    bool showTrayIcon(bool shown) override;
+    bool trayIconByDefault() override { return true; }
 
     std::string exeFolder() override { return SplitModulePath(ModuleFileName()).folder; }
     std::string exeName() override { return SplitModulePath(ModuleFileName()).name; }
-    [[noreturn]] void endProgram(int status = 0) override { ExitProcess(UINT(status)); }
+    [[noreturn]] void endProgram(int status = 0) override {
+        // Windows takes away a dead program's icon only when the pointer passes over it.
+        removeTrayIcon();
+        ExitProcess(UINT(status));
+    }
 
     std::string userSettingsFolder() override { return oswin::SettingsSeam::userFolder(); }
     bool settingsBesideProgram() override { return oswin::SettingsSeam::besideProgram(exeFolder()); }
@@ -164,6 +185,9 @@ public:
     // Posted to the host window: what the desktop told us, handled once however often.
     static constexpr UINT kScreenMessage = WM_APP + 1;
     static constexpr UINT kFullScreenMessage = WM_APP + 2;
+    // The notification area's news of the program's icon (Tray.cpp).
+    static constexpr UINT kTrayMessage = WM_APP + 3;
+    static constexpr UINT kTrayIconId = 1;
     static constexpr UINT_PTR kFullScreenPoll = 0x7FFF0001;  // a host timer, above the program's
     // The one system timer behind every timer of the program: set for the earliest due.
     static constexpr UINT_PTR kTimerWake = 0x7FFF0002;
@@ -243,6 +267,19 @@ private:
     void watchFullScreen();
     void unwatchFullScreen();
     void checkFullScreen();
+    // The poll's look: only when the foreground window is another, or moved, resized,
+    // hidden, shown, minimized or maximized, is the whole check made (under Wine each
+    // question of it is a server round trip, some twenty in all).
+    void pollFullScreen();
+    struct ForegroundLook {
+        HWND hwnd = nullptr;
+        RECT window{}, client{};
+        DWORD style = 0;
+        bool operator==(const ForegroundLook& o) const {
+            return hwnd == o.hwnd && EqualRect(&window, &o.window) && EqualRect(&client, &o.client) && style == o.style;
+        }
+    };
+    ForegroundLook polled_;
     std::vector<RECT> coveredMonitors();  // device pixels
 
     PlatformClient* client_ = nullptr;
@@ -266,6 +303,30 @@ private:
     DWORD hookedThread_ = 0;
     bool hooksProven_ = false, polling_ = false;
     std::vector<RECT> covered_;  // monitors another program's full-screen window fills
+
+    // The desktop's state (Session.cpp). WM_SETTINGCHANGE tells of the wish for less
+    // motion; the session's lock, the display's sleep and the screensaver make the
+    // scene unseen.
+    std::optional<bool> reducesMotion_;
+    MotionSources motionSources_;  // what the system and the registry said last
+    bool locked_ = false, displayOff_ = false, screensaver_ = false;
+    bool sessionWatched_ = false;
+    HPOWERNOTIFY displayNotify_ = nullptr;
+    void watchSession();
+    void unwatchSession();
+    void settingChanged();
+    void sessionChange(WPARAM event);
+    void powerSetting(const POWERBROADCAST_SETTING& setting);
+    void checkScreensaver();
+    void setHidden(bool& flag, bool value);
+
+    // The icon in the notification area (Tray.cpp).
+    bool trayWanted_ = false, trayShown_ = false, trayVersion4_ = false, trayMenuOpen_ = false;
+    bool addTrayIcon();
+    void removeTrayIcon();
+    void trayMessage(WPARAM wp, LPARAM lp);
+    void trayMenu(Point at);
+    static UINT TaskbarCreatedMessage();
 };
 // The DPI a window is shown at (its monitor's, per-monitor aware), or the system's
 // where the system cannot tell (Screen.cpp).

@@ -47,7 +47,7 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         }
         case WM_TIMER:
             if (hwnd == host_ && wp == kFullScreenPoll) {
-                checkFullScreen();
+                pollFullScreen();
                 return 0;
             }
             if (hwnd == host_ && wp == kTimerWake) {
@@ -74,6 +74,7 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
             forgetDisplay();
             // Any other setting may still be a new DPI (a changed text size).
             postScreenChange(wp == SPI_SETWORKAREA);
+            if (hwnd == host_) settingChanged();
             break;
         case WM_DPICHANGED:
             forgetDisplay();
@@ -83,6 +84,19 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
         case kScreenMessage:
             if (hwnd == host_) {
                 screenMessage(screenChangedPending_);
+                return 0;
+            }
+            break;
+        case WM_WTSSESSION_CHANGE:
+            if (hwnd == host_) sessionChange(wp);
+            return 0;
+        case WM_POWERBROADCAST:
+            if (hwnd == host_ && wp == PBT_POWERSETTINGCHANGE && lp)
+                powerSetting(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lp));
+            return TRUE;
+        case kTrayMessage:
+            if (hwnd == host_) {
+                trayMessage(wp, lp);
                 return 0;
             }
             break;
@@ -105,6 +119,14 @@ LRESULT Win32Platform::windowMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
             if (msg == WakeMessage() && msg != 0) {
                 if (lp == kAskHolder) return holdsLockTagged(wp) ? kHolderAnswer : 0;
                 if (holdsLockTagged(wp) && client_) client_->wakeRequested();
+                return 0;
+            }
+            if (msg == TaskbarCreatedMessage() && msg != 0) {
+                // Explorer started anew with an empty notification area.
+                if (hwnd == host_ && trayWanted_) {
+                    trayShown_ = false;
+                    addTrayIcon();
+                }
                 return 0;
             }
             if (msg == QuitMessage() && msg != 0) {

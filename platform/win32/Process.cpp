@@ -50,6 +50,8 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
 }
 
 Win32Platform::~Win32Platform() {
+    removeTrayIcon();
+    unwatchSession();
     unwatchFullScreen();
     for (auto& [id, w] : windows_) {
         DestroyWindow(w.hwnd);
@@ -61,7 +63,9 @@ Win32Platform::~Win32Platform() {
 
 void Win32Platform::setClient(PlatformClient* client) {
     client_ = client;
-    if (client_) watchFullScreen();
+    if (!client_) return;
+    watchFullScreen();
+    watchSession();
 }
 
 std::wstring Win32Platform::ModuleFileName() {

@@ -12,15 +12,6 @@ namespace {
 // What SHQueryUserNotificationState reports for full-screen use.
 constexpr int kShellBusy = 2, kShellD3dFullScreen = 3, kShellPresentation = 4;
 
-// A function of a system DLL that older systems (or Wine) may lack; null then.
-template <typename F>
-F SystemFunction(const wchar_t* dll, const char* name) {
-    HMODULE m = GetModuleHandleW(dll);
-    // From the system folder only, never a DLL of the same name beside the program.
-    if (!m) m = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return m ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
-}
-
 int SystemDpi() {
     HDC dc = GetDC(nullptr);
     const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
@@ -206,7 +197,23 @@ void Win32Platform::winEvent(DWORD event, HWND hwnd, LONG object, LONG child) {
     if (!fullScreenPosted_) fullScreenPosted_ = PostMessageW(host_, kFullScreenMessage, 0, 0) != 0;
 }
 
+void Win32Platform::pollFullScreen() {
+    ForegroundLook now;
+    now.hwnd = GetForegroundWindow();
+    WINDOWINFO info{};
+    info.cbSize = sizeof(info);
+    if (now.hwnd && GetWindowInfo(now.hwnd, &info)) {
+        now.window = info.rcWindow;
+        now.client = info.rcClient;
+        now.style = info.dwStyle;
+    }
+    if (now == polled_) return;
+    polled_ = now;
+    checkFullScreen();
+}
+
 void Win32Platform::checkFullScreen() {
+    checkScreensaver();
     const HWND foreground = GetForegroundWindow();
     DWORD pid = 0;
     const DWORD thread = foreground ? GetWindowThreadProcessId(foreground, &pid) : 0;

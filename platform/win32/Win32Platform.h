@@ -2,6 +2,7 @@
 // The seam on plain Win32 USER and GDI. No Windows header leaks from here: the
 // program and the tests see only the Platform interface and a few pure helpers.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/os/windows/Utf16.h"
@@ -42,5 +43,21 @@ struct QuitResult {
 };
 QuitResult QuitRunningCopies(int waitMs = 10000);
 
+
+// The desktop's wish for less motion: "animate controls and elements inside windows"
+// off. The system keeps it in the user's UserPreferencesMask (byte 4, bit 0x02);
+// nothing when the mask is too short to hold it.
+std::optional<bool> ReducesMotionInMask(const std::string& mask);
+
+// What the wish is after a setting-change notice, from what SystemParametersInfo
+// answers and what the registry holds, now and at the last look. The system's answer
+// counts when it changed. NOTE(win32): Wine keeps a process's answers from its first
+// question, so another program's change shows only in the registry: a changed
+// registry value counts next. Else the wish stays what it was.
+struct MotionSources {
+    std::optional<bool> system, registry;  // nothing: could not be read
+};
+std::optional<bool> ReducesMotionAfterNotice(const MotionSources& last, const MotionSources& now,
+                                             std::optional<bool> wish);
 
 }  // namespace pw::win32

@@ -39,6 +39,9 @@ from pinewick_e2e import load_pictures, offset, read_ini  # noqa: E402
 
 SNOWY_TREE, TOOLBOX = 28, 33
 FULL_SCREEN_COLOUR = 0x202020  # pwfullscreen's
+# Where a click closes pwfullscreen: clear of the scene, and of the top-left corner
+# where Wine shows its notification area's window (the program's icon is in it).
+FULL_SCREEN_CLOSE = (SCREEN[0] // 2, 200)
 
 
 def scaled(rects, k):
@@ -239,7 +242,7 @@ def fullscreen_case(a, picture):
                 w["visible"] for w in by_class(wins, "frmSNOW"))
 
         s.wait_for("the scene to start aside", scene_hidden, timeout=15)
-        s.click(40, 40)  # closes it
+        s.click(*FULL_SCREEN_CLOSE)  # closes it
         full.wait(timeout=20)
         tree = p.wait_tree_at(x, y, 1, "the tree resting on the panel")
         s.wait_for("the scene to come back", scene_back, timeout=15)
@@ -257,7 +260,7 @@ def fullscreen_case(a, picture):
         shown = [(px, py) for l, t, r, b in tree["region"] for py in range(t, b) for px in range(l, r)
                  if shot(px, py) != FULL_SCREEN_COLOUR]
         check(not shown, f"{len(shown)} pixels of the tree show over the full-screen window")
-        s.click(40, 40)  # closes it
+        s.click(*FULL_SCREEN_CLOSE)  # closes it
         full.wait(timeout=20)
         started = time.monotonic()
         s.wait_for("the scene to come back", scene_back, timeout=15)
@@ -280,7 +283,7 @@ def fullscreen_case(a, picture):
         # NOTE(win32): Wine without a window manager stacks the X window of another
         # process's newly shown window above ours, whatever the z-order says.
         print(f"{len(covered)} of the tree's pixels are drawn under the full-screen window")
-        s.click(40, 40)
+        s.click(*FULL_SCREEN_CLOSE)
         full.wait(timeout=20)
         p.exit()
         options = read_ini(p.ini).get("options", {})
@@ -292,7 +295,10 @@ def fullscreen_case(a, picture):
 def screen_case(a, picture):
     s = WineSession(a.wine_run, a.prefix, a.probe, a.work, desktop=SCREEN)
     try:
-        p = Pinewick(s, a.exe, picture)
+        # NOTE(win32): Wine's virtual desktop shows its task bar only while it holds a
+        # notification icon, and a running program then keeps the work area of the mode
+        # it first saw across later changes: the resting line here is the screen's edge.
+        p = Pinewick(s, a.exe, picture, ini=b"[Options]\r\nTrayIcon=OFF\r\n")
         tw, th, _px, _rects = picture(SNOWY_TREE)
         x, y = SCREEN[0] - tw - 180, SCREEN[1] - th
         p.wait_tree_at(x, y, 1, "the tree on the bottom edge")

@@ -2,6 +2,8 @@
 // under Wine. A borderless popup as large as the primary monitor, dark grey, that
 // takes the foreground; a left click on it (or the given time) closes it.
 //   pwfullscreen [milliseconds]
+//   pwfullscreen --box X Y WIDTH HEIGHT
+//                 instead a topmost window of that place and size, above what is there
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -50,14 +52,21 @@ int wmain(int argc, wchar_t** argv) {
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
     GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
-    const RECT& r = mi.rcMonitor;
-    HWND hwnd = CreateWindowExW(0, L"PwFullScreen", L"full screen", WS_POPUP, r.left, r.top, r.right - r.left,
-                                r.bottom - r.top, nullptr, nullptr, inst, nullptr);
+    RECT r = mi.rcMonitor;
+    const bool box = argc > 5 && std::wcscmp(argv[1], L"--box") == 0;
+    if (box) {
+        r.left = std::wcstol(argv[2], nullptr, 10);
+        r.top = std::wcstol(argv[3], nullptr, 10);
+        r.right = r.left + std::wcstol(argv[4], nullptr, 10);
+        r.bottom = r.top + std::wcstol(argv[5], nullptr, 10);
+    }
+    HWND hwnd = CreateWindowExW(box ? WS_EX_TOPMOST : 0, L"PwFullScreen", L"full screen", WS_POPUP, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, inst, nullptr);
     if (!hwnd) return 1;
     ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);
     UpdateWindow(hwnd);
-    if (argc > 1) SetTimer(hwnd, 1, static_cast<UINT>(std::wcstoul(argv[1], nullptr, 10)), nullptr);
+    if (argc > 1 && !box) SetTimer(hwnd, 1, static_cast<UINT>(std::wcstoul(argv[1], nullptr, 10)), nullptr);
     std::printf("shown %ld %ld %ld %ld foreground %d\n", r.left, r.top, r.right, r.bottom,
                 GetForegroundWindow() == hwnd ? 1 : 0);
     std::fflush(stdout);

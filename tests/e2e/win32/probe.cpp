@@ -33,10 +33,22 @@
 //                                   windows (their answers printed), then WM_ENDSESSION
 //   pwprobe setmode WIDTH HEIGHT    changes the display's resolution, as the display
 //                                   settings do (ChangeDisplaySettingsEx)
+//   pwprobe animation [0|1]         the client-area animation setting (the desktop's
+//                                   reduce-motion wish when 0); with a value, sets it
+//                                   and broadcasts the change as the control panel does
+//   pwprobe session lock|unlock image.exe
+//                                   posts WM_WTSSESSION_CHANGE to the program's host
+//                                   window, as Windows does when the session is
+//                                   locked or unlocked (Wine cannot lock a session)
+//   pwprobe explorer image.exe      what a new Explorer means to the program's icon:
+//                                   the notification area forgets it (NIM_DELETE for
+//                                   the host window's icon) and "TaskbarCreated" is
+//                                   sent to every top-level window
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -505,6 +517,57 @@ int EndSession(const std::wstring& image) {
     return 0;
 }
 
+int Animation(int argc, wchar_t** argv) {
+    BOOL ok = TRUE;
+    if (argc > 2)
+        ok = SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(INT_PTR(_wtoi(argv[2]) != 0)),
+                                   SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    BOOL on = FALSE;
+    const BOOL read = SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0);
+    std::printf("{\"set\":%d,\"read\":%d,\"animation\":%d}\n", ok ? 1 : 0, read ? 1 : 0, on ? 1 : 0);
+    return ok && read ? 0 : 1;
+}
+
+int PostSession(const std::wstring& what, const std::wstring& image) {
+    Session s{Lower(image), {}};
+    EnumWindows(CollectSessionWindow, reinterpret_cast<LPARAM>(&s));
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    const WPARAM event = what == L"lock" ? 0x7 /* WTS_SESSION_LOCK */ : 0x8 /* WTS_SESSION_UNLOCK */;
+    int posted = 0;
+    for (HWND hwnd : s.windows) {
+        wchar_t cls[64] = {};
+        GetClassNameW(hwnd, cls, 64);
+        // Windows tells the window that registered for session notifications: the host.
+        if (lstrcmpW(cls, L"PinewickHost") == 0 &&
+            PostMessageW(hwnd, 0x02B1 /* WM_WTSSESSION_CHANGE */, event, session))
+            ++posted;
+    }
+    std::printf("{\"posted\":%d}\n", posted);
+    return posted ? 0 : 1;
+}
+
+int NewExplorer(const std::wstring& image) {
+    Session s{Lower(image), {}};
+    EnumWindows(CollectSessionWindow, reinterpret_cast<LPARAM>(&s));
+    int forgotten = 0;
+    for (HWND hwnd : s.windows) {
+        wchar_t cls[64] = {};
+        GetClassNameW(hwnd, cls, 64);
+        if (lstrcmpW(cls, L"PinewickHost") != 0) continue;
+        NOTIFYICONDATAW nid{};
+        nid.cbSize = sizeof(nid);
+        nid.hWnd = hwnd;
+        nid.uID = 1;
+        if (Shell_NotifyIconW(NIM_DELETE, &nid)) ++forgotten;
+    }
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000,
+                        &answer);
+    std::printf("{\"forgotten\":%d}\n", forgotten);
+    return forgotten ? 0 : 1;
+}
+
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"windows";
     if (command == L"windows") return Windows(argc > 2 ? argv[2] : L"pinewick.exe");
@@ -539,9 +602,13 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"resources" && argc > 2) return Resources(argv[2]);
     if (command == L"monitors") return EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
     if (command == L"setmode" && argc > 3) return SetMode(_wtoi(argv[2]), _wtoi(argv[3]));
+    if (command == L"animation") return Animation(argc, argv);
+    if (command == L"session" && argc > 3) return PostSession(argv[2], argv[3]);
+    if (command == L"explorer" && argc > 2) return NewExplorer(argv[2]);
     std::fprintf(stderr,
                  "usage: pwprobe windows [image.exe] | menutext [--language CODE] [--menu TEXT] shot.ppm caption... | "
                  "dragfull | "
-                 "resources file.exe | monitors | setmode WIDTH HEIGHT\n");
+                 "resources file.exe | monitors | setmode WIDTH HEIGHT | animation [0|1] | session lock|unlock "
+                 "image.exe | explorer image.exe\n");
     return 2;
 }

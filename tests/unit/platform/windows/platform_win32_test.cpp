@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,54 @@ TEST(Win32Platform, ProcessFacts) {
     const double s = p->secondsSinceMidnight();
     EXPECT_GE(s, 0.0);
     EXPECT_LT(s, 86400.0);
+}
+
+// UserPreferencesMask as the system writes it: byte 4's bit 0x02 is animation inside
+// windows; the other bits and bytes are other settings.
+TEST(Win32Motion, TheMaskBitIsTheWishForLessMotion) {
+    struct Case {
+        std::string mask;
+        std::optional<bool> reduces;
+    };
+    const Case cases[] = {
+        {std::string("\x9e\x1e\x07\x80\x12\x00\x00\x00", 8), false},  // Windows 10's default
+        {std::string("\x30\x00\x02\x80\x10\x00\x00\x00", 8), true},   // Wine's, animation off
+        {std::string("\x00\x00\x00\x00\x02", 5), false},
+        {std::string("\xff\xff\xff\xff\xfd\xff\xff\xff", 8), true},  // every other bit set
+        {std::string("\x00\x00\x00\x00\x02\x00\x00\x00", 8), false},
+        {std::string("\x9e\x1e\x07\x80", 4), std::nullopt},  // too short to hold it
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReducesMotionInMask(c.mask), c.reduces) << c.mask.size() << " bytes";
+}
+
+// After a setting-change notice: the system's answer when it changed, else the
+// registry's when it changed (Wine's per-process answers), else the wish as it was.
+TEST(Win32Motion, ANoticeTakesWhatChanged) {
+    const std::optional<bool> none, yes = true, no = false;
+    struct Case {
+        MotionSources last, now;
+        std::optional<bool> wish, after;
+    };
+    const Case cases[] = {
+        {{no, no}, {yes, yes}, no, yes},   // Windows: both change
+        {{no, no}, {yes, no}, no, yes},    // Windows: set for the session only
+        {{no, no}, {no, yes}, no, yes},    // Wine: another program's change
+        {{yes, yes}, {yes, no}, yes, no},  // and back
+        {{no, no}, {no, no}, no, no},      // another setting changed
+        {{no, no}, {no, no}, yes, yes},    // the wish came from the registry earlier: kept
+        {{yes, no}, {yes, no}, yes, yes},  // session-only setting, the registry unchanged: kept
+        {{no, no}, {none, no}, no, none},  // the system stops answering
+        {{none, no}, {none, yes}, none, yes},
+        {{none, no}, {none, none}, no, no},  // the registry stops answering: kept
+        {{none, none}, {none, none}, none, none},
+    };
+    for (const Case& c : cases) {
+        auto text = [](std::optional<bool> v) { return v ? (*v ? "yes" : "no") : "none"; };
+        EXPECT_EQ(ReducesMotionAfterNotice(c.last, c.now, c.wish), c.after)
+            << text(c.last.system) << "/" << text(c.last.registry) << " -> " << text(c.now.system) << "/"
+            << text(c.now.registry) << ", wish " << text(c.wish);
+    }
 }
 
 }  // namespace
