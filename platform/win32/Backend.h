@@ -144,7 +144,7 @@ public:
     bool sessionHidden() override { return locked_ || displayOff_ || screensaver_; }
 
     // The notification area (Tray.cpp).
-    bool showTrayIcon(bool shown) override;
+    bool showTrayIcon(bool shown, const Surface& icon) override;  // the resource icon stands for `icon`
     bool trayIconByDefault() override { return true; }
 
     std::string exeFolder() override { return SplitModulePath(ModuleFileName()).folder; }

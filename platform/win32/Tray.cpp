@@ -23,7 +23,7 @@ UINT Win32Platform::TaskbarCreatedMessage() {
     return message;
 }
 
-bool Win32Platform::showTrayIcon(bool shown) {
+bool Win32Platform::showTrayIcon(bool shown, const Surface&) {
     trayWanted_ = shown;
     if (!shown) {
         removeTrayIcon();

@@ -148,7 +148,8 @@ def main():
         s.wait_for("the toolbox to close", lambda: not by_class(s.windows("pinewick.exe"), "frmBOX")[0]["visible"])
         s.wait_for("the snow to fall again",
                    lambda: any(f["visible"] for f in by_class(s.windows("pinewick.exe"), "frmSNOW")))
-        check(os.path.exists(ini_path), "closing the toolbox writes the settings file")
+        # The save goes out as the click's handling ends, just after the snow resumed.
+        s.wait_for("closing the toolbox to write the settings file", lambda: os.path.exists(ini_path))
 
         # Exit from the tree's menu.
         s.open_menu(lambda: s.click(*inside, 3), "pinewick.exe")
