@@ -3,7 +3,6 @@
 // dbus-daemon of the tests' own, and a StatusNotifierWatcher that does what a desktop
 // does (takes registrations, reads the item's properties and menu, calls it).
 #include <dbus/dbus.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +25,7 @@ inline constexpr auto kPatience = 20s;  // only ever reached when something is w
 class PrivateBus {
 public:
     PrivateBus() {
-        dir_ = testing::TempDir() + "pw_sni_" + std::to_string(getpid());
+        dir_ = (std::filesystem::temp_directory_path() / ("pw_sni_" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(dir_);
         int out[2];
         if (pipe(out) != 0) return;
