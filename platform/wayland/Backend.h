@@ -18,6 +18,7 @@
 #include "platform/common/TimerQueue.h"
 #include "platform/os/posix/CopySocket.h"
 #include "platform/os/posix/SettingsSeam.h"
+#include "platform/os/posix/StatusNotifier.h"
 #include "runtime/Platform.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 // The layer shell names an argument "namespace": not a name in C++.
@@ -202,6 +203,7 @@ public:
     // --- process ---
     std::string folder, name, exePath;
     posix::CopySocket copies;
+    posix::StatusNotifier tray;  // the notification-area icon, while shown
 
     // Loop.cpp
     void dispatchOnce(int timeoutMs);  // flush, wait up to timeoutMs (-1: forever), dispatch, run posted
@@ -313,6 +315,7 @@ struct WaylandPlatform final : Platform {
     posix::SettingsSeam settingsFile_;
 
     void setClient(PlatformClient* client) override { impl_->client = client; }
+    bool showTrayIcon(bool shown, const Surface& icon) override;  // Loop.cpp
 
     WindowId createWindow(const std::string& formName, WindowKind kind) override;
     void destroyWindow(WindowId window) override;

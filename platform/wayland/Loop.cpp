@@ -104,11 +104,13 @@ void Impl::dispatchOnce(int timeoutMs) {
         writable = false;
         break;
     }
-    pollfd fds[3] = {{wl_display_get_fd(display), static_cast<short>(POLLIN | (writable ? 0 : POLLOUT)), 0},
+    // poll() passes over the entries of descriptor -1 (no icon shown).
+    pollfd fds[4] = {{wl_display_get_fd(display), static_cast<short>(POLLIN | (writable ? 0 : POLLOUT)), 0},
                      {SignalFd(), POLLIN, 0},
-                     {copies.fd(), POLLIN, 0}};
+                     {copies.fd(), POLLIN, 0},
+                     {tray.fd(), POLLIN, 0}};
     if (!posted.empty()) timeoutMs = 0;
-    const int n = poll(fds, 3, timeoutMs);
+    const int n = poll(fds, 4, timeoutMs);
     if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
         if (wl_display_read_events(display) < 0) {
             std::fprintf(stderr, "pinewick: the Wayland compositor went away.\n");
@@ -140,8 +142,34 @@ void Impl::dispatchOnce(int timeoutMs) {
             });
         }
     }
+    // The icon's clicks and choices are posted, as the rest, to run outside the bus's
+    // dispatch (a choice may take the icon away); the menu is asked for at once.
+    if (n > 0 && fds[3].revents) tray.dispatch();
     deliverChanges();
     runPosted();
+}
+
+// The notification-area icon: a StatusNotifierItem where the desktop has a watcher
+// (KDE, GNOME with the AppIndicator extension); libdbus is opened only now.
+bool WaylandPlatform::showTrayIcon(bool shown, const Surface& icon) {
+    Impl& s = *impl_;
+    if (!shown) {
+        s.tray.hide();
+        return true;
+    }
+    posix::StatusNotifier::Callbacks cb;
+    cb.activate = [&s](int, int) {
+        s.posted.push_back([&s] {
+            if (s.client) s.client->trayActivated();
+        });
+    };
+    cb.menu = [&s] { return s.client ? s.client->trayMenu() : MenuModel{}; };
+    cb.chosen = [&s](int id) {
+        s.posted.push_back([&s, id] {
+            if (s.client) s.client->trayMenuChosen(id);
+        });
+    };
+    return s.tray.show(std::move(cb), {posix::TrayPixmapOf(icon)});
 }
 
 void WaylandPlatform::setTimer(TimerId timer, int intervalMs, bool enabled) {

@@ -12,6 +12,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -27,7 +28,8 @@ TREE_X, TREE_Y = OUTPUT[0] - TREE_W - 180, OUTPUT[1] - TREE_H
 class Desktop:
     """sway with the native window below, our input, and the program on its native backend."""
 
-    def __init__(self, a, name, date="1201", scale=1, outputs=((1280, 720),), unpluggable=False):
+    def __init__(self, a, name, date="1201", scale=1, outputs=((1280, 720),), unpluggable=False, ini=None,
+                 env=None):
         self.a = a
         work = os.path.join(swaytest.work_folder(a.work), name)
         self.sway = swaytest.Sway(work, outputs=outputs, scale=scale, unpluggable=unpluggable, xwayland=False)
@@ -45,9 +47,12 @@ class Desktop:
             self.program_path = os.path.join(work, "pinewick")
             shutil.copy(a.program, self.program_path)
             os.chmod(self.program_path, 0o755)
+            if ini is not None:
+                with open(os.path.join(work, "pinewick.ini"), "w", encoding="utf-8", newline="") as f:
+                    f.write(ini)
             env = dict(self.sway.client_env(), HOME=work, LC_ALL="ja_JP.UTF-8",
                        XDG_CONFIG_HOME=os.path.join(work, "config"), PINEWICK_WAYLAND_TRACE="1",
-                       **({"WAYLAND_DEBUG": "1"} if os.environ.get("NATIVE_E2E_DEBUG") else {}))
+                       **({"WAYLAND_DEBUG": "1"} if os.environ.get("NATIVE_E2E_DEBUG") else {}), **(env or {}))
             self.program = subprocess.Popen([self.program_path, date], env=env, stdout=subprocess.PIPE,
                                             stderr=open(os.path.join(work, "pinewick.err"), "w"),
                                             start_new_session=True)
@@ -398,7 +403,70 @@ def decorate_drag_an_ornament_tidy_close_and_exit(d):
     check(setting(d, "ItemTree", "X") == str(TREE_X * TWIPS), f"the tree's X is {setting(d, 'ItemTree', 'X')}")
 
 
+class Tray:
+    """A private session bus (dbus-daemon) and a desktop's tray on it (sni_desktop)."""
+
+    def __init__(self, a):
+        self.folder = tempfile.mkdtemp(prefix="pw-bus-")
+        self.bus = subprocess.Popen([a.dbus_daemon, "--session", "--nofork", "--print-address=1",
+                                     f"--address=unix:path={self.folder}/bus"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.desktop = None
+        try:
+            reader = swaytest.LineReader(self.bus.stdout, os.path.join(self.folder, "bus.log"))
+            self.address = reader.next_line(20)
+            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+            self.desktop = subprocess.Popen([a.sni_desktop], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            start_new_session=True)
+            self.answers = swaytest.LineReader(self.desktop.stdout, os.path.join(self.folder, "desktop.log"))
+            check(self.answers.next_line(20) == "ready", "the tray did not take the watcher's name")
+        except BaseException:
+            self.close()
+            raise
+
+    def ask(self, command, timeout=30):
+        self.desktop.stdin.write((command + "\n").encode())
+        self.desktop.stdin.flush()
+        return self.answers.next_line(timeout)
+
+    def close(self):
+        for p in (self.desktop, self.bus):
+            if p:
+                swaytest._stop(p)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def the_tray_shows_the_menu_opens_the_toolbox_and_quits(d, tray):
+    # The icon registered with the desktop under the program's process id.
+    name = tray.ask("registered")
+    check(name == f"registered org.kde.StatusNotifierItem-{d.program.pid}-1", f"the tray heard {name!r}")
+    check(tray.ask("property Title") == "property Pinewick", "the icon's title is not Pinewick")
+    labels = tray.ask("labels")
+    check(labels == "labels " + "\t".join(["飾り付け", "配置Ｆｒｅｅ", "種類", "オプション", "バージョン情報", "終了"]),
+          f"the tray's menu is {labels!r}")
+    # 飾り付け opens the toolbox; then the menu is the toolbox's, with the way out.
+    check(tray.ask("click 飾り付け") == "ok", "the click on 飾り付け failed")
+    wait_for("the toolbox", lambda: d.place("frmBOX"), 10)
+    labels = tray.ask("labels")
+    check(labels == "labels " + "\t".join(["かたづける", "道具箱を閉じる", "終了"]), f"the toolbox's menu is {labels!r}")
+    # A click on the icon is answered (and the scene stays).
+    check(tray.ask("activate 1200 10") == "ok", "the click on the icon failed")
+    check(tray.ask("property Id") == "property pinewick", "the icon stopped answering after the click")
+    check(d.place("frmTree") and d.place("frmBOX"), "the scene went after a click on the icon")
+    # 終了 from the tray: the program ends, its settings saved, and the icon leaves the bus.
+    check(tray.ask("click 終了") == "ok", "the click on 終了 failed")
+    try:
+        status = d.program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("終了 from the tray did not end the program")
+    check(status == 0, f"the program ended with {status}")
+    check(tray.ask("gone") == "gone", "the icon stayed on the bus")
+    check(setting(d, "ItemTree", "X") == str(TREE_X * TWIPS), f"the tree's X is {setting(d, 'ItemTree', 'X')}")
+    check(setting(d, "Options", "TrayIcon") == "ON", f"TrayIcon is {setting(d, 'Options', 'TrayIcon')}")
+
+
 CASES = {
+    "tray": the_tray_shows_the_menu_opens_the_toolbox_and_quits,
     "decorate": decorate_drag_an_ornament_tidy_close_and_exit,
     "snow": snow_falls_on_the_fifteenth,
     "copies": another_start_wakes_the_running_copy_and_quit_ends_it,
@@ -421,21 +489,32 @@ def main():
     ap.add_argument("--wlinput", required=True)
     ap.add_argument("--wlclient", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--dbus-daemon", help="for the tray case")
+    ap.add_argument("--sni-desktop", help="for the tray case")
     a = ap.parse_args()
     missing = [t for t in swaytest.missing_tools() if t not in ("Xwayland", "xhost")]
     if missing:
         print("skipped: not installed:", " ".join(missing), "(make deps)")
         return swaytest.MISSING
     started = time.monotonic()
-    d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1, date="1215" if a.case == "snow" else "1201",
-                unpluggable=a.case == "outputs")
+    tray = Tray(a) if a.case == "tray" else None
     try:
-        CASES[a.case](d)
+        d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1, date="1215" if a.case == "snow" else "1201",
+                    unpluggable=a.case == "outputs", ini="[Options]\r\nTrayIcon=ON\r\n" if tray else None,
+                    env={"DBUS_SESSION_BUS_ADDRESS": tray.address} if tray else None)
+    except BaseException:
+        if tray:
+            tray.close()
+        raise
+    try:
+        CASES[a.case](*((d, tray) if tray else (d,)))
     except Failure as e:
         print(f"FAILED ({a.case}): {e}\nlogs and pictures in {d.work}", file=sys.stderr)
         return 1
     finally:
         d.close()
+        if tray:
+            tray.close()
     print(f"{a.case}: passed in {time.monotonic() - started:.1f} s")
     return 0
 
