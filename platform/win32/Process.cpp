@@ -10,7 +10,6 @@
 
 namespace pw::win32 {
 
-
 ModulePath SplitModulePath(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);

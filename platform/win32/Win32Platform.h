@@ -43,7 +43,6 @@ struct QuitResult {
 };
 QuitResult QuitRunningCopies(int waitMs = 10000);
 
-
 // The desktop's wish for less motion: "animate controls and elements inside windows"
 // off. The system keeps it in the user's UserPreferencesMask (byte 4, bit 0x02);
 // nothing when the mask is too short to hold it.

@@ -27,35 +27,35 @@ inline constexpr const char* kQuitAtom = "_PINEWICK_QUIT";  // save as the exit 
 // Every atom the backend uses, once: its member in Atoms and its name. The compositing
 // manager's and the XSETTINGS selections are per screen: their names are followed by
 // the screen's number.
-#define PW_X11_ATOMS(X)                                                 \
-    X(wmProtocols, "WM_PROTOCOLS")                                      \
-    X(wmDeleteWindow, "WM_DELETE_WINDOW")                               \
-    X(utf8String, "UTF8_STRING")                                        \
-    X(netWmName, "_NET_WM_NAME")                                        \
-    X(netWorkarea, "_NET_WORKAREA")                                     \
-    X(netWmWindowType, "_NET_WM_WINDOW_TYPE")                           \
-    X(netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG")              \
-    X(netWmWindowTypePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU")       \
-    X(netWmState, "_NET_WM_STATE")                                      \
-    X(netWmStateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR")              \
-    X(netWmStateModal, "_NET_WM_STATE_MODAL")                           \
-    X(netWmIcon, "_NET_WM_ICON")                                        \
-    X(motifWmHints, "_MOTIF_WM_HINTS")                                  \
-    X(resourceManager, "RESOURCE_MANAGER")                              \
-    X(menuItems, "_PINEWICK_MENU_ITEMS")                                \
-    X(netClientList, "_NET_CLIENT_LIST")                                \
-    X(netCurrentDesktop, "_NET_CURRENT_DESKTOP")                        \
-    X(netWmStrut, "_NET_WM_STRUT")                                      \
-    X(netWmStrutPartial, "_NET_WM_STRUT_PARTIAL")                       \
-    X(netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN")                 \
-    X(netWmStateHidden, "_NET_WM_STATE_HIDDEN")                         \
-    X(netWmWindowTypeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP")            \
-    X(compositingManager, "_NET_WM_CM_S")                               \
-    X(xsettingsSelection, "_XSETTINGS_S")                               \
-    X(xsettingsSettings, "_XSETTINGS_SETTINGS")                         \
-    X(manager, "MANAGER")                                               \
-    X(netWmPid, "_NET_WM_PID")                                          \
-    X(pinewickWake, kWakeAtom)                                          \
+#define PW_X11_ATOMS(X)                                           \
+    X(wmProtocols, "WM_PROTOCOLS")                                \
+    X(wmDeleteWindow, "WM_DELETE_WINDOW")                         \
+    X(utf8String, "UTF8_STRING")                                  \
+    X(netWmName, "_NET_WM_NAME")                                  \
+    X(netWorkarea, "_NET_WORKAREA")                               \
+    X(netWmWindowType, "_NET_WM_WINDOW_TYPE")                     \
+    X(netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG")        \
+    X(netWmWindowTypePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU") \
+    X(netWmState, "_NET_WM_STATE")                                \
+    X(netWmStateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR")        \
+    X(netWmStateModal, "_NET_WM_STATE_MODAL")                     \
+    X(netWmIcon, "_NET_WM_ICON")                                  \
+    X(motifWmHints, "_MOTIF_WM_HINTS")                            \
+    X(resourceManager, "RESOURCE_MANAGER")                        \
+    X(menuItems, "_PINEWICK_MENU_ITEMS")                          \
+    X(netClientList, "_NET_CLIENT_LIST")                          \
+    X(netCurrentDesktop, "_NET_CURRENT_DESKTOP")                  \
+    X(netWmStrut, "_NET_WM_STRUT")                                \
+    X(netWmStrutPartial, "_NET_WM_STRUT_PARTIAL")                 \
+    X(netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN")           \
+    X(netWmStateHidden, "_NET_WM_STATE_HIDDEN")                   \
+    X(netWmWindowTypeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP")      \
+    X(compositingManager, "_NET_WM_CM_S")                         \
+    X(xsettingsSelection, "_XSETTINGS_S")                         \
+    X(xsettingsSettings, "_XSETTINGS_SETTINGS")                   \
+    X(manager, "MANAGER")                                         \
+    X(netWmPid, "_NET_WM_PID")                                    \
+    X(pinewickWake, kWakeAtom)                                    \
     X(pinewickQuit, kQuitAtom)
 
 struct Atoms {

@@ -137,7 +137,8 @@ protected:
     }
 
     void fill(const Colour& colour, int x, int y, int w, int h) {
-        if (w > 0 && h > 0) Xft().XftDrawRect(draw_, colour.xft(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (w > 0 && h > 0)
+            Xft().XftDrawRect(draw_, colour.xft(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     }
 
     void frame(const Colour& colour, const Rect& r, int thickness) {

@@ -120,7 +120,8 @@ bool X11Platform::Impl::xineramaActive() {
     const auto isActive = reinterpret_cast<IsActive>(dlsym(library, "XineramaIsActive"));
     const auto queryScreens = reinterpret_cast<XineramaLibrary::QueryScreens>(dlsym(library, "XineramaQueryScreens"));
     int eventBase = 0, errorBase = 0;
-    if (queryExtension && isActive && queryScreens && queryExtension(x.dpy, &eventBase, &errorBase) && isActive(x.dpy)) {
+    if (queryExtension && isActive && queryScreens && queryExtension(x.dpy, &eventBase, &errorBase) &&
+        isActive(x.dpy)) {
         xinerama.queryScreens = queryScreens;  // the library stays open
         return true;
     }
@@ -172,9 +173,8 @@ void X11Platform::Impl::refreshScreen() {
     for (Window c : clientWindows()) {
         watchClient(c);
         const std::vector<long> partial = LongProperty(x.dpy, c, x.atoms.netWmStrutPartial, XA_CARDINAL, 12);
-        const std::vector<long> plain = partial.size() < 12
-                                            ? LongProperty(x.dpy, c, x.atoms.netWmStrut, XA_CARDINAL, 4)
-                                            : std::vector<long>{};
+        const std::vector<long> plain =
+            partial.size() < 12 ? LongProperty(x.dpy, c, x.atoms.netWmStrut, XA_CARDINAL, 4) : std::vector<long>{};
         const auto own = common::WindowStruts(partial, plain, sw, sh);
         if (!own) continue;
         XWindowAttributes a;

@@ -224,24 +224,24 @@ Font::~Font() {
 int Font::textWidth(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
-                       &info);
+    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
+                             static_cast<int>(utf8.size()), &info);
     return info.xOff;
 }
 
 int Font::inkAbove(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
-                       &info);
+    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
+                             static_cast<int>(utf8.size()), &info);
     return info.y;  // the ink box's top lies y above the origin
 }
 
 int Font::inkBelow(const std::string& utf8) const {
     if (utf8.empty()) return 0;
     XGlyphInfo info;
-    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()), static_cast<int>(utf8.size()),
-                       &info);
+    Xft().XftTextExtentsUtf8(x_.dpy, font_, reinterpret_cast<const FcChar8*>(utf8.data()),
+                             static_cast<int>(utf8.size()), &info);
     return info.height - info.y;
 }
 
@@ -250,7 +250,7 @@ bool Font::covers(std::uint32_t codepoint) const { return Xft().XftCharExists(x_
 void Font::draw(XftDraw* draw, const XftColor* colour, int x, int baseline, const std::string& utf8) const {
     if (utf8.empty()) return;
     Xft().XftDrawStringUtf8(draw, colour, font_, x, baseline, reinterpret_cast<const FcChar8*>(utf8.data()),
-                      static_cast<int>(utf8.size()));
+                            static_cast<int>(utf8.size()));
 }
 
 std::unique_ptr<Font> OpenUiFont(const XContext& x, double points) {

@@ -17,8 +17,7 @@ namespace {
 
 bool OwnFolder(const std::string& path) {
     struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & 0077) == 0;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0;
 }
 
 std::string Folder(const std::string& folder) { return folder.empty() ? CopySocket::usualFolder() : folder; }
@@ -111,8 +110,7 @@ std::vector<long> CopySocket::copies(const std::string& folder) {
     while (const dirent* e = readdir(dir)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
-        if (pid > 0 && end && std::strcmp(end, ".sock") == 0 && pid != static_cast<long>(getpid()))
-            pids.push_back(pid);
+        if (pid > 0 && end && std::strcmp(end, ".sock") == 0 && pid != static_cast<long>(getpid())) pids.push_back(pid);
     }
     closedir(dir);
     return pids;

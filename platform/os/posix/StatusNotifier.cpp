@@ -133,7 +133,8 @@ std::string Label(const std::string& caption) {
     return out;
 }
 
-void NoteDirectIds(const std::vector<MenuItemModel>& items, int depth, std::set<std::int32_t>& seen, std::int32_t& max) {
+void NoteDirectIds(const std::vector<MenuItemModel>& items, int depth, std::set<std::int32_t>& seen,
+                   std::int32_t& max) {
     if (depth > kMaxDepth) return;
     for (const MenuItemModel& item : items) {
         if (item.id >= 0 && item.id < kDirectIds && !item.separator && item.children.empty())
@@ -211,7 +212,8 @@ MenuNode LayoutOf(const MenuNode& node, std::int32_t depth, const std::vector<st
         if (wanted) out.props.push_back(prop);
     }
     if (depth != 0)
-        for (const MenuNode& child : node.children) out.children.push_back(LayoutOf(child, depth < 0 ? -1 : depth - 1, names));
+        for (const MenuNode& child : node.children)
+            out.children.push_back(LayoutOf(child, depth < 0 ? -1 : depth - 1, names));
     return out;
 }
 
@@ -220,47 +222,47 @@ MenuNode LayoutOf(const MenuNode& node, std::int32_t depth, const std::vector<st
 // --- libdbus, opened when first needed ----------------------------------------
 namespace {
 
-#define PW_DBUS_FUNCTIONS(X)                   \
-    X(dbus_error_init)                         \
-    X(dbus_error_free)                         \
-    X(dbus_error_is_set)                       \
-    X(dbus_connection_open_private)            \
-    X(dbus_connection_close)                   \
-    X(dbus_connection_unref)                   \
-    X(dbus_connection_set_exit_on_disconnect)  \
-    X(dbus_connection_get_unix_fd)             \
-    X(dbus_connection_read_write)              \
-    X(dbus_connection_dispatch)                \
-    X(dbus_connection_get_is_connected)        \
-    X(dbus_connection_add_filter)              \
-    X(dbus_connection_send)                    \
-    X(dbus_connection_flush)                   \
-    X(dbus_bus_register)                       \
-    X(dbus_bus_request_name)                   \
-    X(dbus_bus_name_has_owner)                 \
-    X(dbus_bus_add_match)                      \
-    X(dbus_message_new_method_call)            \
-    X(dbus_message_new_method_return)          \
-    X(dbus_message_new_error)                  \
-    X(dbus_message_new_signal)                 \
-    X(dbus_message_unref)                      \
-    X(dbus_message_get_type)                   \
-    X(dbus_message_get_path)                   \
-    X(dbus_message_get_interface)              \
-    X(dbus_message_get_member)                 \
-    X(dbus_message_get_sender)                 \
-    X(dbus_message_get_signature)              \
-    X(dbus_message_get_no_reply)               \
-    X(dbus_message_get_reply_serial)           \
-    X(dbus_message_iter_init)                  \
-    X(dbus_message_iter_init_append)           \
-    X(dbus_message_iter_get_arg_type)          \
-    X(dbus_message_iter_get_basic)             \
-    X(dbus_message_iter_next)                  \
-    X(dbus_message_iter_recurse)               \
-    X(dbus_message_iter_open_container)        \
-    X(dbus_message_iter_close_container)       \
-    X(dbus_message_iter_append_basic)          \
+#define PW_DBUS_FUNCTIONS(X)                  \
+    X(dbus_error_init)                        \
+    X(dbus_error_free)                        \
+    X(dbus_error_is_set)                      \
+    X(dbus_connection_open_private)           \
+    X(dbus_connection_close)                  \
+    X(dbus_connection_unref)                  \
+    X(dbus_connection_set_exit_on_disconnect) \
+    X(dbus_connection_get_unix_fd)            \
+    X(dbus_connection_read_write)             \
+    X(dbus_connection_dispatch)               \
+    X(dbus_connection_get_is_connected)       \
+    X(dbus_connection_add_filter)             \
+    X(dbus_connection_send)                   \
+    X(dbus_connection_flush)                  \
+    X(dbus_bus_register)                      \
+    X(dbus_bus_request_name)                  \
+    X(dbus_bus_name_has_owner)                \
+    X(dbus_bus_add_match)                     \
+    X(dbus_message_new_method_call)           \
+    X(dbus_message_new_method_return)         \
+    X(dbus_message_new_error)                 \
+    X(dbus_message_new_signal)                \
+    X(dbus_message_unref)                     \
+    X(dbus_message_get_type)                  \
+    X(dbus_message_get_path)                  \
+    X(dbus_message_get_interface)             \
+    X(dbus_message_get_member)                \
+    X(dbus_message_get_sender)                \
+    X(dbus_message_get_signature)             \
+    X(dbus_message_get_no_reply)              \
+    X(dbus_message_get_reply_serial)          \
+    X(dbus_message_iter_init)                 \
+    X(dbus_message_iter_init_append)          \
+    X(dbus_message_iter_get_arg_type)         \
+    X(dbus_message_iter_get_basic)            \
+    X(dbus_message_iter_next)                 \
+    X(dbus_message_iter_recurse)              \
+    X(dbus_message_iter_open_container)       \
+    X(dbus_message_iter_close_container)      \
+    X(dbus_message_iter_append_basic)         \
     X(dbus_message_iter_append_fixed_array)
 
 struct Api {
@@ -275,7 +277,7 @@ const Api* LoadApi() {
         if (!lib) return nullptr;
         static Api loaded;
         bool complete = true;
-#define PW_DBUS_LOAD(f)                                               \
+#define PW_DBUS_LOAD(f)                                          \
     loaded.f = reinterpret_cast<decltype(&::f)>(dlsym(lib, #f)); \
     complete = complete && loaded.f;
         PW_DBUS_FUNCTIONS(PW_DBUS_LOAD)
@@ -533,7 +535,8 @@ struct StatusNotifier::Impl {
     }
 
     bool connect() {
-        const std::string address = sni::SessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
+        const std::string address =
+            sni::SessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
         if (address.empty()) return false;
         d = LoadApi();
         if (!d) return false;
@@ -577,8 +580,8 @@ struct StatusNotifier::Impl {
 
     void registerItem() {
         registered = false;
-        DBusMessage* m = d->dbus_message_new_method_call(kWatcher, "/StatusNotifierWatcher", kWatcher,
-                                                         "RegisterStatusNotifierItem");
+        DBusMessage* m =
+            d->dbus_message_new_method_call(kWatcher, "/StatusNotifierWatcher", kWatcher, "RegisterStatusNotifierItem");
         if (!m) return;
         Out o(*d, m);
         o.str(name);
@@ -646,11 +649,16 @@ struct StatusNotifier::Impl {
             o.str(v);
             o.close();
         };
-        if (prop == "Category") s("ApplicationStatus");
-        else if (prop == "Id") s("pinewick");
-        else if (prop == "Title") s("Pinewick");
-        else if (prop == "Status") s("Active");
-        else if (prop == "IconName") s("pinewick");
+        if (prop == "Category")
+            s("ApplicationStatus");
+        else if (prop == "Id")
+            s("pinewick");
+        else if (prop == "Title")
+            s("Pinewick");
+        else if (prop == "Status")
+            s("Active");
+        else if (prop == "IconName")
+            s("pinewick");
         else if (prop == "IconThemePath" || prop == "OverlayIconName" || prop == "AttentionIconName" ||
                  prop == "AttentionMovieName")
             s("");
@@ -703,10 +711,22 @@ struct StatusNotifier::Impl {
     }
 
     void properties(DBusMessage* m, const char* member, const char* sig, bool item) {
-        static const char* itemProps[] = {"Category", "Id", "Title", "Status", "WindowId", "IconThemePath",
-                                          "IconName", "IconPixmap", "OverlayIconName", "OverlayIconPixmap",
-                                          "AttentionIconName", "AttentionIconPixmap", "AttentionMovieName",
-                                          "ToolTip", "ItemIsMenu", "Menu"};
+        static const char* itemProps[] = {"Category",
+                                          "Id",
+                                          "Title",
+                                          "Status",
+                                          "WindowId",
+                                          "IconThemePath",
+                                          "IconName",
+                                          "IconPixmap",
+                                          "OverlayIconName",
+                                          "OverlayIconPixmap",
+                                          "AttentionIconName",
+                                          "AttentionIconPixmap",
+                                          "AttentionMovieName",
+                                          "ToolTip",
+                                          "ItemIsMenu",
+                                          "Menu"};
         static const char* menuProps[] = {"Version", "TextDirection", "Status", "IconThemePath"};
         const char* own = item ? kItemInterface : kMenuInterface;
         In in(*d, m);
@@ -934,8 +954,10 @@ struct StatusNotifier::Impl {
         const std::string owned = in.str(), before = in.str(), now = in.str();
         if (owned != kWatcher) return;
         watcher = !now.empty();
-        if (watcher) registerItem();  // a new watcher knows nothing of the item
-        else registered = false;
+        if (watcher)
+            registerItem();  // a new watcher knows nothing of the item
+        else
+            registered = false;
     }
 
     static DBusHandlerResult Filter(DBusConnection*, DBusMessage* m, void* self) {
@@ -961,8 +983,7 @@ struct StatusNotifier::Impl {
         if (!conn) return;
         dispatching = true;
         d->dbus_connection_read_write(conn, 0);
-        while (d->dbus_connection_dispatch(conn) == DBUS_DISPATCH_DATA_REMAINS) {
-        }
+        while (d->dbus_connection_dispatch(conn) == DBUS_DISPATCH_DATA_REMAINS) {}
         if (d->dbus_connection_get_is_connected(conn)) d->dbus_connection_flush(conn);
         dispatching = false;
         if (closeAfterDispatch || !d->dbus_connection_get_is_connected(conn)) {
@@ -1001,8 +1022,10 @@ bool StatusNotifier::show(Callbacks callbacks, std::vector<TrayPixmap> pixmaps) 
 }
 
 void StatusNotifier::hide() {
-    if (impl_->dispatching) impl_->closeAfterDispatch = true;
-    else impl_->close();
+    if (impl_->dispatching)
+        impl_->closeAfterDispatch = true;
+    else
+        impl_->close();
 }
 
 int StatusNotifier::fd() const {

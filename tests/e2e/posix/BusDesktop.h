@@ -133,7 +133,9 @@ struct Reply {
 
 using Args = std::function<void(DBusMessageIter*)>;
 inline void AppendInt(DBusMessageIter* it, dbus_int32_t v) { dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &v); }
-inline void AppendUint(DBusMessageIter* it, dbus_uint32_t v) { dbus_message_iter_append_basic(it, DBUS_TYPE_UINT32, &v); }
+inline void AppendUint(DBusMessageIter* it, dbus_uint32_t v) {
+    dbus_message_iter_append_basic(it, DBUS_TYPE_UINT32, &v);
+}
 inline void AppendStr(DBusMessageIter* it, const char* s) { dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &s); }
 inline void AppendStrings(DBusMessageIter* it, const std::vector<const char*>& list) {
     DBusMessageIter a;
@@ -178,8 +180,9 @@ public:
         dbus_bus_add_match(conn_, "type='signal',interface='com.canonical.dbusmenu',member='LayoutUpdated'", &err);
         dbus_bus_add_match(conn_, "type='signal',interface='org.kde.StatusNotifierItem',member='NewIcon'", &err);
         dbus_bus_add_match(conn_, "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged'", &err);
-        owner_ = !ownTheName || dbus_bus_request_name(conn_, "org.kde.StatusNotifierWatcher", DBUS_NAME_FLAG_DO_NOT_QUEUE,
-                                                      &err) == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
+        owner_ = !ownTheName ||
+                 dbus_bus_request_name(conn_, "org.kde.StatusNotifierWatcher", DBUS_NAME_FLAG_DO_NOT_QUEUE, &err) ==
+                     DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
         dbus_error_free(&err);
     }
     ~Watcher() {
@@ -236,8 +239,7 @@ public:
 
     // Handles what came in meanwhile (say, during a call).
     void drain() {
-        while (dbus_connection_dispatch(conn_) == DBUS_DISPATCH_DATA_REMAINS) {
-        }
+        while (dbus_connection_dispatch(conn_) == DBUS_DISPATCH_DATA_REMAINS) {}
     }
     // A signal sent to the item alone, as any program on the bus may.
     void sendSignalToItem(const char* iface, const char* member, const Args& args) {
@@ -277,7 +279,8 @@ private:
             std::string(dbus_message_get_sender(m) ? dbus_message_get_sender(m) : "") == DBUS_SERVICE_DBUS) {
             const char *name = nullptr, *before = nullptr, *after = nullptr;
             if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before, DBUS_TYPE_STRING,
-                                      &after, DBUS_TYPE_INVALID) && *after == '\0')
+                                      &after, DBUS_TYPE_INVALID) &&
+                *after == '\0')
                 w->gone.push_back(name);
         }
         if (dbus_message_is_signal(m, "com.canonical.dbusmenu", "LayoutUpdated")) {
@@ -297,7 +300,9 @@ inline void Outline(const Value& node, int depth, std::string& out, std::map<std
     std::map<std::string, std::string> props;
     for (const Value& entry : node.items[1].items) {
         const Value& v = entry.items[1].items[0];
-        props[entry.items[0].s] = v.type == DBUS_TYPE_STRING ? v.s : (v.type == DBUS_TYPE_BOOLEAN ? (v.n ? "true" : "false") : std::to_string(v.n));
+        props[entry.items[0].s] = v.type == DBUS_TYPE_STRING
+                                      ? v.s
+                                      : (v.type == DBUS_TYPE_BOOLEAN ? (v.n ? "true" : "false") : std::to_string(v.n));
     }
     if (depth >= 0) {
         std::string line(static_cast<std::size_t>(depth) * 2, ' ');

@@ -163,7 +163,6 @@ private:
 
 std::string ItemName() { return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"; }
 
-
 class StatusNotifierBus : public testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon did not start"; }
@@ -226,8 +225,8 @@ TEST_F(StatusNotifierBus, TheDesktopReadsTheItemsPropertiesAndMenuAndItsClicksRe
     std::map<std::string, Value> props;
     for (const Value& entry : all.args[0].items) props[entry.items[0].s] = entry.items[1].items.at(0);
     const std::pair<const char*, const char*> strings[] = {
-        {"Category", "ApplicationStatus"}, {"Id", "pinewick"}, {"Title", "Pinewick"}, {"Status", "Active"},
-        {"IconName", "pinewick"}, {"Menu", "/MenuBar"}};
+        {"Category", "ApplicationStatus"}, {"Id", "pinewick"},  {"Title", "Pinewick"}, {"Status", "Active"},
+        {"IconName", "pinewick"},          {"Menu", "/MenuBar"}};
     for (const auto& [name, want] : strings) EXPECT_EQ(props[name].s, want) << name;
     EXPECT_EQ(props["Menu"].type, DBUS_TYPE_OBJECT_PATH);
     EXPECT_EQ(props["ItemIsMenu"].type, DBUS_TYPE_BOOLEAN);
@@ -293,19 +292,17 @@ TEST_F(StatusNotifierBus, TheDesktopReadsTheItemsPropertiesAndMenuAndItsClicksRe
     EXPECT_EQ(hovered.error, "");
     EXPECT_TRUE(item.waitFor([](const ItemThread::State& s) { return s.chosen.size() >= 3; }));
     EXPECT_EQ(item.state().chosen, (std::vector<int>{9, 7, 0})) << "a hover chooses nothing";
-    Reply activate = watcher.call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
-                                  [](DBusMessageIter* it) {
-                                      AppendInt(it, 640);
-                                      AppendInt(it, 12);
-                                  });
+    Reply activate =
+        watcher.call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", [](DBusMessageIter* it) {
+            AppendInt(it, 640);
+            AppendInt(it, 12);
+        });
     EXPECT_EQ(activate.error, "");
     EXPECT_TRUE(item.waitFor([](const ItemThread::State& s) { return !s.activations.empty(); }));
     EXPECT_EQ(item.state().activations, (std::vector<std::pair<int, int>>{{640, 12}}));
 
     // The menu changes (the toolbox opened): about to show it, the desktop hears so.
-    item.update([](ItemThread::State& s) {
-        s.model.items = {Item(3, "かたづける"), Item(9, "終了")};
-    });
+    item.update([](ItemThread::State& s) { s.model.items = {Item(3, "かたづける"), Item(9, "終了")}; });
     Reply about = watcher.call("/MenuBar", "com.canonical.dbusmenu", "AboutToShow",
                                [](DBusMessageIter* it) { AppendInt(it, 0); });
     ASSERT_EQ(about.error, "");
@@ -387,44 +384,136 @@ TEST_F(StatusNotifierBus, CallsNoDesktopWouldSendAreAnsweredWithErrorsAndChooseN
         Args args;
         const char* error;
     } cases[] = {
-        {"Activate of a string", kItem, kSni, "Activate", [](DBusMessageIter* it) { AppendStr(it, "x"); }, DBUS_ERROR_INVALID_ARGS},
+        {"Activate of a string", kItem, kSni, "Activate", [](DBusMessageIter* it) { AppendStr(it, "x"); },
+         DBUS_ERROR_INVALID_ARGS},
         {"Activate of nothing", kItem, kSni, "Activate", {}, DBUS_ERROR_INVALID_ARGS},
-        {"Activate of three", kItem, kSni, "Activate", [](DBusMessageIter* it) { AppendInt(it, 1); AppendInt(it, 2); AppendInt(it, 3); }, DBUS_ERROR_INVALID_ARGS},
+        {"Activate of three", kItem, kSni, "Activate",
+         [](DBusMessageIter* it) {
+             AppendInt(it, 1);
+             AppendInt(it, 2);
+             AppendInt(it, 3);
+         },
+         DBUS_ERROR_INVALID_ARGS},
         {"an unknown method", kItem, kSni, "Explode", ii, DBUS_ERROR_UNKNOWN_METHOD},
         {"an unknown object", "/Elsewhere", kSni, "Activate", ii, DBUS_ERROR_UNKNOWN_OBJECT},
-        {"the menu's interface on the item", kItem, kDbusmenu, "AboutToShow", [](DBusMessageIter* it) { AppendInt(it, 0); }, DBUS_ERROR_UNKNOWN_INTERFACE},
-        {"an unknown property", kItem, kProps, "Get", [](DBusMessageIter* it) { AppendStr(it, "org.kde.StatusNotifierItem"); AppendStr(it, "Secret"); }, DBUS_ERROR_UNKNOWN_PROPERTY},
-        {"a property of another interface", kItem, kProps, "Get", [](DBusMessageIter* it) { AppendStr(it, "com.canonical.dbusmenu"); AppendStr(it, "Version"); }, DBUS_ERROR_UNKNOWN_INTERFACE},
+        {"the menu's interface on the item", kItem, kDbusmenu, "AboutToShow",
+         [](DBusMessageIter* it) { AppendInt(it, 0); }, DBUS_ERROR_UNKNOWN_INTERFACE},
+        {"an unknown property", kItem, kProps, "Get",
+         [](DBusMessageIter* it) {
+             AppendStr(it, "org.kde.StatusNotifierItem");
+             AppendStr(it, "Secret");
+         },
+         DBUS_ERROR_UNKNOWN_PROPERTY},
+        {"a property of another interface", kItem, kProps, "Get",
+         [](DBusMessageIter* it) {
+             AppendStr(it, "com.canonical.dbusmenu");
+             AppendStr(it, "Version");
+         },
+         DBUS_ERROR_UNKNOWN_INTERFACE},
         {"Get of an int", kItem, kProps, "Get", [](DBusMessageIter* it) { AppendInt(it, 1); }, DBUS_ERROR_INVALID_ARGS},
-        {"GetAll of another interface", kMenu, kProps, "GetAll", [](DBusMessageIter* it) { AppendStr(it, "org.kde.StatusNotifierItem"); }, DBUS_ERROR_UNKNOWN_INTERFACE},
-        {"Set", kItem, kProps, "Set", [](DBusMessageIter* it) { AppendStr(it, "org.kde.StatusNotifierItem"); AppendStr(it, "Status"); AppendIntVariant(it, 1); }, DBUS_ERROR_PROPERTY_READ_ONLY},
-        {"GetLayout without names", kMenu, kDbusmenu, "GetLayout", [](DBusMessageIter* it) { AppendInt(it, 0); AppendInt(it, -1); }, DBUS_ERROR_INVALID_ARGS},
-        {"GetLayout of a string depth", kMenu, kDbusmenu, "GetLayout", [](DBusMessageIter* it) { AppendInt(it, 0); AppendStr(it, "deep"); AppendStrings(it, {}); }, DBUS_ERROR_INVALID_ARGS},
-        {"GetLayout of an unknown item", kMenu, kDbusmenu, "GetLayout", [](DBusMessageIter* it) { AppendInt(it, 999); AppendInt(it, -1); AppendStrings(it, {}); }, DBUS_ERROR_INVALID_ARGS},
-        {"GetLayout of a negative item", kMenu, kDbusmenu, "GetLayout", [](DBusMessageIter* it) { AppendInt(it, INT_MIN); AppendInt(it, INT_MAX); AppendStrings(it, {}); }, DBUS_ERROR_INVALID_ARGS},
+        {"GetAll of another interface", kMenu, kProps, "GetAll",
+         [](DBusMessageIter* it) { AppendStr(it, "org.kde.StatusNotifierItem"); }, DBUS_ERROR_UNKNOWN_INTERFACE},
+        {"Set", kItem, kProps, "Set",
+         [](DBusMessageIter* it) {
+             AppendStr(it, "org.kde.StatusNotifierItem");
+             AppendStr(it, "Status");
+             AppendIntVariant(it, 1);
+         },
+         DBUS_ERROR_PROPERTY_READ_ONLY},
+        {"GetLayout without names", kMenu, kDbusmenu, "GetLayout",
+         [](DBusMessageIter* it) {
+             AppendInt(it, 0);
+             AppendInt(it, -1);
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"GetLayout of a string depth", kMenu, kDbusmenu, "GetLayout",
+         [](DBusMessageIter* it) {
+             AppendInt(it, 0);
+             AppendStr(it, "deep");
+             AppendStrings(it, {});
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"GetLayout of an unknown item", kMenu, kDbusmenu, "GetLayout",
+         [](DBusMessageIter* it) {
+             AppendInt(it, 999);
+             AppendInt(it, -1);
+             AppendStrings(it, {});
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"GetLayout of a negative item", kMenu, kDbusmenu, "GetLayout",
+         [](DBusMessageIter* it) {
+             AppendInt(it, INT_MIN);
+             AppendInt(it, INT_MAX);
+             AppendStrings(it, {});
+         },
+         DBUS_ERROR_INVALID_ARGS},
         {"a click on an unknown item", kMenu, kDbusmenu, "Event", EventArgs(999, "clicked"), DBUS_ERROR_INVALID_ARGS},
         {"a click on the root", kMenu, kDbusmenu, "Event", EventArgs(0, "clicked"), DBUS_ERROR_INVALID_ARGS},
         {"a click on a submenu", kMenu, kDbusmenu, "Event", EventArgs(header, "clicked"), DBUS_ERROR_INVALID_ARGS},
-        {"a click on a disabled item", kMenu, kDbusmenu, "Event", EventArgs(disabled, "clicked"), DBUS_ERROR_INVALID_ARGS},
-        {"an event without its timestamp", kMenu, kDbusmenu, "Event", [](DBusMessageIter* it) { AppendInt(it, 1); AppendStr(it, "clicked"); AppendIntVariant(it, 0); }, DBUS_ERROR_INVALID_ARGS},
-        {"an event of a string id", kMenu, kDbusmenu, "Event", [](DBusMessageIter* it) { AppendStr(it, "1"); AppendStr(it, "clicked"); AppendIntVariant(it, 0); AppendUint(it, 0); }, DBUS_ERROR_INVALID_ARGS},
-        {"a group of unknown items only", kMenu, kDbusmenu, "EventGroup", [](DBusMessageIter* it) {
+        {"a click on a disabled item", kMenu, kDbusmenu, "Event", EventArgs(disabled, "clicked"),
+         DBUS_ERROR_INVALID_ARGS},
+        {"an event without its timestamp", kMenu, kDbusmenu, "Event",
+         [](DBusMessageIter* it) {
+             AppendInt(it, 1);
+             AppendStr(it, "clicked");
+             AppendIntVariant(it, 0);
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"an event of a string id", kMenu, kDbusmenu, "Event",
+         [](DBusMessageIter* it) {
+             AppendStr(it, "1");
+             AppendStr(it, "clicked");
+             AppendIntVariant(it, 0);
+             AppendUint(it, 0);
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"a group of unknown items only", kMenu, kDbusmenu, "EventGroup",
+         [](DBusMessageIter* it) {
              DBusMessageIter a, e;
              dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, "(isvu)", &a);
              dbus_message_iter_open_container(&a, DBUS_TYPE_STRUCT, nullptr, &e);
              EventArgs(-5, "clicked")(&e);
              dbus_message_iter_close_container(&a, &e);
              dbus_message_iter_close_container(it, &a);
-         }, DBUS_ERROR_INVALID_ARGS},
-        {"a group of ints", kMenu, kDbusmenu, "EventGroup", [](DBusMessageIter* it) { AppendInts(it, {1, 2}); }, DBUS_ERROR_INVALID_ARGS},
-        {"AboutToShow of an unknown item", kMenu, kDbusmenu, "AboutToShow", [](DBusMessageIter* it) { AppendInt(it, 999); }, DBUS_ERROR_INVALID_ARGS},
-        {"AboutToShow of a string", kMenu, kDbusmenu, "AboutToShow", [](DBusMessageIter* it) { AppendStr(it, "0"); }, DBUS_ERROR_INVALID_ARGS},
-        {"GetProperty of an unknown property", kMenu, kDbusmenu, "GetProperty", [](DBusMessageIter* it) { AppendInt(it, 1); AppendStr(it, "secret"); }, DBUS_ERROR_UNKNOWN_PROPERTY},
-        {"GetProperty of an unknown item", kMenu, kDbusmenu, "GetProperty", [](DBusMessageIter* it) { AppendInt(it, 999); AppendStr(it, "label"); }, DBUS_ERROR_INVALID_ARGS},
-        {"GetGroupProperties of strings", kMenu, kDbusmenu, "GetGroupProperties", [](DBusMessageIter* it) { AppendStrings(it, {"1"}); AppendStrings(it, {}); }, DBUS_ERROR_INVALID_ARGS},
-        {"GetGroupProperties of too many ids", kMenu, kDbusmenu, "GetGroupProperties", [](DBusMessageIter* it) { AppendInts(it, std::vector<dbus_int32_t>(70000, 1)); AppendStrings(it, {}); }, DBUS_ERROR_INVALID_ARGS},
-        {"AboutToShowGroup of too many ids", kMenu, kDbusmenu, "AboutToShowGroup", [](DBusMessageIter* it) { AppendInts(it, std::vector<dbus_int32_t>(70000, 0)); }, DBUS_ERROR_INVALID_ARGS},
-        {"a group of too many clicks", kMenu, kDbusmenu, "EventGroup", [](DBusMessageIter* it) {
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"a group of ints", kMenu, kDbusmenu, "EventGroup",
+         [](DBusMessageIter* it) {
+             AppendInts(it, {1, 2});
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"AboutToShow of an unknown item", kMenu, kDbusmenu, "AboutToShow",
+         [](DBusMessageIter* it) { AppendInt(it, 999); }, DBUS_ERROR_INVALID_ARGS},
+        {"AboutToShow of a string", kMenu, kDbusmenu, "AboutToShow", [](DBusMessageIter* it) { AppendStr(it, "0"); },
+         DBUS_ERROR_INVALID_ARGS},
+        {"GetProperty of an unknown property", kMenu, kDbusmenu, "GetProperty",
+         [](DBusMessageIter* it) {
+             AppendInt(it, 1);
+             AppendStr(it, "secret");
+         },
+         DBUS_ERROR_UNKNOWN_PROPERTY},
+        {"GetProperty of an unknown item", kMenu, kDbusmenu, "GetProperty",
+         [](DBusMessageIter* it) {
+             AppendInt(it, 999);
+             AppendStr(it, "label");
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"GetGroupProperties of strings", kMenu, kDbusmenu, "GetGroupProperties",
+         [](DBusMessageIter* it) {
+             AppendStrings(it, {"1"});
+             AppendStrings(it, {});
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"GetGroupProperties of too many ids", kMenu, kDbusmenu, "GetGroupProperties",
+         [](DBusMessageIter* it) {
+             AppendInts(it, std::vector<dbus_int32_t>(70000, 1));
+             AppendStrings(it, {});
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"AboutToShowGroup of too many ids", kMenu, kDbusmenu, "AboutToShowGroup",
+         [](DBusMessageIter* it) { AppendInts(it, std::vector<dbus_int32_t>(70000, 0)); }, DBUS_ERROR_INVALID_ARGS},
+        {"a group of too many clicks", kMenu, kDbusmenu, "EventGroup",
+         [](DBusMessageIter* it) {
              DBusMessageIter a, e;
              dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, "(isvu)", &a);
              for (int i = 0; i < 70000; ++i) {
@@ -433,8 +522,10 @@ TEST_F(StatusNotifierBus, CallsNoDesktopWouldSendAreAnsweredWithErrorsAndChooseN
                  dbus_message_iter_close_container(&a, &e);
              }
              dbus_message_iter_close_container(it, &a);
-         }, DBUS_ERROR_INVALID_ARGS},
-        {"Introspect with arguments", kItem, DBUS_INTERFACE_INTROSPECTABLE, "Introspect", ii, DBUS_ERROR_UNKNOWN_METHOD},
+         },
+         DBUS_ERROR_INVALID_ARGS},
+        {"Introspect with arguments", kItem, DBUS_INTERFACE_INTROSPECTABLE, "Introspect", ii,
+         DBUS_ERROR_UNKNOWN_METHOD},
     };
     for (const Case& c : cases) {
         Reply reply = watcher.call(c.path, c.iface, c.member, c.args);
@@ -450,16 +541,29 @@ TEST_F(StatusNotifierBus, CallsNoDesktopWouldSendAreAnsweredWithErrorsAndChooseN
         Args args;
         const char* signature;
     } fine[] = {
-        {"the deepest layout, a few properties", kMenu, kDbusmenu, "GetLayout", [](DBusMessageIter* it) { AppendInt(it, 0); AppendInt(it, INT_MAX); AppendStrings(it, {"label", "nothing"}); }, "u(ia{sv}av)"},
-        {"many ids, most unknown", kMenu, kDbusmenu, "GetGroupProperties", [](DBusMessageIter* it) {
+        {"the deepest layout, a few properties", kMenu, kDbusmenu, "GetLayout",
+         [](DBusMessageIter* it) {
+             AppendInt(it, 0);
+             AppendInt(it, INT_MAX);
+             AppendStrings(it, {"label", "nothing"});
+         },
+         "u(ia{sv}av)"},
+        {"many ids, most unknown", kMenu, kDbusmenu, "GetGroupProperties",
+         [](DBusMessageIter* it) {
              std::vector<dbus_int32_t> many;
              for (int i = -5000; i < 5000; ++i) many.push_back(i * 1000);
              AppendInts(it, many);
              AppendStrings(it, {});
-         }, "a(ia{sv})"},
+         },
+         "a(ia{sv})"},
         {"an unknown event", kMenu, kDbusmenu, "Event", EventArgs(1, "exploded"), ""},
         {"a method without an interface", kItem, nullptr, "SecondaryActivate", ii, ""},
-        {"Scroll", kItem, kSni, "Scroll", [](DBusMessageIter* it) { AppendInt(it, INT_MIN); AppendStr(it, "sideways"); }, ""},
+        {"Scroll", kItem, kSni, "Scroll",
+         [](DBusMessageIter* it) {
+             AppendInt(it, INT_MIN);
+             AppendStr(it, "sideways");
+         },
+         ""},
         {"ContextMenu", kItem, kSni, "ContextMenu", ii, ""},
         {"Introspect", kMenu, DBUS_INTERFACE_INTROSPECTABLE, "Introspect", {}, "s"},
         {"Ping", kItem, DBUS_INTERFACE_PEER, "Ping", {}, ""},
@@ -517,8 +621,10 @@ TEST(StatusNotifierNoBus, WithoutASessionBusNoIconAndNothingToPoll) {
     } cases[] = {{nullptr}, {"autolaunch:"}, {"unix:path=/nonexistent/pinewick-bus"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address ? c.address : "(unset)");
-        if (c.address) setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1);
-        else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (c.address)
+            setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
         setenv("XDG_RUNTIME_DIR", empty.c_str(), 1);
         StatusNotifier sn;
         EXPECT_FALSE(sn.show({}, {}));

@@ -292,7 +292,8 @@ std::string ProgramOnX11::setting(const std::string& section, const std::string&
 }
 
 std::vector<std::string> ProgramOnX11::environment(const std::vector<std::string>& extra) const {
-    std::vector<std::string> env{"DISPLAY=" + name_, "HOME=" + dir_.path(), "XDG_CONFIG_HOME=" + dir_.path() + "/config"};
+    std::vector<std::string> env{"DISPLAY=" + name_, "HOME=" + dir_.path(),
+                                 "XDG_CONFIG_HOME=" + dir_.path() + "/config"};
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }

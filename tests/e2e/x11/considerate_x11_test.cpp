@@ -52,9 +52,8 @@ protected:
     // A settings manager publishing Gtk/EnableAnimations `value` (- none); waited for
     // until it owns the selection.
     std::unique_ptr<Child> startOwner(const std::string& value) {
-        auto owner =
-            std::make_unique<Child>(std::vector<std::string>{PW_XSETTINGS_OWNER, value},
-                                    std::vector<std::string>{"DISPLAY=" + name_}, dir_.path() + "/owner.log");
+        auto owner = std::make_unique<Child>(std::vector<std::string>{PW_XSETTINGS_OWNER, value},
+                                             std::vector<std::string>{"DISPLAY=" + name_}, dir_.path() + "/owner.log");
         const Atom selection = XInternAtom(dpy(), "_XSETTINGS_S0", False);
         EXPECT_TRUE(WaitUntil([&] { return XGetSelectionOwner(dpy(), selection) != 0; }));
         return owner;
@@ -71,8 +70,10 @@ protected:
             unsigned char* data = nullptr;
             const Window w = XGetSelectionOwner(dpy(), selection);
             std::optional<bool> reduced;
-            if (w && XGetWindowProperty(dpy(), w, settings, 0, 4096, False, settings, &type, &format, &items, &after,
-                                        &data) == Success && data) {
+            if (w &&
+                XGetWindowProperty(dpy(), w, settings, 0, 4096, False, settings, &type, &format, &items, &after,
+                                   &data) == Success &&
+                data) {
                 reduced = common::XSettingsReduceMotion(std::string_view(reinterpret_cast<char*>(data), items));
             }
             if (data) XFree(data);
@@ -209,8 +210,13 @@ TEST_F(ConsiderateOnX11, WhileTheSceneCannotBeSeenNothingMovesAndTheProgramSleep
              XDestroyWindow(dpy(), cover);
              XSync(dpy(), False);
          }},
-        {"the screensaver", [&] { ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "activate"})); },
-         [&] { ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "reset"})); }},
+        {"the screensaver",
+         [&] {
+             ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "activate"}));
+         },
+         [&] {
+             ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "reset"}));
+         }},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +255,10 @@ TEST_F(ConsiderateOnX11, AWindowCoversTheScreenOnlyWhileAMenuIsOpenAndAPressOnIt
         std::function<void()> close;
     };
     const std::vector<Case> cases = {
-        {"a press on the desktop", [&] { ASSERT_TRUE(clickAt({100, 100}, 1)); }},
+        {"a press on the desktop",
+         [&] {
+             ASSERT_TRUE(clickAt({100, 100}, 1));
+         }},
         {"Escape", [&] { ASSERT_TRUE(keys({"Escape"})); }},
         {"a chosen item (version)",
          [&] {

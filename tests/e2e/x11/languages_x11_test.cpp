@@ -164,8 +164,7 @@ protected:
     void TearDown() override { SetLanguage(""); }
 
     void start() {
-        startProgram({"1224"},
-                     {std::string("LANGUAGE=") + GetParam().environment, "LC_ALL=", "LC_MESSAGES="});
+        startProgram({"1224"}, {std::string("LANGUAGE=") + GetParam().environment, "LC_ALL=", "LC_MESSAGES="});
     }
     const MenuItemInfo* item(const std::vector<MenuItemInfo>& items, TextId id) const {
         for (const MenuItemInfo& i : items) {

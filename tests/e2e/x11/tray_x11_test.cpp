@@ -153,9 +153,9 @@ TEST_F(TrayOnX11, TheIconShowsTheTreesOrTheToolboxsMenuRaisesTheSceneAndQuits) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = 0x336699;
-    const Window cover = XCreateWindow(dpy(), DefaultRootWindow(dpy()), left, top, unsigned(right - left),
-                                       unsigned(bottom - top), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    const Window cover =
+        XCreateWindow(dpy(), DefaultRootWindow(dpy()), left, top, unsigned(right - left), unsigned(bottom - top), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(dpy(), cover);
     XSync(dpy(), False);
     // Passes of the program's loop after the cover came, and past its look at the
@@ -178,9 +178,8 @@ TEST_F(TrayOnX11, TheIconShowsTheTreesOrTheToolboxsMenuRaisesTheSceneAndQuits) {
     EXPECT_EQ(program_->wait(15000), std::optional<int>(0)) << ReadFile(logPath());
     EXPECT_EQ(setting("ItemTree", "X"), std::to_string(kTreeX * 15));
     EXPECT_EQ(setting("Options", "TrayIcon"), "ON");
-    EXPECT_TRUE(watcher.pumpUntil([&] {
-        return std::count(watcher.gone.begin(), watcher.gone.end(), itemName()) > 0;
-    }));
+    EXPECT_TRUE(
+        watcher.pumpUntil([&] { return std::count(watcher.gone.begin(), watcher.gone.end(), itemName()) > 0; }));
 }
 
 // Off (Linux's default), the program never loads libdbus; the option from the tree's
@@ -208,8 +207,10 @@ TEST_F(TrayOnX11, TheOptionPutsTheIconUpAndTakesItOffTheBusAndOffLibdbusIsNeverL
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         const std::size_t goneBefore = watcher.gone.size();
-        if (c.fromTray) click(watcher, "トレイにアイコンを表示");
-        else chooseTrayOption();
+        if (c.fromTray)
+            click(watcher, "トレイにアイコンを表示");
+        else
+            chooseTrayOption();
         ASSERT_TRUE(watcher.pumpUntil([&] {
             return std::count(watcher.gone.begin() + long(goneBefore), watcher.gone.end(), itemName()) > 0;
         })) << "the item stayed on the bus";

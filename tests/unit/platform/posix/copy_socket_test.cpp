@@ -65,8 +65,10 @@ TEST_F(CopySocketTest, TheUsualFolderIsTheUsersAloneInTheRuntimeFolder) {
     EXPECT_EQ(CopySocket::usualFolder(), "");
     setenv("XDG_RUNTIME_DIR", "relative", 1);
     EXPECT_EQ(CopySocket::usualFolder(), "");
-    if (before) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

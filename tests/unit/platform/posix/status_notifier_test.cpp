@@ -120,8 +120,10 @@ TEST(StatusNotifierMenu, TheTreeCarriesEveryItemWithItsIdAndOnlyTheNonDefaultPro
         {root.children[0], 1, {{"label", S("表示")}, {"toggle-type", S("checkmark")}, {"toggle-state", I(1)}}, 0},
         {root.children[1], -1, {{"type", S("separator")}}, -1},
         {root.children[2], -1, {{"label", S("オプション")}, {"children-display", S("submenu")}}, -1},
-        {root.children[2].children[0], 8,
-         {{"label", S("A__b")}, {"toggle-type", S("checkmark")}, {"toggle-state", I(1)}}, 7},
+        {root.children[2].children[0],
+         8,
+         {{"label", S("A__b")}, {"toggle-type", S("checkmark")}, {"toggle-state", I(1)}},
+         7},
         {root.children[2].children[1], 9, {{"label", S("B")}, {"enabled", B(false)}}, -1},  // disabled: not chosen
         {root.children[2].children[2], -1, {{"type", S("separator")}}, -1},
         {root.children[3], 10, {{"label", S("終了")}}, 9},
@@ -129,8 +131,10 @@ TEST(StatusNotifierMenu, TheTreeCarriesEveryItemWithItsIdAndOnlyTheNonDefaultPro
     std::set<std::int32_t> ids{0};
     for (const Want& w : wants) {
         SCOPED_TRACE(w.props.front().second.s);
-        if (w.id >= 0) EXPECT_EQ(w.node.id, w.id);
-        else EXPECT_GT(w.node.id, 10);
+        if (w.id >= 0)
+            EXPECT_EQ(w.node.id, w.id);
+        else
+            EXPECT_GT(w.node.id, 10);
         EXPECT_TRUE(ids.insert(w.node.id).second) << "ids are unique: " << w.node.id;
         EXPECT_EQ(w.node.props, w.props);
         EXPECT_EQ(w.node.modelId, w.modelId);
@@ -149,11 +153,11 @@ TEST(StatusNotifierMenu, LabelsAreUtf8AsTheBusWantsAndKeepTheirUnderscores) {
         {"終了", "終了"},
         {"a_b_", "a__b__"},
         {"x\xFFy", "x" + bad + "y"},
-        {"\xC0\xAF", bad + bad},                    // an overlong '/'
-        {"\xED\xA0\x80", bad + bad + bad},          // a surrogate
-        {"\xF4\x90\x80\x80", bad + bad + bad + bad}, // past U+10FFFF
-        {"\xE7\xB5", bad + bad},                    // cut short
-        {"\xF0\x9F\x8E\x84", "\xF0\x9F\x8E\x84"},   // a tree, outside the BMP
+        {"\xC0\xAF", bad + bad},                      // an overlong '/'
+        {"\xED\xA0\x80", bad + bad + bad},            // a surrogate
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // past U+10FFFF
+        {"\xE7\xB5", bad + bad},                      // cut short
+        {"\xF0\x9F\x8E\x84", "\xF0\x9F\x8E\x84"},     // a tree, outside the BMP
         {std::string("a\0b", 3), "a" + bad + "b"},
     };
     for (const Case& c : cases) {

@@ -41,13 +41,10 @@ TEST(WaylandMenuLayout, ItemAtFindsRowsButNeitherSeparatorsNorTheEdges) {
         Point p;
         int want;
     } cases[] = {
-        {{l.rows[0].left, l.rows[0].top}, 0},
-        {{l.rows[0].right - 1, l.rows[0].bottom - 1}, 0},
-        {{l.rows[1].left + 1, l.rows[1].top + 1}, -1},  // the separator
-        {{l.rows[2].left + 2, l.rows[2].top}, 2},
-        {{0, 0}, -1},                                  // the frame
-        {{l.rows[0].right, l.rows[0].top}, -1},
-        {{l.rows[2].left, l.rows[2].bottom}, -1},
+        {{l.rows[0].left, l.rows[0].top}, 0},          {{l.rows[0].right - 1, l.rows[0].bottom - 1}, 0},
+        {{l.rows[1].left + 1, l.rows[1].top + 1}, -1},                // the separator
+        {{l.rows[2].left + 2, l.rows[2].top}, 2},      {{0, 0}, -1},  // the frame
+        {{l.rows[0].right, l.rows[0].top}, -1},        {{l.rows[2].left, l.rows[2].bottom}, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(ItemAt(l, items, c.p), c.want) << c.p.x << "," << c.p.y;
 }
