@@ -304,11 +304,6 @@ std::vector<Window> RunningCopies(Display* dpy, Atom netWmPid, long pid);
 // Sends a message of ours (format 32, no data) to the client that made `w`.
 void SendToCopy(Display* dpy, Window w, Atom message);
 
-// SIGTERM, SIGINT and SIGHUP become a close request (Process.cpp): the loop waits on
-// TerminationSignalFd too (-1 before WatchTerminationSignals) and calls handleSignals.
-void WatchTerminationSignals();
-int TerminationSignalFd();
-
 // A switch of the environment for measuring and tracing: set, and neither empty nor "0".
 inline bool EnvFlag(const char* name) {
     const char* v = std::getenv(name);

@@ -3,6 +3,8 @@
 // Modal loops (the drag, menus, dialogs) run on the same pump.
 #include "platform/x11/Backend.h"
 
+#include "platform/os/posix/Process.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
@@ -314,7 +316,7 @@ bool X11Platform::Impl::waitForActivity(int timeoutMs) {
     const bool watchToo = watch && (watchFences || timeoutMs < 0 || timeoutMs > kWatchPeriod.count());
     // poll() passes over the entries of descriptor -1.
     pollfd fds[4] = {{ConnectionNumber(x.dpy), POLLIN, 0},
-                     {TerminationSignalFd(), POLLIN, 0},
+                     {posix::TerminationSignalFd(), POLLIN, 0},
                      {watchToo ? ConnectionNumber(watch) : -1, POLLIN, 0},
                      {tray.fd(), POLLIN, 0}};
     if (poll(fds, 4, timeoutMs) <= 0) return false;

@@ -2,7 +2,8 @@
 // executable's folder and name, the start at log-in, the termination signals, ending
 // at once.
 #include "platform/x11/Backend.h"
-#include "platform/os/posix/Autostart.h"
+
+#include "platform/os/posix/Process.h"
 #include "runtime/Texts.h"
 
 #include <X11/XKBlib.h>
@@ -25,13 +26,6 @@ namespace pw::x11 {
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
-
 // The display went away (the server ended or the connection broke): nothing can be
 // shown any more, and nothing can be saved that the program's state does not hold
 // already. Xlib ends the process if we return, so we end it, and say why.
@@ -40,14 +34,6 @@ int OnXIOError(Display* dpy) {
     std::fprintf(stderr, "pinewick: lost the connection to the X display %s; ending.\n", name && *name ? name : "");
     std::fflush(stderr);
     std::_Exit(kExitDisplayLost);
-}
-
-std::string ReadExePath() {
-    std::string buffer(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return {};
-    buffer.resize(static_cast<std::size_t>(n));
-    return buffer;
 }
 
 }  // namespace
@@ -66,13 +52,13 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs) {
 }
 
 bool RunsAsInstalledCopy() {
-    const std::string exe = ReadExePath();
+    const std::string exe = posix::ExePath();
     const std::size_t slash = exe.rfind('/');
     return slash != std::string::npos && !posix::SettingsSeam::besideProgram(exe.substr(0, slash == 0 ? 1 : slash));
 }
 
 void X11Platform::Impl::open(const std::string& startedAs) {
-    const std::string exe = ReadExePath();
+    const std::string exe = posix::ExePath();
     exePath = exe;
     const std::size_t slash = exe.rfind('/');
     if (slash != std::string::npos) {
@@ -129,7 +115,7 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     screenChangePending = false;
     followXSettingsOwner();
     watchScreenSaver();
-    WatchTerminationSignals();
+    posix::WatchTerminationSignals();
 }
 
 // Called by the loop before its first wait, when what the program has shown so far has
@@ -219,20 +205,9 @@ X11Platform::~X11Platform() {
     }
 }
 
-bool X11Platform::startsWithDesktop() {
-    const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    return path && posix::AutostartIsOn(*path);
-}
+bool X11Platform::startsWithDesktop() { return posix::StartsWithDesktop(); }
 
-Result X11Platform::setStartWithDesktop(bool on) {
-    const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    std::string reason =
-        !path ? "neither XDG_CONFIG_HOME nor HOME names a folder" : "the program's own path is unknown";
-    if (path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath, &reason)) return {};
-    std::fprintf(stderr, "pinewick: %s: %s\n", on ? "cannot start at login" : "cannot stop starting at login",
-                 reason.c_str());
-    return Result::Failed(reason);
-}
+Result X11Platform::setStartWithDesktop(bool on) { return posix::SetStartWithDesktop(on, impl_->exePath); }
 
 std::string X11Platform::userLanguage() { return EnvironmentLanguages(); }
 
@@ -246,25 +221,9 @@ void X11Platform::endProgram(int status) {
     std::_Exit(status);
 }
 
-void WatchTerminationSignals() {
-    if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
-        struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
-    }
-}
-
-int TerminationSignalFd() { return g_signalPipe[0]; }
-
 void X11Platform::Impl::handleSignals() {
     if (!client) return;  // read once the program listens
-    char buffer[16];
-    bool any = false;
-    while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) any = true;
-    if (any) client->closeRequested();
+    if (posix::TakeTerminationSignals()) client->closeRequested();
 }
 
 }  // namespace pw::x11
