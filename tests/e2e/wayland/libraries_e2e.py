@@ -77,7 +77,28 @@ def no_client(a, work):
     check_none_mapped("without libwayland-client", libraries)
 
 
-CASES = {"x11": on_x11, "no_client": no_client}
+def native(a, work):
+    """sway: the backend is chosen and has its client and keyboard libraries; the font
+    libraries wait for the first text."""
+    with swaytest.Sway(work) as sway:
+        program_path = os.path.join(work, "pinewick")
+        shutil.copy(a.program, program_path)
+        env = dict(sway.client_env(), HOME=work, LC_ALL="ja_JP.UTF-8", XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   PINEWICK_WAYLAND_TRACE="1")
+        program = subprocess.Popen([program_path, "1201"], env=env, stdout=subprocess.PIPE,
+                                   stderr=open(os.path.join(work, "pinewick.err"), "w"), start_new_session=True)
+        sway.children.append(program)
+        trace = swaytest.LineReader(program.stdout, os.path.join(work, "pinewick.log"))
+        wait_for("the tree on the compositor", lambda: any(l.startswith("place frmTree") for l in trace.poll()), 30)
+        libraries = mapped_libraries(program.pid)
+    names = sorted(l for l in libraries if l.startswith(WAYLAND_LIBRARIES))
+    check(any(l.startswith("libwayland-client") for l in names) and any(l.startswith("libxkbcommon") for l in names),
+          f"on Wayland the program mapped only {names}")
+    check(not any(l.startswith(("libfontconfig", "libfreetype")) for l in names),
+          f"before any text the program mapped {names}")
+
+
+CASES = {"x11": on_x11, "no_client": no_client, "native": native}
 
 
 def main():
@@ -88,7 +109,7 @@ def main():
     ap.add_argument("--work", required=True)
     a = ap.parse_args()
     a.program, a.probe = os.path.abspath(a.program), os.path.abspath(a.probe)
-    if a.case == "no_client" and swaytest.missing_tools():
+    if a.case != "x11" and swaytest.missing_tools():
         print("missing:", " ".join(swaytest.missing_tools()))
         return swaytest.MISSING
     work = os.path.join(swaytest.work_folder(a.work), a.case)
