@@ -171,15 +171,30 @@ wl_proxy* wl_proxy_marshal_flags(wl_proxy* p, uint32_t opcode, const wl_interfac
     va_start(ap, flags);
     for (const char* s = of->methods[opcode].signature; *s && n < kMaxArguments; ++s) {
         switch (*s) {
-            case 'i': args[n++].i = va_arg(ap, int32_t); break;
-            case 'u': args[n++].u = va_arg(ap, uint32_t); break;
-            case 'f': args[n++].f = va_arg(ap, wl_fixed_t); break;
-            case 's': args[n++].s = va_arg(ap, const char*); break;
+            case 'i':
+                args[n++].i = va_arg(ap, int32_t);
+                break;
+            case 'u':
+                args[n++].u = va_arg(ap, uint32_t);
+                break;
+            case 'f':
+                args[n++].f = va_arg(ap, wl_fixed_t);
+                break;
+            case 's':
+                args[n++].s = va_arg(ap, const char*);
+                break;
             case 'o':
-            case 'n': args[n++].o = va_arg(ap, wl_object*); break;
-            case 'a': args[n++].a = va_arg(ap, wl_array*); break;
-            case 'h': args[n++].h = va_arg(ap, int32_t); break;
-            default: break;  // a version ("2u") or nullable ("?s") mark
+            case 'n':
+                args[n++].o = va_arg(ap, wl_object*);
+                break;
+            case 'a':
+                args[n++].a = va_arg(ap, wl_array*);
+                break;
+            case 'h':
+                args[n++].h = va_arg(ap, int32_t);
+                break;
+            default:
+                break;  // a version ("2u") or nullable ("?s") mark
         }
     }
     va_end(ap);

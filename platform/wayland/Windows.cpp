@@ -528,8 +528,8 @@ void KeyMap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && m.xkb) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
-            xkb_keymap* keymap = Xkb().xkb_keymap_new_from_string(m.xkb, static_cast<const char*>(text),
-                                                            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            xkb_keymap* keymap = Xkb().xkb_keymap_new_from_string(
+                m.xkb, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
             munmap(text, size);
             if (keymap) {
                 if (m.keyState) Xkb().xkb_state_unref(m.keyState);
