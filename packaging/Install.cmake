@@ -132,8 +132,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxft2 (>> 2.1.1), libfontconfig1 (>= 2.13), libxinerama1 (>= 2:1.1.4), fonts-ipafont-gothic | fonts-noto-cjk | fonts-japanese-gothic, fonts-dejavu-core | fonts-noto-core")
 # Han (simplified and traditional) and Hangul, for the Chinese and Korean menus; libdbus,
-# which the notification-area icon opens when it is asked for (shlibdeps cannot see it).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, libdbus-1-3")
+# which the notification-area icon opens when it is asked for, and the Wayland backend's
+# libwayland-client, xkbcommon and FreeType, opened when it is chosen (shlibdeps sees none).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, libdbus-1-3, libwayland-client0, libxkbcommon0, libfreetype6")
 set(CPACK_STRIP_FILES ON)
 # Below the summary line, which CPack puts first.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small seasonal desktop toy: a decorated Christmas tree, or a wreath,

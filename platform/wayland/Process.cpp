@@ -8,6 +8,7 @@
 
 #include "platform/os/posix/Autostart.h"
 #include "platform/wayland/Backend.h"
+#include "platform/wayland/Libraries.h"
 #include "platform/wayland/WaylandPlatform.h"
 #include "runtime/Texts.h"
 
@@ -68,6 +69,14 @@ bool Offered(std::string* why) {
         if (why) *why = "WAYLAND_DISPLAY is not set";
         return false;
     }
+    // A desktop that has no such library is a broken installation, not a choice: say so.
+    std::string missing;
+    auto noLibrary = [&] {
+        std::fprintf(stderr, "pinewick: %s; using X11.\n", missing.c_str());
+        if (why) *why = missing;
+        return false;
+    };
+    if (!LoadWaylandClient(&missing)) return noLibrary();
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         if (why) *why = "cannot connect to the Wayland compositor";
@@ -90,7 +99,7 @@ bool Offered(std::string* why) {
     wl_display_roundtrip(display);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    if (seen.compositor && seen.shm && seen.layerShell) return true;
+    if (seen.compositor && seen.shm && seen.layerShell) return LoadXkb(&missing) || noLibrary();
     if (why)
         *why = seen.layerShell ? "the compositor offers no wl_compositor or wl_shm"
                                : "the compositor offers no zwlr_layer_shell_v1";
@@ -104,6 +113,8 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs, std::stri
     };
     const char* socket = std::getenv("WAYLAND_DISPLAY");
     if (!socket || !*socket) return fail("WAYLAND_DISPLAY is not set");
+    std::string missing;
+    if (!LoadWaylandClient(&missing) || !LoadXkb(&missing)) return fail(missing.c_str());
     auto m = std::make_unique<Impl>();
     m->display = wl_display_connect(nullptr);
     if (!m->display) return fail("cannot connect to the Wayland compositor");
@@ -129,7 +140,7 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs, std::stri
         wl_display_disconnect(m->display);
         return fail("the compositor offers no zwlr_layer_shell_v1");
     }
-    m->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    m->xkb = Xkb().xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     // The outputs' xdg_output (bound after the manager came), then their names, places
     // and the first configure of each work-area surface.
     for (auto& o : m->outputs) m->outputDone(*o);

@@ -1,13 +1,10 @@
 // Text for the menus and dialogs: the face fontconfig picks for the user's language
 // (as the X11 backend's menus use), drawn by FreeType at device resolution.
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/wayland/Backend.h"
+#include "platform/wayland/Libraries.h"
 #include "runtime/Texts.h"
 
 namespace pw::wayland {
@@ -47,47 +44,47 @@ FT_Face AsFace(void* f) { return static_cast<FT_Face>(f); }
 
 Face::Face(double pixelSize, bool bold) {
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return;
+    if (Fonts().FT_Init_FreeType(&library) != 0) return;
     library_ = library;
-    FcInit();
+    Fonts().FcInit();
     const LanguageFaces faces = FacesFor(Language());
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = Fonts().FcPatternCreate();
     for (const std::string& family : faces.families)
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcLangSet* langs = FcLangSetCreate();
-    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(faces.lang.c_str()));
-    FcPatternAddLangSet(pattern, FC_LANG, langs);
-    FcLangSetDestroy(langs);
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+        Fonts().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcLangSet* langs = Fonts().FcLangSetCreate();
+    Fonts().FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(faces.lang.c_str()));
+    Fonts().FcPatternAddLangSet(pattern, FC_LANG, langs);
+    Fonts().FcLangSetDestroy(langs);
+    Fonts().FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    Fonts().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    Fonts().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    Fonts().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    Fonts().FcDefaultSubstitute(pattern);
     FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = Fonts().FcFontMatch(nullptr, pattern, &result);
+    Fonts().FcPatternDestroy(pattern);
     FcChar8* file = nullptr;
     int index = 0;
     FcChar8* family = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+    if (match && Fonts().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        Fonts().FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        if (Fonts().FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
             family_ = reinterpret_cast<const char*>(family);
         FT_Face face = nullptr;
-        if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0) {
-            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize + 0.5));
+        if (Fonts().FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0) {
+            Fonts().FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize + 0.5));
             face_ = face;
             ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
             height_ = static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
         }
     }
-    if (match) FcPatternDestroy(match);
+    if (match) Fonts().FcPatternDestroy(match);
     if (!face_) std::fprintf(stderr, "pinewick: no font found for the menus\n");
 }
 
 Face::~Face() {
-    if (face_) FT_Done_Face(AsFace(face_));
-    if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+    if (face_) Fonts().FT_Done_Face(AsFace(face_));
+    if (library_) Fonts().FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
 int Face::textWidth(const std::string& utf8) {
@@ -95,7 +92,7 @@ int Face::textWidth(const std::string& utf8) {
     int width = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         const std::uint32_t cp = NextCodepoint(utf8, i);
-        if (FT_Load_Char(AsFace(face_), cp, FT_LOAD_DEFAULT) == 0)
+        if (Fonts().FT_Load_Char(AsFace(face_), cp, FT_LOAD_DEFAULT) == 0)
             width += static_cast<int>(AsFace(face_)->glyph->advance.x >> 6);
     }
     return width;
@@ -107,7 +104,7 @@ void Face::draw(std::uint32_t* out, int width, int height, std::size_t stride, i
     FT_Face face = AsFace(face_);
     for (std::size_t i = 0; i < utf8.size();) {
         const std::uint32_t cp = NextCodepoint(utf8, i);
-        if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
+        if (Fonts().FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot g = face->glyph;
         const FT_Bitmap& bitmap = g->bitmap;
         for (unsigned row = 0; row < bitmap.rows; ++row) {

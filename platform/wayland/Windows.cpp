@@ -12,6 +12,7 @@
 
 #include "platform/common/BlockScale.h"
 #include "platform/wayland/Backend.h"
+#include "platform/wayland/Libraries.h"
 #include "runtime/Numeric.h"
 
 namespace pw::wayland {
@@ -527,14 +528,14 @@ void KeyMap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && m.xkb) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
-            xkb_keymap* keymap = xkb_keymap_new_from_string(m.xkb, static_cast<const char*>(text),
-                                                            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            xkb_keymap* keymap = Xkb().xkb_keymap_new_from_string(
+                m.xkb, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
             munmap(text, size);
             if (keymap) {
-                if (m.keyState) xkb_state_unref(m.keyState);
-                if (m.keymap) xkb_keymap_unref(m.keymap);
+                if (m.keyState) Xkb().xkb_state_unref(m.keyState);
+                if (m.keymap) Xkb().xkb_keymap_unref(m.keymap);
                 m.keymap = keymap;
-                m.keyState = xkb_state_new(keymap);
+                m.keyState = Xkb().xkb_state_new(keymap);
             }
         }
     }
@@ -545,12 +546,12 @@ void KeyLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
 void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
     Impl& m = *static_cast<Impl*>(data);
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !m.keyState || !m.onKey) return;
-    m.onKey(xkb_state_key_get_one_sym(m.keyState, key + 8));
+    m.onKey(Xkb().xkb_state_key_get_one_sym(m.keyState, key + 8));
 }
 void KeyModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
                   std::uint32_t locked, std::uint32_t group) {
     Impl& m = *static_cast<Impl*>(data);
-    if (m.keyState) xkb_state_update_mask(m.keyState, depressed, latched, locked, 0, 0, group);
+    if (m.keyState) Xkb().xkb_state_update_mask(m.keyState, depressed, latched, locked, 0, 0, group);
 }
 void KeyRepeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 const wl_keyboard_listener kKeyboard{KeyMap, KeyEnter, KeyLeave, Key, KeyModifiers, KeyRepeat};
