@@ -304,10 +304,6 @@ struct Canvas {
 // Copies `canvas` into a fresh buffer of `pair` and commits it on `surface`.
 void Present(Impl& m, wl_surface* surface, BufferPair& pair, const Canvas& canvas, int scale);
 
-// SIGTERM, SIGINT and SIGHUP become a close request read by the loop.
-void WatchTerminationSignals();
-int SignalFd();
-
 struct WaylandPlatform final : Platform {
     explicit WaylandPlatform(std::unique_ptr<Impl> impl);
     ~WaylandPlatform() override;

@@ -104,8 +104,10 @@ int Run(DialogRun& run, Face& face, const std::string& title) {
     m.onButton = [&](wl_surface* s, int button, bool down) {
         if (s != run.surface || button != kLeftButton) return;
         const int b = buttonAt(m.pointerLocal);
-        if (down) pressed = b;
-        else if (b >= 0 && b == pressed) run.answer = run.buttons[static_cast<std::size_t>(b)].answer, run.done = true;
+        if (down)
+            pressed = b;
+        else if (b >= 0 && b == pressed)
+            run.answer = run.buttons[static_cast<std::size_t>(b)].answer, run.done = true;
     };
     m.onKey = [&](xkb_keysym_t key) {
         if (key == XKB_KEY_Escape) run.answer = run.cancel, run.done = true;
@@ -154,8 +156,8 @@ MessageAnswer WaylandPlatform::messageBox(const std::string& text, const std::st
     run.height = buttonTop + buttonH + margin;
     int x = run.width - margin - count * buttonW - (count - 1) * gap;
     auto add = [&](TextId caption, MessageAnswer answer, bool isDefault) {
-        run.buttons.push_back({Rect{x, buttonTop, x + buttonW, buttonTop + buttonH}, Text(caption),
-                               static_cast<int>(answer), isDefault});
+        run.buttons.push_back(
+            {Rect{x, buttonTop, x + buttonW, buttonTop + buttonH}, Text(caption), static_cast<int>(answer), isDefault});
         x += buttonW + gap;
     };
     if (buttons == MessageButtons::YesNo) {
@@ -221,8 +223,7 @@ void WaylandPlatform::showDialog(const DialogModel& dialog) {
                     int line = 0;
                     for (const std::string& l : WrapText(f, c.text, std::max(1, c.width * s / kTwips)))
                         f.draw(canvas.pixels.data(), canvas.width, canvas.height,
-                               static_cast<std::size_t>(canvas.width), x, y + line++ * f.height() + f.ascent(), l,
-                               rgb);
+                               static_cast<std::size_t>(canvas.width), x, y + line++ * f.height() + f.ascent(), l, rgb);
                     break;
                 }
                 case DialogControl::Kind::Button:

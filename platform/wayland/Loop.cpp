@@ -15,18 +15,13 @@
 #include <thread>
 
 #include "platform/wayland/Backend.h"
+
+#include "platform/os/posix/Process.h"
 #include "platform/wayland/WaylandPlatform.h"
 
 namespace pw::wayland {
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
 
 // The exit status when the compositor goes away while the program runs.
 constexpr int kExitDisplayLost = 3;
@@ -50,20 +45,6 @@ void Trace(const char* format, ...) {
     std::putchar('\n');
     std::fflush(stdout);
 }
-
-void WatchTerminationSignals() {
-    if (g_signalPipe[0] >= 0) return;
-    if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
-        struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
-    }
-}
-
-int SignalFd() { return g_signalPipe[0]; }
 
 void Impl::runPosted() {
     // A posted call may run a modal loop, which posts and runs more: take one at a time.
@@ -106,7 +87,7 @@ void Impl::dispatchOnce(int timeoutMs) {
     }
     // poll() passes over the entries of descriptor -1 (no icon shown).
     pollfd fds[4] = {{wl_display_get_fd(display), static_cast<short>(POLLIN | (writable ? 0 : POLLOUT)), 0},
-                     {SignalFd(), POLLIN, 0},
+                     {posix::TerminationSignalFd(), POLLIN, 0},
                      {copies.fd(), POLLIN, 0},
                      {tray.fd(), POLLIN, 0}};
     if (!posted.empty()) timeoutMs = 0;
@@ -124,22 +105,22 @@ void Impl::dispatchOnce(int timeoutMs) {
         std::_Exit(kExitDisplayLost);
     }
     if (n > 0 && (fds[1].revents & POLLIN)) {
-        char buffer[16];
-        bool any = false;
-        while (read(SignalFd(), buffer, sizeof buffer) > 0) any = true;
-        if (any) posted.push_back([this] {
-            if (client) client->closeRequested();
-        });
+        if (posix::TakeTerminationSignals())
+            posted.push_back([this] {
+                if (client) client->closeRequested();
+            });
     }
     if (n > 0 && (fds[2].revents & POLLIN)) {
         for (const std::string& message : copies.receive()) {
             Trace("copy %s", message.c_str());
-            if (message == "wake") posted.push_back([this] {
-                if (client) client->wakeRequested();
-            });
-            if (message == "quit") posted.push_back([this] {
-                if (client) client->closeRequested();
-            });
+            if (message == "wake")
+                posted.push_back([this] {
+                    if (client) client->wakeRequested();
+                });
+            if (message == "quit")
+                posted.push_back([this] {
+                    if (client) client->closeRequested();
+                });
         }
     }
     // The icon's clicks and choices are posted, as the rest, to run outside the bus's

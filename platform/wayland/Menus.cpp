@@ -105,8 +105,8 @@ struct MenuRun {
             if (lit) c.fill(d, kLit);
             const std::uint32_t ink = !item.enabled ? kGrey : lit ? kLitInk : kInk;
             const int baseline = d.top + kItemPad * s + face.ascent();
-            face.draw(c.pixels.data(), c.width, c.height, static_cast<std::size_t>(c.width),
-                      d.left + kCheckColumn * s, baseline, item.caption, ink);
+            face.draw(c.pixels.data(), c.width, c.height, static_cast<std::size_t>(c.width), d.left + kCheckColumn * s,
+                      baseline, item.caption, ink);
             if (item.checked) {
                 // A check mark of two strokes, drawn so that no face need have one.
                 const int cx = d.left + 4 * s, cy = (d.top + d.bottom) / 2;
@@ -188,8 +188,8 @@ bool MenuRun::open(const std::vector<MenuItemModel>& items, Rect anchor, zwlr_la
     auto l = std::make_unique<Level>();
     l->parentAt = parentAt;
     l->items = &items;
-    l->layout = LayoutMenu(items, [this](const std::string& t) { return (face.textWidth(t) + scale - 1) / scale; },
-                           lineHeight());
+    l->layout = LayoutMenu(
+        items, [this](const std::string& t) { return (face.textWidth(t) + scale - 1) / scale; }, lineHeight());
     xdg_positioner* p = xdg_wm_base_create_positioner(m.wmBase);
     xdg_positioner_set_size(p, l->layout.width, l->layout.height);
     xdg_positioner_set_anchor_rect(p, anchor.left, anchor.top, std::max(1, anchor.width()),
@@ -238,7 +238,8 @@ int WaylandPlatform::popupMenu(WindowId owner, const MenuModel& menu, Point at) 
     // where it is: the parent takes the keyboard first, while the menu is open, as a native
     // menu holds it.
     const WindowId parentId = parent->id;
-    zwlr_layer_surface_v1_set_keyboard_interactivity(parent->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(parent->layer,
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     wl_surface_commit(parent->surface);
     m.roundTrip();
     parent = m.find(parentId);
@@ -313,8 +314,10 @@ int WaylandPlatform::popupMenu(WindowId owner, const MenuModel& menu, Point at) 
             case XKB_KEY_Return:
             case XKB_KEY_KP_Enter:
                 if (l.lit >= 0) {
-                    if (!(*l.items)[static_cast<std::size_t>(l.lit)].children.empty()) openSub(l, l.lit);
-                    else choose(l, l.lit);
+                    if (!(*l.items)[static_cast<std::size_t>(l.lit)].children.empty())
+                        openSub(l, l.lit);
+                    else
+                        choose(l, l.lit);
                 }
                 break;
             default:

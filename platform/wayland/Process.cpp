@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/os/posix/Autostart.h"
+#include "platform/os/posix/Process.h"
 #include "platform/wayland/Backend.h"
 #include "platform/wayland/Libraries.h"
 #include "platform/wayland/WaylandPlatform.h"
@@ -15,14 +15,6 @@
 namespace pw::wayland {
 
 namespace {
-
-std::string ReadExePath() {
-    std::string buffer(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return {};
-    buffer.resize(static_cast<std::size_t>(n));
-    return buffer;
-}
 
 void WmPing(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener kWmBase{WmPing};
@@ -118,7 +110,7 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs, std::stri
     auto m = std::make_unique<Impl>();
     m->display = wl_display_connect(nullptr);
     if (!m->display) return fail("cannot connect to the Wayland compositor");
-    m->exePath = ReadExePath();
+    m->exePath = posix::ExePath();
     const std::size_t slash = m->exePath.rfind('/');
     if (slash != std::string::npos) {
         m->folder = slash == 0 ? "/" : m->exePath.substr(0, slash);
@@ -151,7 +143,7 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs, std::stri
     m->recompute();
     m->screenDirty = m->fullScreenDirty = false;
     m->copies.listen();
-    WatchTerminationSignals();
+    posix::WatchTerminationSignals();
     return std::make_unique<WaylandPlatform>(std::move(m));
 }
 
@@ -175,19 +167,8 @@ std::string WaylandPlatform::userLanguage() { return EnvironmentLanguages(); }
 
 bool WaylandPlatform::lockSettingsFile(const std::string& path) { return settingsFile_.lock(path); }
 
-bool WaylandPlatform::startsWithDesktop() {
-    const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    return path && posix::AutostartIsOn(*path);
-}
+bool WaylandPlatform::startsWithDesktop() { return posix::StartsWithDesktop(); }
 
-Result WaylandPlatform::setStartWithDesktop(bool on) {
-    const auto path = posix::AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    std::string reason =
-        !path ? "neither XDG_CONFIG_HOME nor HOME names a folder" : "the program's own path is unknown";
-    if (path && !impl_->exePath.empty() && posix::SetAutostart(*path, on, impl_->exePath, &reason)) return {};
-    std::fprintf(stderr, "pinewick: %s: %s\n", on ? "cannot start at login" : "cannot stop starting at login",
-                 reason.c_str());
-    return Result::Failed(reason);
-}
+Result WaylandPlatform::setStartWithDesktop(bool on) { return posix::SetStartWithDesktop(on, impl_->exePath); }
 
 }  // namespace pw::wayland

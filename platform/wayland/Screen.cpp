@@ -11,7 +11,6 @@ namespace pw::wayland {
 
 namespace {
 
-
 // --- wl_output -------------------------------------------------------------------------
 
 struct OutputBack {
@@ -134,8 +133,8 @@ void Impl::makeProbe(Output& o) {
     wl_region* none = wl_compositor_create_region(compositor);
     wl_surface_set_input_region(o.probe, none);
     wl_region_destroy(none);
-    o.probeLayer = zwlr_layer_shell_v1_get_layer_surface(layerShell, o.probe, o.wl, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND,
-                                                         "pinewick-workarea");
+    o.probeLayer = zwlr_layer_shell_v1_get_layer_surface(layerShell, o.probe, o.wl,
+                                                         ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "pinewick-workarea");
     zwlr_layer_surface_v1_add_listener(o.probeLayer, &kProbe, back);
     zwlr_layer_surface_v1_set_anchor(o.probeLayer,
                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -225,9 +224,10 @@ void Impl::deliverChanges() {
         fullScreenDirty = false;
         const std::vector<Rect> before = fullScreen;
         refreshFullScreen();
-        if (fullScreen != before) posted.push_back([this] {
-            if (client) client->fullScreenChanged();
-        });
+        if (fullScreen != before)
+            posted.push_back([this] {
+                if (client) client->fullScreenChanged();
+            });
     }
 }
 
@@ -267,9 +267,9 @@ void TClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
     auto* back = static_cast<ToplevelBack*>(data);
     Impl& m = *back->m;
     zwlr_foreign_toplevel_handle_v1_destroy(handle);
-    m.foreign.erase(std::remove_if(m.foreign.begin(), m.foreign.end(),
-                                   [&](const auto& t) { return t.get() == back->t; }),
-                    m.foreign.end());
+    m.foreign.erase(
+        std::remove_if(m.foreign.begin(), m.foreign.end(), [&](const auto& t) { return t.get() == back->t; }),
+        m.foreign.end());
     m.fullScreenDirty = true;
     delete back;
 }

@@ -17,8 +17,10 @@ struct LanguageFaces {
     std::vector<std::string> families;
 };
 LanguageFaces FacesFor(const std::string& code) {
-    if (code == "zh-CN") return {"zh-cn", {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei", "sans-serif"}};
-    if (code == "zh-TW") return {"zh-tw", {"Noto Sans CJK TC", "Source Han Sans TC", "WenQuanYi Micro Hei", "sans-serif"}};
+    if (code == "zh-CN")
+        return {"zh-cn", {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei", "sans-serif"}};
+    if (code == "zh-TW")
+        return {"zh-tw", {"Noto Sans CJK TC", "Source Han Sans TC", "WenQuanYi Micro Hei", "sans-serif"}};
     if (code == "ko") return {"ko", {"Noto Sans CJK KR", "Source Han Sans KR", "NanumGothic", "UnDotum", "sans-serif"}};
     if (code == "ja" || code == "en")
         return {"ja", {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic", "VL PGothic", "Takao PGothic", "sans-serif"}};

@@ -63,7 +63,8 @@ ShmBuffer* BufferPair::take(wl_shm* shm, int w, int h) {
         if (one.buffer && !one.busy && one.width == w && one.height == h) return &one;
     }
     for (ShmBuffer& one : b) {
-        if (!one.buffer || (!one.busy && (one.width != w || one.height != h))) return one.make(shm, w, h) ? &one : nullptr;
+        if (!one.buffer || (!one.busy && (one.width != w || one.height != h)))
+            return one.make(shm, w, h) ? &one : nullptr;
     }
     return nullptr;
 }
@@ -250,8 +251,10 @@ void Impl::place(Win& w) {
         wl_surface_commit(w.surface);
         // Where the compositor has it matters for the pointer on it; a flake's own pixels
         // are not worth a round trip at every step.
-        if (w.kind == WindowKind::Flake) w.shownAt = at;
-        else wl_callback_add_listener(wl_display_sync(display), &kMoveDone, new Moved{this, w.id, w.layer, at});
+        if (w.kind == WindowKind::Flake)
+            w.shownAt = at;
+        else
+            wl_callback_add_listener(wl_display_sync(display), &kMoveDone, new Moved{this, w.id, w.layer, at});
     } else {
         wl_surface_commit(w.surface);
     }
@@ -270,8 +273,9 @@ void Impl::update(Win& w) {
         return;
     }
     const Point at = toLogical({w.x + box.left, w.y + box.top});
-    Output* o = w.dragging && w.output ? w.output
-                                       : outputFor(Rect{at.x, at.y, at.x + box.width() * unit, at.y + box.height() * unit});
+    Output* o = w.dragging && w.output
+                    ? w.output
+                    : outputFor(Rect{at.x, at.y, at.x + box.width() * unit, at.y + box.height() * unit});
     if (w.layer && w.output != o) unmap(w);
     if (!w.layer) {
         w.surface = wl_compositor_create_surface(compositor);
@@ -519,8 +523,8 @@ void PointerFrame(void*, wl_pointer*) {}
 void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener kPointer{PointerEnter,      PointerLeave,    PointerMotion,       PointerButton,
-                                   PointerAxis,       PointerFrame,    PointerAxisSource,   PointerAxisStop,
+const wl_pointer_listener kPointer{PointerEnter,        PointerLeave,       PointerMotion,     PointerButton,
+                                   PointerAxis,         PointerFrame,       PointerAxisSource, PointerAxisStop,
                                    PointerAxisDiscrete, PointerAxisDiscrete};
 
 void KeyMap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
