@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/common/Faces.h"
 #include "platform/wayland/Backend.h"
 #include "platform/wayland/Libraries.h"
 #include "runtime/Texts.h"
@@ -10,22 +11,6 @@
 namespace pw::wayland {
 
 namespace {
-
-// fontconfig's language and families, in order, for the program's language.
-struct LanguageFaces {
-    std::string lang;
-    std::vector<std::string> families;
-};
-LanguageFaces FacesFor(const std::string& code) {
-    if (code == "zh-CN")
-        return {"zh-cn", {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei", "sans-serif"}};
-    if (code == "zh-TW")
-        return {"zh-tw", {"Noto Sans CJK TC", "Source Han Sans TC", "WenQuanYi Micro Hei", "sans-serif"}};
-    if (code == "ko") return {"ko", {"Noto Sans CJK KR", "Source Han Sans KR", "NanumGothic", "UnDotum", "sans-serif"}};
-    if (code == "ja" || code == "en")
-        return {"ja", {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic", "VL PGothic", "Takao PGothic", "sans-serif"}};
-    return {code.substr(0, code.find('-')), {"DejaVu Sans", "Noto Sans", "Liberation Sans", "sans-serif"}};
-}
 
 std::uint32_t NextCodepoint(const std::string& s, std::size_t& i) {
     const auto c = static_cast<unsigned char>(s[i++]);
@@ -49,7 +34,7 @@ Face::Face(double pixelSize, bool bold) {
     if (Fonts().FT_Init_FreeType(&library) != 0) return;
     library_ = library;
     Fonts().FcInit();
-    const LanguageFaces faces = FacesFor(Language());
+    const common::LanguageFaces faces = common::FacesFor(Language());
     FcPattern* pattern = Fonts().FcPatternCreate();
     for (const std::string& family : faces.families)
         Fonts().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

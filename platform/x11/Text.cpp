@@ -1,5 +1,7 @@
 #include "platform/x11/Text.h"
 
+#include "platform/common/Faces.h"
+
 #include "runtime/Texts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -102,36 +104,6 @@ bool CoversAll(const XContext& x, XftFont* font, const std::vector<std::uint32_t
     return true;
 }
 
-struct LanguageFaces {
-    std::string lang;  // fontconfig's name of the language
-    std::vector<std::string> families;
-};
-
-// Faces that write the language as its readers expect: Chinese and Korean readers
-// want their own forms of the shared characters, not the Japanese ones.
-LanguageFaces FacesFor(const std::string& code) {
-    if (code == "zh-CN") {
-        return {"zh-cn",
-                {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
-                 "Droid Sans Fallback", "AR PL UMing CN", "sans-serif"}};
-    }
-    if (code == "zh-TW") {
-        return {"zh-tw",
-                {"Noto Sans CJK TC", "Source Han Sans TC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "AR PL UMing TW",
-                 "sans-serif"}};
-    }
-    if (code == "ko") {
-        return {"ko",
-                {"Noto Sans CJK KR", "Source Han Sans KR", "NanumGothic", "UnDotum", "Baekmuk Gulim",
-                 "WenQuanYi Micro Hei", "sans-serif"}};
-    }
-    if (code == "ja" || code == "en") {
-        return {"ja", {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic", "VL PGothic", "Takao PGothic", "sans-serif"}};
-    }
-    // Latin and Cyrillic: a sans face of the desktop's own kind.
-    return {code.substr(0, code.find('-')), {"DejaVu Sans", "Noto Sans", "Liberation Sans", "sans-serif"}};
-}
-
 std::string FamilyOf(XftFont* font) {
     FcChar8* family = nullptr;
     if (font && Xft().FcPatternGetString(font->pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
@@ -199,7 +171,7 @@ Font::Font(const XContext& x, const FontRequest& request) : x_(x) {
     if (font_ && !CoversAll(x, font_, needs)) {
         // The face asked for cannot write the user's language: one that can, at the same size.
         FontRequest again = request;
-        const LanguageFaces faces = FacesFor(Language());
+        const common::LanguageFaces faces = common::FacesFor(Language());
         again.families = faces.families;
         again.japanese = false;
         again.lang = faces.lang;
@@ -254,7 +226,7 @@ void Font::draw(XftDraw* draw, const XftColor* colour, int x, int baseline, cons
 }
 
 std::unique_ptr<Font> OpenUiFont(const XContext& x, double points) {
-    const LanguageFaces faces = FacesFor(Language());
+    const common::LanguageFaces faces = common::FacesFor(Language());
     FontRequest request;
     request.families = faces.families;
     request.pixelSize = points * x.dpi / 72.0;
@@ -312,7 +284,7 @@ std::vector<std::string> FamiliesForFace(const std::string& face, bool japanese)
     if (face.empty()) {
         // No face named: the dialog font of a Japanese desktop, whose Latin letters are
         // narrow; on another language's desktop, that language's own face.
-        if (Language() != "ja" && Language() != "en") return FacesFor(Language()).families;
+        if (Language() != "ja" && Language() != "en") return common::FacesFor(Language()).families;
         return {"IPAPGothic", "Noto Sans CJK JP", "sans-serif"};
     }
     families.push_back(face);
