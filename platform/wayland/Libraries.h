@@ -18,12 +18,13 @@ namespace pw::wayland {
 
 // The client functions the program and the glue call, but for wl_proxy_marshal_flags,
 // which Libraries.cpp makes of wl_proxy_marshal_array_flags.
-#define PW_WL_FUNCTIONS(X)                                                                                           \
-    X(wl_display_connect)                                                                                            \
-    X(wl_display_disconnect) X(wl_display_get_fd) X(wl_display_dispatch_pending) X(wl_display_flush)                 \
-        X(wl_display_roundtrip) X(wl_display_prepare_read) X(wl_display_read_events) X(wl_display_cancel_read)       \
-            X(wl_display_get_error) X(wl_proxy_marshal_array_flags) X(wl_proxy_add_listener) X(wl_proxy_get_version) \
-                X(wl_proxy_destroy) X(wl_proxy_set_user_data) X(wl_proxy_get_user_data) X(wl_proxy_get_class)
+#define PW_WL_FUNCTIONS(X)                                                                                       \
+    X(wl_display_connect)                                                                                        \
+    X(wl_display_disconnect)                                                                                     \
+    X(wl_display_get_fd) X(wl_display_dispatch_pending) X(wl_display_flush) X(wl_display_roundtrip)              \
+        X(wl_display_prepare_read) X(wl_display_read_events) X(wl_display_cancel_read) X(wl_display_get_error)   \
+            X(wl_proxy_marshal_array_flags) X(wl_proxy_add_listener) X(wl_proxy_get_version) X(wl_proxy_destroy) \
+                X(wl_proxy_set_user_data) X(wl_proxy_get_user_data) X(wl_proxy_get_class)
 #define PW_LIB_POINTER(name) decltype(&::name) name = nullptr;
 struct WaylandClientLibrary {
     PW_WL_FUNCTIONS(PW_LIB_POINTER)
@@ -39,10 +40,10 @@ bool OpenWaylandClient(const char* library, WaylandClientLibrary& out, std::stri
 // said true nothing of Wayland may be called.
 bool LoadWaylandClient(std::string* why);
 
-#define PW_XKB_FUNCTIONS(X)                                                                                            \
-    X(xkb_context_new)                                                                                                 \
-    X(xkb_keymap_new_from_string) X(xkb_keymap_unref) X(xkb_state_new) X(xkb_state_unref) X(xkb_state_key_get_one_sym) \
-        X(xkb_state_update_mask)
+#define PW_XKB_FUNCTIONS(X)       \
+    X(xkb_context_new)            \
+    X(xkb_keymap_new_from_string) \
+    X(xkb_keymap_unref) X(xkb_state_new) X(xkb_state_unref) X(xkb_state_key_get_one_sym) X(xkb_state_update_mask)
 struct XkbLibrary {
     PW_XKB_FUNCTIONS(PW_LIB_POINTER)
 };
@@ -50,11 +51,12 @@ struct XkbLibrary {
 bool LoadXkb(std::string* why);
 const XkbLibrary& Xkb();  // after LoadXkb said true
 
-#define PW_FC_FUNCTIONS(X)                                                                                         \
-    X(FcInit)                                                                                                      \
-    X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddDouble) X(FcPatternAddInteger)      \
-        X(FcPatternAddBool) X(FcPatternAddLangSet) X(FcPatternGetString) X(FcPatternGetInteger) X(FcLangSetCreate) \
-            X(FcLangSetAdd) X(FcLangSetDestroy) X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontMatch)
+#define PW_FC_FUNCTIONS(X)                                                                                     \
+    X(FcInit)                                                                                                  \
+    X(FcPatternCreate)                                                                                         \
+    X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddDouble) X(FcPatternAddInteger) X(FcPatternAddBool) \
+        X(FcPatternAddLangSet) X(FcPatternGetString) X(FcPatternGetInteger) X(FcLangSetCreate) X(FcLangSetAdd) \
+            X(FcLangSetDestroy) X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontMatch)
 #define PW_FT_FUNCTIONS(X) \
     X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Face) X(FT_Done_Face) X(FT_Set_Pixel_Sizes) X(FT_Load_Char)
 struct FontLibrary {

@@ -16,16 +16,18 @@ namespace pw::x11 {
 // program has neither mapped (a megabyte of pages and half a millisecond at start
 // that only a menu or dialog uses). Ends the program with a line on stderr when the
 // libraries cannot be opened.
-#define PW_XFT_FUNCTIONS(X)                                                                                   \
-    X(XftCharExists)                                                                                          \
-    X(XftColorAllocValue) X(XftColorFree) X(XftDrawCreate) X(XftDrawDestroy) X(XftDrawRect) X(XftDrawSetClip) \
-        X(XftDrawSetClipRectangles) X(XftDrawStringUtf8) X(XftFontClose) X(XftFontMatch) X(XftFontOpenName)   \
-            X(XftFontOpenPattern) X(XftTextExtentsUtf8)
-#define PW_FC_FUNCTIONS(X)                                                                                  \
-    X(FcCharSetAddChar)                                                                                     \
-    X(FcCharSetCreate) X(FcCharSetDestroy) X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternAddDouble) \
-        X(FcPatternAddInteger) X(FcPatternAddString) X(FcPatternCreate) X(FcPatternDel) X(FcPatternDestroy) \
-            X(FcPatternGetInteger) X(FcPatternGetString)
+#define PW_XFT_FUNCTIONS(X)                                                                                         \
+    X(XftCharExists)                                                                                                \
+    X(XftColorAllocValue)                                                                                           \
+    X(XftColorFree) X(XftDrawCreate) X(XftDrawDestroy) X(XftDrawRect) X(XftDrawSetClip) X(XftDrawSetClipRectangles) \
+        X(XftDrawStringUtf8) X(XftFontClose) X(XftFontMatch) X(XftFontOpenName) X(XftFontOpenPattern)               \
+            X(XftTextExtentsUtf8)
+#define PW_FC_FUNCTIONS(X)                                                                                      \
+    X(FcCharSetAddChar)                                                                                         \
+    X(FcCharSetCreate)                                                                                          \
+    X(FcCharSetDestroy) X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternAddDouble) X(FcPatternAddInteger) \
+        X(FcPatternAddString) X(FcPatternCreate) X(FcPatternDel) X(FcPatternDestroy) X(FcPatternGetInteger)     \
+            X(FcPatternGetString)
 struct XftLibrary {
 #define PW_XFT_POINTER(name) decltype(&::name) name = nullptr;
     PW_XFT_FUNCTIONS(PW_XFT_POINTER)
