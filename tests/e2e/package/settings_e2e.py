@@ -291,8 +291,17 @@ def start_at_login_says_when_it_fails(c, program, work, desktop):
         return False
 
     before = {line.split()[0] for line in desktop.probe()}
-    desktop.click((left + right) // 2, (top + bottom) // 2, 3)
-    wait_for("the tree's menu", lambda: desktop.mapped("mpop"), timeout=15)
+    # Pressed again if a loaded machine lost the press (as run_e2e does).
+    for attempt in range(3):
+        desktop.click((left + right) // 2, (top + bottom) // 2, 3)
+        try:
+            wait_for("the tree's menu", lambda: desktop.mapped("mpop"), timeout=10)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
+            print(f"the tree's menu did not open on press {attempt + 1}; pressing again")
+            subprocess.run(["xdotool", "key", "Escape"], env=desktop.env, check=True)
     wait_for("オプション", lambda: choose("mpop", "オプション"))
     wait_for("ログイン時に起動", lambda: any(choose(name, "ログイン時に起動") for name in ("mpop.1",)))
 
