@@ -277,9 +277,13 @@ def temp_files(p):
 
 def restart(s, p, *options):
     p.process = s.start(p.exe, *options, "1224")
-    s.wait_for("the end of start-up", lambda: [w for w in p.windows("frmBOX")
-                                               if w["region"] and not w["visible"] and w["topmost"]
-                                               and w["pid"] == p.windows("frmTree")[0]["pid"]], timeout=90)
+    def started():
+        # The new copy's toolbox, made, shaped and hidden, beside its tree; while it starts
+        # (and the killed one's windows go) either may be missing from one look.
+        trees = p.windows("frmTree")
+        return trees and [w for w in p.windows("frmBOX")
+                          if w["region"] and not w["visible"] and w["topmost"] and w["pid"] == trees[0]["pid"]]
+    s.wait_for("the end of start-up", started, timeout=90)
 
 
 def killed(p):
