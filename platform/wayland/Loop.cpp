@@ -186,13 +186,6 @@ double WaylandPlatform::secondsSinceMidnight() {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
 }
 
-std::string WaylandPlatform::todayMMDD() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[8];
-    std::strftime(text, sizeof text, "%m%d", &local);
-    return text;
-}
+std::string WaylandPlatform::todayMMDD() { return posix::TodayMMDD(); }
 
 }  // namespace pw::wayland

@@ -399,12 +399,5 @@ double X11Platform::secondsSinceMidnight() {
     return m.localSecondsAtIt + now.tv_nsec / 1e9;
 }
 
-std::string X11Platform::todayMMDD() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[8];
-    std::strftime(text, sizeof text, "%m%d", &local);
-    return text;
-}
+std::string X11Platform::todayMMDD() { return posix::TodayMMDD(); }
 }  // namespace pw::x11

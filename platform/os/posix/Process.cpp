@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/os/posix/Autostart.h"
 
@@ -28,6 +29,15 @@ std::string ExePath() {
     if (n <= 0) return {};
     buffer.resize(static_cast<std::size_t>(n));
     return buffer;
+}
+
+std::string TodayMMDD() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[8];
+    std::strftime(text, sizeof text, "%m%d", &local);
+    return text;
 }
 
 void WatchTerminationSignals() {

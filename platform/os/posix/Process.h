@@ -11,6 +11,9 @@ namespace pw::posix {
 // The running program's own path (/proc/self/exe); "" when the system does not say.
 std::string ExePath();
 
+// Today's local date as month and day, two digits each ("1224").
+std::string TodayMMDD();
+
 // SIGTERM, SIGINT and SIGHUP (the session's end, Ctrl+C, the terminal gone) arrive as
 // bytes on a pipe the event loop polls, instead of ending the program mid-save. Once a
 // process; the descriptor is -1 until then.
