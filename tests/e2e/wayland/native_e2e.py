@@ -177,7 +177,8 @@ def dragging_moves_the_tree(d):
     d.input.drag(at, to, steps=10, pause_ms=30)
     # It stays where it was let go, then glides back down to where it rests.
     try:
-        wait_for("the tree to come to rest", lambda: d.place("frmTree")[:2] == (x - 300, y), 20)
+        # While the held tree's surface is swapped for its ghost, one look may find no place.
+        wait_for("the tree to come to rest", lambda: (d.place("frmTree") or ())[:2] == (x - 300, y), 20)
     except Failure:
         raise Failure(f"dragged from {at} to {to}, the tree stands at {d.place('frmTree')}, not {(x - 300, y)}; "
                       f"the window below logged {d.below.reader.poll()}")
