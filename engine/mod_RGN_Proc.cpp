@@ -106,7 +106,7 @@ void BeginCanvas(Form& window, int mode) {
     // A composition begun and never presented has overwritten pieces that were shown.
     if (state.drawn > 0) state.presented = false;
     state.drawn = 0;
-    state.dirty = {};
+    state.dirty.clear();
     state.sameShapes = true;
     state.partial.reset();
 
@@ -154,7 +154,7 @@ void DrawPicture(double picture, Form& window, double x, double y) {
     if (!(wasShown && sameRects && piece.entry == &entry)) {
         // Painted again where it was, if it was shown, and where it is now.
         if (!(wasShown && sameRects)) state.sameShapes = false;
-        if (wasShown) state.dirty = BoundingUnion(state.dirty, piece.bounds);
+        if (wasShown) state.dirty.add(piece.bounds);
         if (!sameRects) {
             piece.rects.assign(rects, rects + entry.header.nCount);
             piece.dx = dx, piece.dy = dy;
@@ -162,7 +162,7 @@ void DrawPicture(double picture, Form& window, double x, double y) {
             piece.bounds = piece.region.bounds();
         }
         piece.entry = &entry;
-        state.dirty = BoundingUnion(state.dirty, piece.bounds);
+        state.dirty.add(piece.bounds);
     }
     state.partial.reset();
 }
@@ -176,8 +176,8 @@ void PresentCanvas(Form& window) {
 
     // The last composition's pictures beyond this one's are gone.
     for (std::size_t i = drawn; i < state.shownCount; ++i)
-        state.dirty = BoundingUnion(state.dirty, state.pieces[i].bounds);
-    const Rect dirty = state.dirty;
+        state.dirty.add(state.pieces[i].bounds);
+    const DirtyRects& dirty = state.dirty;
     const bool sameShapes = state.presented && state.sameShapes && drawn == state.shownCount;
 
     Rect box;
@@ -200,21 +200,22 @@ void PresentCanvas(Form& window) {
     } else {
         // Later pictures cover earlier ones: each one that meets the changed part is
         // painted again there, in order.
-        if (!dirty.empty()) {
-            pixels.clearRect(dirty);
+        for (const Rect& part : dirty) {
+            pixels.clearRect(part);
             for (std::size_t i = 0; i < drawn; ++i)
-                if (!Intersect(state.pieces[i].bounds, dirty).empty()) PaintPiece(pixels, state.pieces[i], &dirty);
+                if (!Intersect(state.pieces[i].bounds, part).empty()) PaintPiece(pixels, state.pieces[i], &part);
         }
         if (box != state.shownBox) {
             window.Cls();
             if (!box.empty()) window.BitBlt(buffer, box);
-        } else if (const Rect changed = Intersect(dirty, box); !changed.empty()) {
-            window.BitBlt(buffer, changed);
+        } else {
+            for (const Rect& part : dirty)
+                if (const Rect changed = Intersect(part, box); !changed.empty()) window.BitBlt(buffer, changed);
         }
     }
 
     state.shownCount = drawn;
-    state.dirty = {};
+    state.dirty.clear();
     state.sameShapes = true;
     state.shownBox = box;
     state.presented = true;

@@ -300,22 +300,26 @@ void Form::unregisterTimer(Timer* t) {
 
 void Form::imageChanged(const Rect& where) {
     imageDirty_ = true;
-    dirty_ = BoundingUnion(dirty_, where);
+    dirty_.add(where);
     Runtime::get().imagesChanged_ = true;
 }
 
 void Form::flushImage() {
     if (!imageDirty_ || !IsLoaded()) return;
     imageDirty_ = false;
-    const Rect maybe = std::exchange(dirty_, Rect{});
-    const Rect changed = image_.differingBox(presented_, &maybe);
-    if (changed.empty()) return;  // unchanged: nothing to send
-    const bool first = presented_.width() == 0;
-    presented_.takeChanges(image_, changed);
-    if (first)
-        Runtime::get().platform().presentImage(window_, image_);
-    else
-        Runtime::get().platform().presentChanged(window_, image_, changed);
+    const DirtyRects maybe = std::exchange(dirty_, DirtyRects{});
+    // Each patch on its own: what differs within it (nothing, when an earlier one that
+    // took a new size or content box took everything).
+    for (const Rect& where : maybe) {
+        const Rect changed = image_.differingBox(presented_, &where);
+        if (changed.empty()) continue;  // unchanged: nothing to send
+        const bool first = presented_.width() == 0;
+        presented_.takeChanges(image_, changed);
+        if (first)
+            Runtime::get().platform().presentImage(window_, image_);
+        else
+            Runtime::get().platform().presentChanged(window_, image_, changed);
+    }
 }
 
 // --- Runtime -------------------------------------------------------------------
@@ -335,6 +339,7 @@ void Runtime::install(Platform& platform) {
     trayItems_.clear();
     onWakeRequested = nullptr;
     dispatching_ = 0;
+    inTick_ = false;
     settings_.close();
     steppedAside_ = false;
     platform.setClient(this);
@@ -344,6 +349,7 @@ void Runtime::install(Platform& platform) {
 Platform& Runtime::platform() { return *platform_; }
 
 Runtime::Dispatch::~Dispatch() {
+    r_.inTick_ = tickBefore_;
     if (--r_.dispatching_ == 0) r_.settings_.commit();
 }
 
@@ -364,7 +370,7 @@ void Runtime::mouseDown(WindowId window, int button, Point screen) {
 }
 
 void Runtime::timerTick(TimerId timer) {
-    Dispatch d(*this);
+    Dispatch d(*this, true);
     for (const auto& [id, t] : timers_) {
         if (id == timer) {
             t->fire();
@@ -444,6 +450,14 @@ void Runtime::flush() {
     inFlush_ = false;
 }
 
+void Runtime::yield() {
+    if (inTick_) {
+        flush();
+        return;
+    }
+    platform().doEvents();
+}
+
 void Runtime::formLoaded(Form* form) { forms_.push_back(form); }
 
 void Runtime::formUnloaded(Form* form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end()); }
@@ -480,7 +494,7 @@ std::string Title() { return "PWK"; }
 }  // namespace App
 
 std::string TodayMMDD() { return Runtime::get().platform().todayMMDD(); }
-void DoEvents() { Runtime::get().platform().doEvents(); }
+void DoEvents() { Runtime::get().yield(); }
 void SleepMs(int ms) { Runtime::get().platform().sleep(ms); }
 void End() {
     // What the last command wrote; a run whose settings could not be saved anywhere

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/DirtyRects.h"
 #include "runtime/Platform.h"
 #include "runtime/Region.h"
 #include "runtime/RunState.h"
@@ -200,7 +201,7 @@ private:
     bool topmost_ = false;
     std::optional<Region> shape_;
     bool imageDirty_ = false;
-    Rect dirty_{};  // where the image may differ from the presented one
+    DirtyRects dirty_;  // where the image may differ from the presented one
     Surface presented_;
     std::vector<std::unique_ptr<PictureBox>> controls_;
     std::vector<Timer*> timers_;
@@ -243,6 +244,12 @@ public:
     void timerDestroyed(Timer* timer);
     // Runs every timer's ticks whose time has come, so that the state is that of now.
     void CatchUpTimers();
+    // A yield (DoEvents): hands out the changed images and lets the backend handle what
+    // is pending. In a timer's tick the backend's loop that fired it handles the events
+    // as soon as the ticks of this wake-up are done, so the yield hands out the images
+    // only: each flake step yields, and a yield that fired the other flakes' ticks
+    // inside it would nest them twenty deep.
+    void yield();
 
     // The settings file. What a handler writes goes out as one save when the event
     // that ran it has been handled (or when the program ends).
@@ -268,12 +275,18 @@ public:
 
 private:
     // Counts the events being handled, nested in modal loops; the outermost one saves.
+    // Notes whether the one handled innermost is a timer's tick.
     struct Dispatch {
-        explicit Dispatch(Runtime& r) : r_(r) { ++r_.dispatching_; }
+        explicit Dispatch(Runtime& r, bool tick = false) : r_(r), tickBefore_(r.inTick_) {
+            ++r_.dispatching_;
+            r_.inTick_ = tick;
+        }
         ~Dispatch();
         Runtime& r_;
+        const bool tickBefore_;
     };
     int dispatching_ = 0;
+    bool inTick_ = false;
     SettingsStore settings_;
     bool steppedAside_ = false;
     std::vector<MenuItem*> trayItems_;  // the tray menu built last, by id

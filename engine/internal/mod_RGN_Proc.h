@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/mod_RGN_Data.h"
+#include "runtime/DirtyRects.h"
 #include "runtime/Forms.h"
 #include "runtime/Region.h"
 
@@ -41,7 +42,7 @@ struct CanvasState {
     std::size_t drawn = 0;          // pieces of this composition: pieces[0, drawn)
     std::vector<Piece> pieces;      // beyond `drawn`, the last presented composition's (and older ones)
     std::size_t shownCount = 0;     // pieces of the last presented composition
-    Rect dirty;                     // where this composition differs from it so far
+    DirtyRects dirty;               // where this composition differs from it so far
     bool sameShapes = true;         // and every picture so far has its shape and place
     std::optional<Region> partial;  // the union so far, for CanvasRegionOf
     bool presented = false;         // the pieces, union and versions below are of a presented one

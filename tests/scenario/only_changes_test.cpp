@@ -116,14 +116,19 @@ TEST(OnlyChanges, AMinuteOfLightsSnowADragAndATidyLooksAsAFullCompositionAtEvery
     EXPECT_GT(moving, 10);  // both lifts and the glide were looked at
 }
 
-TEST(OnlyChanges, ATickWithoutALightChangeSendsNothingAndAChangeSendsOnlyItsLight) {
+// Two lights apart from each other: neither overlaps nor borders the other.
+bool Apart(const Rect& a, const Rect& b) {
+    return a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
+}
+
+TEST(OnlyChanges, ATickWithoutALightChangeSendsNothingAndAChangeSendsOnlyItsLights) {
     SceneRun r({}, LitTree());
-    // Settle into the steady state, then count what a second of lights costs.
+    // Settle into the steady state, then count what some seconds of lights cost.
     r.sim().advance(1000);
     const std::uint64_t shapes = r.sim().shapeCalls();
     std::size_t seen = r.sim().changedRects().size();
-    int changes = 0;
-    for (int tick = 0; tick < 250; ++tick) {
+    int changes = 0, apartTogether = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
         std::vector<int> phases;
         for (const DecorationSlot& s : DecorationTable()) phases.push_back(s.BlinkPhase);
         r.sim().advance(20);
@@ -135,24 +140,37 @@ TEST(OnlyChanges, ATickWithoutALightChangeSendsNothingAndAChangeSendsOnlyItsLigh
         const std::vector<Rect>& sent = r.sim().changedRects();
         if (lightsChanged.empty()) {
             EXPECT_EQ(sent.size(), seen) << "tick " << tick << " sent an image though no light changed";
-        } else {
-            ++changes;
-            ASSERT_EQ(sent.size(), seen + 1) << "tick " << tick;
-            Rect lights = lightsChanged.front();
+            seen = sent.size();
+            continue;
+        }
+        ++changes;
+        ASSERT_GT(sent.size(), seen) << "tick " << tick;
+        EXPECT_LE(sent.size() - seen, lightsChanged.size()) << "tick " << tick;
+        // Each rectangle no more than the lights it meets (a lit and an unlit light
+        // differ somewhere inside), not the box between lights far apart.
+        for (std::size_t n = seen; n < sent.size(); ++n) {
+            const Rect& rect = sent[n];
+            Rect around{};
             for (const Rect& l : lightsChanged)
-                lights = {std::min(lights.left, l.left), std::min(lights.top, l.top), std::max(lights.right, l.right),
-                          std::max(lights.bottom, l.bottom)};
-            const Rect& rect = sent.back();
-            // No more than the lights that changed (a lit and an unlit light differ somewhere inside).
-            EXPECT_GE(rect.left, lights.left);
-            EXPECT_GE(rect.top, lights.top);
-            EXPECT_LE(rect.right, lights.right);
-            EXPECT_LE(rect.bottom, lights.bottom);
-            EXPECT_FALSE(rect.empty());
+                if (!Intersect(l, rect).empty()) around = BoundingUnion(around, l);
+            EXPECT_FALSE(rect.empty()) << "tick " << tick;
+            EXPECT_FALSE(around.empty()) << "tick " << tick << ": a rectangle where no light changed";
+            EXPECT_EQ(Intersect(rect, around), rect) << "tick " << tick << ": more than its lights";
+        }
+        // Lights apart that change together are sent apart, one rectangle each (as many
+        // as a form keeps apart).
+        bool apart = lightsChanged.size() > 1 && lightsChanged.size() <= DirtyRects::kMax;
+        for (std::size_t a = 0; a < lightsChanged.size(); ++a)
+            for (std::size_t b = a + 1; b < lightsChanged.size(); ++b)
+                apart = apart && Apart(lightsChanged[a], lightsChanged[b]);
+        if (apart) {
+            ++apartTogether;
+            EXPECT_EQ(sent.size() - seen, lightsChanged.size()) << "tick " << tick;
         }
         seen = sent.size();
     }
-    EXPECT_GT(changes, 10);
+    EXPECT_GT(changes, 40);
+    EXPECT_GT(apartTogether, 0);  // the case was met
     EXPECT_EQ(r.sim().shapeCalls(), shapes);  // the lights keep their shape: no new shape is sent
 }
 

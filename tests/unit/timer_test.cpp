@@ -85,5 +85,74 @@ TEST(TimerBatch, CatchingUpKeepsTheBatchsTime) {
     EXPECT_EQ(t.ticks.size(), 9u);
 }
 
+
+// A yield (DoEvents) inside a timer's tick shows what the tick drew, but leaves the other
+// ticks due at this wake-up to the loop that fired it: they run after it, not inside it,
+// however many there are. Outside a tick (a press handler, a glide's wait) a yield
+// still runs the ticks whose time has come.
+class Pressed final : public Form {
+public:
+    Pressed() : Form("frmPressed", WindowKind::Canvas) {}
+    std::function<void()> onPress;
+    void OnMouseDown(int, int, double, double) override {
+        if (onPress) onPress();
+    }
+};
+
+TEST(TimerYield, AYieldInATickShowsItsImageAndLeavesTheOtherDueTicksToTheLoop) {
+    std::unique_ptr<sim::SimPlatform> sim = sim::CreatePlatform({});
+    Runtime::get().install(*sim);
+    Pressed form;
+    form.Move(0, 0, 10 * 15, 10 * 15);
+    form.Show();
+    constexpr int kTimers = 20;  // as many as the flakes
+    std::vector<std::unique_ptr<Timer>> timers;
+    std::vector<std::string> log;
+    int depth = 0, deepest = 0;
+    for (int i = 0; i < kTimers; ++i) {
+        timers.push_back(std::make_unique<Timer>(form));
+        Timer& t = *timers.back();
+        form.registerTimer(&t);
+        t.SetInterval(100);
+        t.Tick = [&, i] {
+            deepest = std::max(deepest, ++depth);
+            log.push_back("tick " + std::to_string(i));
+            if (i == 0) {
+                const std::uint32_t colour = 0x123456u + std::uint32_t(log.size());  // a new one each time
+                form.SetBackColor(colour);
+                const std::uint64_t calls = sim->imageCalls();
+                DoEvents();
+                // Shown before the tick goes on, as every yield shows it.
+                EXPECT_GT(sim->imageCalls(), calls);
+                EXPECT_EQ(sim->window(form.hwnd())->image.pixel(3, 3), colour);
+            } else {
+                DoEvents();
+            }
+            log.push_back("end " + std::to_string(i));
+            --depth;
+        };
+        t.SetEnabled(true);
+    }
+    sim->advance(100);
+    std::vector<std::string> inOrder;
+    for (int i = 0; i < kTimers; ++i) inOrder.push_back("tick " + std::to_string(i)), inOrder.push_back("end " + std::to_string(i));
+    EXPECT_EQ(log, inOrder);  // one after the other, each whole
+    EXPECT_EQ(deepest, 1);
+
+    // A press handler's yield, once the ticks are due, runs them inside it.
+    log.clear();
+    form.onPress = [&] {
+        log.push_back("press");
+        SleepMs(100);  // as a glide waits
+        DoEvents();
+        log.push_back("press done");
+    };
+    sim->press(5, 5);
+    ASSERT_GE(log.size(), 2u + 2 * kTimers);
+    EXPECT_EQ(log.front(), "press");
+    EXPECT_EQ(log[1], "tick 0");
+    EXPECT_EQ(log.back(), "press done");
+}
+
 }  // namespace
 }  // namespace pw

@@ -1,0 +1,70 @@
+#pragma once
+// Where an image may have changed, as a few rectangles rather than one box: two lights
+// that blink at the same tick at two ends of the tree are two small patches, not the
+// box between them. Rectangles that overlap or touch become their bounding box, and so
+// does one that would be one too many (merged where that adds the least area): each
+// pixel of an added rectangle stays covered, and a few more may be.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/Region.h"
+
+namespace pw {
+
+class DirtyRects {
+public:
+    static constexpr std::size_t kMax = 8;
+
+    void add(const Rect& r) {
+        if (r.empty()) return;
+        Rect grown = r;
+        // A merged box may now meet others: merge until it meets none.
+        for (std::size_t i = 0; i < count_;) {
+            if (Meet(rects_[i], grown)) {
+                grown = BoundingUnion(grown, rects_[i]);
+                rects_[i] = rects_[--count_];
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        if (count_ < kMax) {
+            rects_[count_++] = grown;
+            return;
+        }
+        std::size_t best = 0;
+        std::int64_t bestGrowth = INT64_MAX;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const std::int64_t growth = Area(BoundingUnion(rects_[i], grown)) - Area(rects_[i]);
+            if (growth < bestGrowth) best = i, bestGrowth = growth;
+        }
+        const Rect merged = BoundingUnion(rects_[best], grown);
+        rects_[best] = rects_[--count_];
+        add(merged);
+    }
+    void clear() { count_ = 0; }
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    const Rect* begin() const { return rects_.data(); }
+    const Rect* end() const { return rects_.data() + count_; }
+    // The box of them all (empty when none).
+    Rect bounds() const {
+        Rect b{};
+        for (const Rect& r : *this) b = BoundingUnion(b, r);
+        return b;
+    }
+
+private:
+    static std::int64_t Area(const Rect& r) { return std::int64_t(r.width()) * r.height(); }
+    // Overlapping, or side by side along an edge: a corner alone does not count.
+    static bool Meet(const Rect& a, const Rect& b) {
+        const bool acrossX = a.left < b.right && b.left < a.right, touchX = a.left <= b.right && b.left <= a.right;
+        const bool acrossY = a.top < b.bottom && b.top < a.bottom, touchY = a.top <= b.bottom && b.top <= a.bottom;
+        return (acrossX && touchY) || (acrossY && touchX);
+    }
+    std::array<Rect, kMax> rects_{};
+    std::size_t count_ = 0;
+};
+
+}  // namespace pw
