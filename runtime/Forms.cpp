@@ -179,7 +179,15 @@ void Form::SetTop(double twips) { Move(Left(), twips); }
 void Form::SetWidth(double twips) { Move(Left(), Top(), twips, Height()); }
 void Form::SetHeight(double twips) { Move(Left(), Top(), Width(), twips); }
 
-void Form::Move(double left, double top) { Move(left, top, Width(), Height()); }
+void Form::Move(double left, double top) {
+    // Move(left, top, Width(), Height()) without the round trip of the size through
+    // twips: every flake step comes here.
+    ensureLoaded();
+    const int x = IntDiv(left, Screen::TwipsPerPixelX()), y = IntDiv(top, Screen::TwipsPerPixelY());
+    if (x == x_ && y == y_) return;
+    x_ = x, y_ = y;
+    applyRect();
+}
 
 void Form::Move(double left, double top, double width, double height) {
     ensureLoaded();

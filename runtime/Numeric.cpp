@@ -23,6 +23,8 @@ std::int32_t ClampToInt32(double r) {
 
 }  // namespace
 
+namespace numeric_detail {
+
 double RoundHalfEven(double v) {
     // Independent of the floating-point rounding mode, unlike nearbyint().
     if (!std::isfinite(v)) return v;
@@ -44,12 +46,6 @@ double RoundHalfEven(double v) {
 std::int32_t ToInt32(double v) { return ClampToInt32(RoundHalfEven(v)); }
 
 std::int32_t IntDiv(double a, double b) {
-    // The usual case, twips by twips per pixel: whole numbers well inside 32 bits.
-    constexpr double kWhole = 1073741824.0;  // 2^30
-    if (std::fabs(a) < kWhole && std::fabs(b) < kWhole) {
-        const auto ia = static_cast<std::int32_t>(a), ib = static_cast<std::int32_t>(b);
-        if (ia == a && ib == b && ib != 0) return ia / ib;
-    }
     const double ra = RoundHalfEven(a);
     const double rb = RoundHalfEven(b);
     if (std::isnan(ra) || std::isnan(rb) || rb == 0.0) return 0;
@@ -62,6 +58,8 @@ std::int32_t IntDiv(double a, double b) {
     }
     return ClampToInt32(std::trunc(ra / rb));
 }
+
+}  // namespace numeric_detail
 
 double NumericValue(std::string_view text) {
     std::size_t i = 0;

@@ -8,9 +8,28 @@
 
 namespace pw {
 
-double RoundHalfEven(double v);           // 2.5 -> 2, 3.5 -> 4, -2.5 -> -2
-std::int32_t ToInt32(double v);           // RoundHalfEven, clamped to int32 (NaN -> 0)
-std::int32_t IntDiv(double a, double b);  // a \ b; b rounding to 0 gives 0
+namespace numeric_detail {
+double RoundHalfEven(double v);
+std::int32_t ToInt32(double v);
+std::int32_t IntDiv(double a, double b);
+// Whole numbers well inside 32 bits, the usual case (twips, pixels, twips per pixel):
+// every flake step and every picture drawn converts some, so they take no call.
+constexpr double kWhole = 1073741824.0;  // 2^30
+constexpr bool Whole(double v) { return v > -kWhole && v < kWhole && double(static_cast<std::int32_t>(v)) == v; }
+}  // namespace numeric_detail
+
+// 2.5 -> 2, 3.5 -> 4, -2.5 -> -2
+inline double RoundHalfEven(double v) { return numeric_detail::Whole(v) ? v : numeric_detail::RoundHalfEven(v); }
+// RoundHalfEven, clamped to int32 (NaN -> 0)
+inline std::int32_t ToInt32(double v) {
+    return numeric_detail::Whole(v) ? static_cast<std::int32_t>(v) : numeric_detail::ToInt32(v);
+}
+// a \ b; b rounding to 0 gives 0
+inline std::int32_t IntDiv(double a, double b) {
+    if (numeric_detail::Whole(a) && numeric_detail::Whole(b) && b != 0)
+        return static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b);
+    return numeric_detail::IntDiv(a, b);
+}
 // The number at the start of text: blanks skipped, optional sign, digits, optional
 // fraction and exponent; reading stops where the number cannot go on; 0 when none.
 double NumericValue(std::string_view text);

@@ -21,7 +21,8 @@ std::uint32_t Grey(int c) { return std::uint32_t(c) << 16 | std::uint32_t(c) << 
 
 SnowArea CurrentSnowArea() {
     const SceneStateRecord& s = SceneState();
-    return {double(s.SceneX) - PixelsToTwipsX(6), double(s.SceneX) + PictureWidth(pictures::kScene) + PixelsToTwipsX(6),
+    const double marginX = PixelsToTwipsX(6);
+    return {double(s.SceneX) - marginX, double(s.SceneX) + PictureWidth(pictures::kScene) + marginX,
             double(s.SceneY) - PixelsToTwipsY(6), double(s.SceneY) + PictureHeight(pictures::kScene)};
 }
 
