@@ -28,8 +28,8 @@ namespace numeric_detail {
 double RoundHalfEven(double v) {
     // Independent of the floating-point rounding mode, unlike nearbyint().
     if (!std::isfinite(v)) return v;
-    // Most values (twips, pixels) are whole already.
-    if (std::fabs(v) < 4503599627370496.0 && double(static_cast<std::int64_t>(v)) == v) return v;  // 2^52
+    // From 2^52 on every double is whole.
+    if (!(std::fabs(v) < 4503599627370496.0)) return v;
     const double f = std::floor(v);
     const double frac = v - f;  // exact: f and v share the exponent range
     double r;
@@ -38,7 +38,7 @@ double RoundHalfEven(double v) {
     } else if (frac < 0.5) {
         r = f;
     } else {
-        r = (std::fmod(f, 2.0) == 0.0) ? f : f + 1.0;
+        r = static_cast<std::int64_t>(f) % 2 == 0 ? f : f + 1.0;
     }
     return std::copysign(r, v);  // -0.4 -> -0, as the hardware rounding gives
 }

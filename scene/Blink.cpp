@@ -16,23 +16,12 @@ void ApplyBlinkPeriodRule(DecorationSlot& slot) {
     slot.BlinkPeriod = 400 + 20 * int(10 * Rnd());
 }
 
-int TreeForm::TicksToNextLightChange() {
+bool TreeForm::StepBlink(int& ticksToNext) {
+    bool changed = false;  // a light on the tree
+    const int step = Timer1.Interval();
     // Only a light on the tree shows its change; the toolbox's lights are caught up
     // tick by tick whenever the timer stops (or at least every second).
-    int ticks = 50;
-    const int step = Timer1.Interval();
-    for (const DecorationSlot& slot : DecorationTable()) {
-        if (slot.InBox || slot.BlinkPeriod <= 0 || step <= 0) continue;
-        // StepBlink flips a light on the first tick at which its period is below its
-        // elapsed time, adding a step at every tick before.
-        const int due = slot.BlinkPeriod < slot.BlinkElapsed ? 1 : (slot.BlinkPeriod - slot.BlinkElapsed) / step + 2;
-        ticks = std::min(ticks, due);
-    }
-    return ticks;
-}
-
-bool TreeForm::StepBlink() {
-    bool changed = false;  // a light on the tree
+    ticksToNext = 50;
     for (DecorationSlot& slot : DecorationTable()) {
         if (slot.BlinkPeriod <= 0) continue;
         if (slot.BlinkPeriod < slot.BlinkElapsed) {
@@ -40,8 +29,13 @@ bool TreeForm::StepBlink() {
             slot.BlinkElapsed = 0;
             changed = changed || !slot.InBox;  // the toolbox's lights show at its next redraw
         } else {
-            slot.BlinkElapsed += Timer1.Interval();
+            slot.BlinkElapsed += step;
         }
+        if (slot.InBox || step <= 0) continue;
+        // A light flips on the first tick at which its period is below its elapsed
+        // time, adding a step at every tick before.
+        const int due = slot.BlinkPeriod < slot.BlinkElapsed ? 1 : (slot.BlinkPeriod - slot.BlinkElapsed) / step + 2;
+        ticksToNext = std::min(ticksToNext, due);
     }
     return changed;
 }

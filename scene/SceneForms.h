@@ -11,8 +11,9 @@ public:
     void OnMouseDown(int button, int shift, double x, double y) override;
     void MoveKazari();
     void MoveTree();
-    bool StepBlink();              // true when a light on the tree changed state
-    int TicksToNextLightChange();  // ticks of Timer1 until StepBlink next changes a light
+    // One tick of the lights: true when a light on the tree changed state; ticksToNext
+    // becomes the ticks of Timer1 until a light on the tree next changes (at most 50).
+    bool StepBlink(int& ticksToNext);
 };
 
 class BoxForm final : public frmBOXForm {

@@ -16,8 +16,9 @@ TreeForm::TreeForm() {
     // Ticks that change no light need not wake the program: they run together with
     // the one that does.
     Timer1.Tick = [this] {
-        if (StepBlink()) RedrawTree();
-        Timer1.Batch(TicksToNextLightChange());
+        int ticksToNext = 1;
+        if (StepBlink(ticksToNext)) RedrawTree();
+        Timer1.Batch(ticksToNext);
     };
 }
 

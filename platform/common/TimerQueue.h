@@ -72,7 +72,17 @@ private:
         std::int64_t due = 0;
         std::uint64_t firedIn = 0;  // the fireDue call that fired it last
     };
-    using Entry = std::pair<std::int64_t, TimerId>;  // (due, id)
+    // (due, id), ordered by due time then id; plain data, so that the list moves at
+    // memory speed when a timer leaves its place and takes its next one (std::pair's
+    // assignment moves it member by member).
+    struct Entry {
+        std::int64_t first;  // due
+        TimerId second;      // id
+        friend bool operator<(const Entry& a, const Entry& b) {
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
+        }
+        friend bool operator==(const Entry& a, const Entry& b) = default;
+    };
 
     void makeReady(TimerId id, std::int64_t due);
     void unready(TimerId id, std::int64_t due);
