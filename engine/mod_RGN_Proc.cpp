@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -26,7 +27,7 @@ constexpr const char* kShapeFailure = "It failed in plastic surgery of a window.
 // A picture number as an index, or -1 when it names no picture (compared by value,
 // so 3.5 names none).
 int PictureNumber(double picture) {
-    if (!(picture >= 0 && picture < rgn_data::kPictureCount) || picture != std::floor(picture)) return -1;
+    if (!(picture >= 0 && picture < rgn_data::kPictureCount) || picture != double(int(picture))) return -1;
     return int(picture);
 }
 
@@ -149,8 +150,10 @@ void DrawPicture(double picture, Form& window, double x, double y) {
     Piece& piece = state.pieces[n];
     const bool wasShown = n < state.shownCount;
     const auto* rects = reinterpret_cast<const Rect*>(entry.rects);
-    const bool sameRects = piece.entry && piece.dx == dx && piece.dy == dy &&
-                           std::equal(piece.rects.begin(), piece.rects.end(), rects, rects + entry.header.nCount);
+    const std::size_t count = entry.header.nCount;
+    // As memory: the tree picture alone has dozens of rectangles, compared at every redraw.
+    const bool sameRects = piece.entry && piece.dx == dx && piece.dy == dy && piece.rects.size() == count &&
+                           (count == 0 || std::memcmp(piece.rects.data(), rects, count * sizeof(Rect)) == 0);
     if (!(wasShown && sameRects && piece.entry == &entry)) {
         // Painted again where it was, if it was shown, and where it is now.
         if (!(wasShown && sameRects)) state.sameShapes = false;

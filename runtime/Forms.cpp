@@ -86,7 +86,9 @@ void Timer::CatchUp() {
 
 void Timer::fire() {
     if (!enabled_ || !Tick) return;
-    armedAt_ = Runtime::get().platform().monotonicMs();  // the platform timer waits anew from now
+    // The platform timer waits anew from now; only a batch's catching up needs to know
+    // when (a new batch is armed afresh), so a timer of single ticks reads no clock.
+    if (armedBatch_ > 1) armedAt_ = Runtime::get().platform().monotonicMs();
     const int count = batch_ - caught_;
     batch_ = 1;
     caught_ = 0;
@@ -379,6 +381,13 @@ void Runtime::mouseDown(WindowId window, int button, Point screen) {
 
 void Runtime::timerTick(TimerId timer) {
     Dispatch d(*this, true);
+    // Backends number their timers as they are made, one apart, and the list is in
+    // that order: the timer is most likely where its number puts it.
+    const std::size_t guess = timers_.empty() ? 0 : std::size_t(timer - timers_.front().first);
+    if (guess < timers_.size() && timers_[guess].first == timer) {
+        timers_[guess].second->fire();
+        return;
+    }
     for (const auto& [id, t] : timers_) {
         if (id == timer) {
             t->fire();

@@ -11,6 +11,7 @@
 //   - no empty rectangle is stored.
 // Coordinates: a rectangle covers left <= x < right, top <= y < bottom.
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Rect {
     std::int32_t height() const { return bottom - top; }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
+static_assert(sizeof(Rect) == 4 * sizeof(std::int32_t), "compared as memory: no padding");
 
 // The rectangle both cover; empty ones come out as Rect{}.
 inline Rect Intersect(const Rect& a, const Rect& b) {
@@ -62,7 +64,12 @@ public:
     const std::vector<Rect>& rects() const { return rects_; }
     void clear() { rects_.clear(); }
 
-    friend bool operator==(const Region&, const Region&) = default;
+    // The same rectangles (so the same pixels: the form is canonical). Compared as
+    // memory: a presentation compares the tree's whole shape with the last one.
+    friend bool operator==(const Region& a, const Region& b) {
+        return a.rects_.size() == b.rects_.size() &&
+               (a.rects_.empty() || std::memcmp(a.rects_.data(), b.rects_.data(), a.rects_.size() * sizeof(Rect)) == 0);
+    }
 
 private:
     std::vector<Rect> rects_;

@@ -2,6 +2,7 @@
 #include "snow/Snow.h"
 
 #include <cmath>
+#include <optional>
 
 #include "engine/mod_RGN_UserFunction.h"
 #include "model/Pictures.h"
@@ -21,9 +22,21 @@ std::uint32_t Grey(int c) { return std::uint32_t(c) << 16 | std::uint32_t(c) << 
 
 SnowArea CurrentSnowArea() {
     const SceneStateRecord& s = SceneState();
+    // Every flake step asks, and the area changes only with the scene's place or the
+    // size of a pixel (the picture's size is the program's own).
+    struct Known {
+        std::int32_t x, y;
+        int tx, ty;
+        SnowArea area;
+    };
+    static std::optional<Known> known;
+    const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    if (known && known->x == s.SceneX && known->y == s.SceneY && known->tx == tx && known->ty == ty) return known->area;
     const double marginX = PixelsToTwipsX(6);
-    return {double(s.SceneX) - marginX, double(s.SceneX) + PictureWidth(pictures::kScene) + marginX,
-            double(s.SceneY) - PixelsToTwipsY(6), double(s.SceneY) + PictureHeight(pictures::kScene)};
+    const SnowArea area{double(s.SceneX) - marginX, double(s.SceneX) + PictureWidth(pictures::kScene) + marginX,
+                        double(s.SceneY) - PixelsToTwipsY(6), double(s.SceneY) + PictureHeight(pictures::kScene)};
+    known = Known{s.SceneX, s.SceneY, tx, ty, area};
+    return area;
 }
 
 void CreateSnowFlakes(float& count) {

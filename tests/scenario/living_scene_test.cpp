@@ -372,6 +372,40 @@ TEST(Snow, AfterTheSceneIsMovedTheFlakesFallAroundItsNewPlace) {
     }
 }
 
+// The area is the scene's own at every question: after every move, back at an earlier
+// place, and in a run whose pixels are another size at a place an earlier run had.
+TEST(Snow, TheAreaIsTheScenesNowWhereverItIsAndWhateverThePixelSize) {
+    const struct {
+        int tpp;
+        std::int32_t x, y;
+    } places[] = {
+        {15, 6000, 3000}, {15, 6000, 3000}, {15, 6015, 3000}, {15, 6015, 2985}, {15, 0, 0},
+        {15, 6000, 3000}, {12, 6000, 3000}, {12, -1200, 480}, {12, 6000, 3000}, {15, 6000, 3000},
+    };
+    int lastTpp = 0;
+    std::unique_ptr<SceneRun> r;
+    for (const auto& p : places) {
+        if (p.tpp != lastTpp) {
+            r.reset();
+            RunConfig config = OnDate("1224");
+            config.twipsPerPixel = p.tpp;
+            // Started where the earlier run's scene was: its own first area is asked there.
+            r = std::make_unique<SceneRun>(
+                config, IniText().main("FREE", "ON").main("X", std::to_string(p.x)).main("Y", std::to_string(p.y)).str());
+            lastTpp = p.tpp;
+        }
+        SceneState().SceneX = p.x;
+        SceneState().SceneY = p.y;
+        const SnowArea a = CurrentSnowArea();
+        SCOPED_TRACE(std::to_string(p.tpp) + " twips a pixel, at " + std::to_string(p.x) + "," + std::to_string(p.y));
+        // Six pixels round the scene picture (45 x 68 design pixels of 15 twips), not below it.
+        EXPECT_EQ(a.L, p.x - 6 * p.tpp);
+        EXPECT_EQ(a.R, p.x + 45 * 15 + 6 * p.tpp);
+        EXPECT_EQ(a.T, p.y - 6 * p.tpp);
+        EXPECT_EQ(a.B, p.y + 68 * 15);
+    }
+}
+
 TEST(Snow, ATickShowsAFlakeThatIsHidden) {
     PinewickRun run(OnDate("1220"));
     frmSNOW& f = *SceneState().SnowFlakes[4];
