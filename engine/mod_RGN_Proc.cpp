@@ -96,6 +96,53 @@ Region RegionFromTable(double picture, double x, double y) {
     return region;
 }
 
+namespace {
+
+// Where BeginCanvas puts a canvas, in twips: at the origin, as wide as the screen and
+// down to the lowest work area (with monitors of different heights the primary one's
+// is not the bottom of them all).
+struct Extent {
+    double width, height;
+};
+Extent CanvasExtent() {
+    double height = ToInt32(Screen::WorkAreaHeight());
+    for (const Monitor& m : Screen::Monitors())
+        height = std::max(height, double(m.workArea.bottom) * Screen::TwipsPerPixelY());
+    return {Screen::Width(), height};
+}
+
+// Later pictures cover earlier ones: each one that meets a changed part is painted
+// again there, in order, and the parts go to the window (all of the box when it moved).
+void RepaintChanged(CanvasState& state, Surface& pixels, PictureBox& buffer, Form& window, const Rect& box) {
+    for (const Rect& part : state.dirty) {
+        pixels.clearRect(part);
+        for (std::size_t i = 0; i < state.drawn; ++i)
+            if (!Intersect(state.pieces[i].bounds, part).empty()) PaintPiece(pixels, state.pieces[i], &part);
+    }
+    if (box != state.shownBox) {
+        window.Cls();
+        if (!box.empty()) window.BitBlt(buffer, box);
+    } else {
+        for (const Rect& part : state.dirty)
+            if (const Rect changed = Intersect(part, box); !changed.empty()) window.BitBlt(buffer, changed);
+    }
+}
+
+// What every presentation leaves: the composition is the one shown now.
+void Presented(CanvasState& state, const Surface& pixels, const Form& window, const Rect& box) {
+    state.shownCount = state.drawn;
+    state.dirty.clear();
+    state.sameShapes = true;
+    state.shownBox = box;
+    state.presented = true;
+    state.bufferVersion = pixels.version();
+    state.windowVersion = window.image().version();
+    state.drawn = 0;
+    state.partial.reset();
+}
+
+}  // namespace
+
 void BeginCanvas(Form& window, int mode) {
     if (EngineState& engine = State(); !engine.RegionTableLoaded) {
         LoadRegionTable();
@@ -111,12 +158,7 @@ void BeginCanvas(Form& window, int mode) {
     state.sameShapes = true;
     state.partial.reset();
 
-    const double width = Screen::Width();
-    // Down to the lowest work area: with monitors of different heights the primary
-    // one's is not the bottom of them all.
-    double height = ToInt32(Screen::WorkAreaHeight());
-    for (const Monitor& m : Screen::Monitors())
-        height = std::max(height, double(m.workArea.bottom) * Screen::TwipsPerPixelY());
+    const auto [width, height] = CanvasExtent();
     window.Move(0, 0, width, height);
     window.AutoRedraw = true;
 
@@ -178,8 +220,7 @@ void PresentCanvas(Form& window) {
     const bool untouched = Untouched(state, buffer, window);
 
     // The last composition's pictures beyond this one's are gone.
-    for (std::size_t i = drawn; i < state.shownCount; ++i)
-        state.dirty.add(state.pieces[i].bounds);
+    for (std::size_t i = drawn; i < state.shownCount; ++i) state.dirty.add(state.pieces[i].bounds);
     const DirtyRects& dirty = state.dirty;
     const bool sameShapes = state.presented && state.sameShapes && drawn == state.shownCount;
 
@@ -201,32 +242,60 @@ void PresentCanvas(Form& window) {
         window.Cls();
         if (!box.empty()) window.BitBlt(buffer, box);
     } else {
-        // Later pictures cover earlier ones: each one that meets the changed part is
-        // painted again there, in order.
-        for (const Rect& part : dirty) {
-            pixels.clearRect(part);
-            for (std::size_t i = 0; i < drawn; ++i)
-                if (!Intersect(state.pieces[i].bounds, part).empty()) PaintPiece(pixels, state.pieces[i], &part);
-        }
-        if (box != state.shownBox) {
-            window.Cls();
-            if (!box.empty()) window.BitBlt(buffer, box);
-        } else {
-            for (const Rect& part : dirty)
-                if (const Rect changed = Intersect(part, box); !changed.empty()) window.BitBlt(buffer, changed);
-        }
+        RepaintChanged(state, pixels, buffer, window, box);
+    }
+    Presented(state, pixels, window, box);
+    DoEvents();
+}
+
+bool RecomposeInPlace(Form& window, int mode, std::span<const PlacedPicture> pictures) {
+    // Looked at whole before anything changes: false leaves all as it was.
+    EngineState& engine = State();
+    const auto it = engine.canvases.find(&window);
+    if (!engine.RegionTableLoaded || it == engine.canvases.end()) return false;
+    CanvasState& state = it->second;
+    if (!state.presented || state.drawn != 0 || state.mode != mode || pictures.size() != state.shownCount) return false;
+    PictureBox* buffer = window.FindControl("WorkPicture");
+    if (!buffer || !Untouched(state, *buffer, window)) return false;
+    // Where BeginCanvas would put the window and its buffer, as it would set them.
+    const auto [width, height] = CanvasExtent();
+    const int tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    const Rect whole{0, 0, IntDiv(width, tx), IntDiv(height, ty)};
+    if (window.pixelRect() != whole || !window.AutoRedraw || window.Tag != "0," + std::to_string(mode)) return false;
+    const PictureBox& b = *buffer;
+    if (b.BorderStyle != 0 || !b.AutoRedraw || b.Width != width || b.Height != height || b.Left != -width ||
+        b.Appearance != 0 || !b.Visible || b.Container != &window || b.image().width() != whole.width() ||
+        b.image().height() != whole.height() || b.image().background() != 0)
+        return false;
+    const std::optional<Region>& shape = window.GetWindowRgn();
+    if (state.shownCount == 0 || !shape || *shape != state.shownUnion) return false;
+    // Each picture at the place and of the shape of the one shown in its turn.
+    constexpr std::size_t kMost = 64;  // the tree's composition has 33 at most
+    const RegionTableEntry* entries[kMost]{};
+    if (pictures.size() > kMost) return false;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const PlacedPicture& p = pictures[i];
+        const RegionTableEntry& entry = CheckedEntry(p.picture);
+        const Piece& piece = state.pieces[i];
+        const std::size_t count = entry.header.nCount;
+        if (piece.dx != IntDiv(p.x, tx) || piece.dy != IntDiv(p.y, ty) || piece.rects.size() != count ||
+            (count != 0 && std::memcmp(piece.rects.data(), entry.rects, count * sizeof(Rect)) != 0))
+            return false;
+        entries[i] = &entry;
     }
 
-    state.shownCount = drawn;
-    state.dirty.clear();
-    state.sameShapes = true;
-    state.shownBox = box;
-    state.presented = true;
-    state.bufferVersion = pixels.version();
-    state.windowVersion = window.image().version();
-    state.drawn = 0;
-    state.partial.reset();
+    // Only the pictures that changed are painted again, where they lie.
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        Piece& piece = state.pieces[i];
+        if (piece.entry == entries[i]) continue;
+        piece.entry = entries[i];
+        state.dirty.add(piece.bounds);
+    }
+    state.drawn = state.shownCount;
+    RepaintChanged(state, buffer->image(), *buffer, window, state.shownBox);
+    Presented(state, buffer->image(), window, state.shownBox);
     DoEvents();
+    return true;
 }
 
 std::int32_t CursorX() { return ToInt32(double(Runtime::get().platform().cursorPos().x) * Screen::TwipsPerPixelX()); }

@@ -10,6 +10,9 @@ namespace P = mod_RGN_Proc;
 void BeginCanvas(Form& window, int mode) { P::BeginCanvas(window, mode); }
 void DrawPicture(double picture, Form& window, double x, double y) { P::DrawPicture(picture, window, x, y); }
 void PresentCanvas(Form& window) { P::PresentCanvas(window); }
+bool RecomposeInPlace(Form& window, int mode, std::span<const PlacedPicture> pictures) {
+    return P::RecomposeInPlace(window, mode, pictures);
+}
 void MakeTopmost(Form& window) { window.MakeTopmost(); }
 
 std::int32_t CursorX() { return P::CursorX(); }

@@ -3,15 +3,24 @@
 // Each forwards to its namesake in mod_RGN_Proc, which is private to the engine;
 // the unit conversions, WorkAreaHeight and MakeTopmost live here alone.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "runtime/Forms.h"
 
 namespace pw::mod_RGN_UserFunction {
 
+// A picture of a composition and where it is drawn, in twips.
+struct PlacedPicture {
+    double picture, x, y;
+};
+
 void BeginCanvas(Form& window, int mode);
 void DrawPicture(double picture, Form& window, double x, double y);
 void PresentCanvas(Form& window);
+// The three above for a whole composition, done by repainting only the pictures that
+// changed when nothing else did (a blink); false, with nothing done, otherwise.
+bool RecomposeInPlace(Form& window, int mode, std::span<const PlacedPicture> pictures);
 void MakeTopmost(Form& window);
 
 std::int32_t CursorX();

@@ -19,13 +19,15 @@ constexpr bool Whole(double v) { return v > -kWhole && v < kWhole && double(stat
 }  // namespace numeric_detail
 
 // 2.5 -> 2, 3.5 -> 4, -2.5 -> -2
-inline double RoundHalfEven(double v) { return numeric_detail::Whole(v) ? v : numeric_detail::RoundHalfEven(v); }
+[[gnu::always_inline]] inline double RoundHalfEven(double v) {
+    return numeric_detail::Whole(v) ? v : numeric_detail::RoundHalfEven(v);
+}
 // RoundHalfEven, clamped to int32 (NaN -> 0)
-inline std::int32_t ToInt32(double v) {
+[[gnu::always_inline]] inline std::int32_t ToInt32(double v) {
     return numeric_detail::Whole(v) ? static_cast<std::int32_t>(v) : numeric_detail::ToInt32(v);
 }
 // a \ b; b rounding to 0 gives 0
-inline std::int32_t IntDiv(double a, double b) {
+[[gnu::always_inline]] inline std::int32_t IntDiv(double a, double b) {
     if (numeric_detail::Whole(a) && numeric_detail::Whole(b) && b != 0)
         return static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b);
     return numeric_detail::IntDiv(a, b);

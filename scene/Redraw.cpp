@@ -1,4 +1,6 @@
 // The two redraws: each canvas is composed whole from the scene's state.
+#include <array>
+
 #include "engine/mod_RGN_UserFunction.h"
 #include "model/Pictures.h"
 #include "scene/Scene.h"
@@ -9,12 +11,18 @@ using namespace mod_RGN_UserFunction;
 
 void RedrawTree() {
     SceneStateRecord& s = SceneState();
-    BeginCanvas(frmTree(), 1);
-    DrawPicture(s.ScenePicture, frmTree(), s.SceneX, s.SceneY);
+    // The scene picture, then every ornament on the tree in slot order.
+    std::array<PlacedPicture, 1 + kSlotCount> drawn;
+    std::size_t n = 0;
+    drawn[n++] = {double(s.ScenePicture), double(s.SceneX), double(s.SceneY)};
     for (const DecorationSlot& slot : DecorationTable())
         if (!slot.InBox)
-            DrawPicture(slot.Picture + slot.BlinkPhase, frmTree(), double(s.SceneX) + slot.OffsetX,
-                        double(s.SceneY) + slot.OffsetY);
+            drawn[n++] = {double(slot.Picture + slot.BlinkPhase), double(s.SceneX) + slot.OffsetX,
+                          double(s.SceneY) + slot.OffsetY};
+    // A blink changes lights alone: only they are painted again.
+    if (RecomposeInPlace(frmTree(), 1, std::span(drawn.data(), n))) return;
+    BeginCanvas(frmTree(), 1);
+    for (std::size_t i = 0; i < n; ++i) DrawPicture(drawn[i].picture, frmTree(), drawn[i].x, drawn[i].y);
     PresentCanvas(frmTree());
 }
 

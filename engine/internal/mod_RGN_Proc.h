@@ -4,15 +4,19 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/mod_RGN_Data.h"
+#include "engine/mod_RGN_UserFunction.h"
 #include "runtime/DirtyRects.h"
 #include "runtime/Forms.h"
 #include "runtime/Region.h"
 
 namespace pw::mod_RGN_Proc {
+
+using mod_RGN_UserFunction::PlacedPicture;
 
 // One RegionTable entry: GDI's RGNDATA with room for kMaxRects rectangles.
 struct RegionTableEntry {
@@ -68,6 +72,13 @@ Region RegionFromTable(double picture, double x, double y);
 void BeginCanvas(Form& window, int mode);
 void DrawPicture(double picture, Form& window, double x, double y);
 void PresentCanvas(Form& window);
+// BeginCanvas(window, mode), DrawPicture of each picture in turn and PresentCanvas, done
+// by painting again only the pictures that differ from the window's last composition,
+// when that is all they would change: the same number of pictures, each at the place
+// and of the shape of the one it replaces, the window and its buffer as that
+// composition left them. False, with nothing done, when the composition would change
+// more; the caller then composes as usual.
+bool RecomposeInPlace(Form& window, int mode, std::span<const PlacedPicture> pictures);
 
 std::int32_t CursorX();
 std::int32_t CursorY();

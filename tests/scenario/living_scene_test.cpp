@@ -391,7 +391,8 @@ TEST(Snow, TheAreaIsTheScenesNowWhereverItIsAndWhateverThePixelSize) {
             config.twipsPerPixel = p.tpp;
             // Started where the earlier run's scene was: its own first area is asked there.
             r = std::make_unique<SceneRun>(
-                config, IniText().main("FREE", "ON").main("X", std::to_string(p.x)).main("Y", std::to_string(p.y)).str());
+                config,
+                IniText().main("FREE", "ON").main("X", std::to_string(p.x)).main("Y", std::to_string(p.y)).str());
             lastTpp = p.tpp;
         }
         SceneState().SceneX = p.x;

@@ -170,7 +170,7 @@ TEST(OnlyChanges, ATickWithoutALightChangeSendsNothingAndAChangeSendsOnlyItsLigh
         seen = sent.size();
     }
     EXPECT_GT(changes, 40);
-    EXPECT_GT(apartTogether, 0);  // the case was met
+    EXPECT_GT(apartTogether, 0);              // the case was met
     EXPECT_EQ(r.sim().shapeCalls(), shapes);  // the lights keep their shape: no new shape is sent
 }
 

@@ -34,9 +34,7 @@ TEST(DirtyRects, KeepsPatchesApartAndMergesThoseThatMeet) {
         {"one above the other, edge to edge", {{0, 0, 6, 6}, {2, 6, 8, 12}}, {{0, 0, 8, 12}}},
         {"corner to corner only", {{0, 0, 6, 6}, {6, 6, 12, 12}}, {{0, 0, 6, 6}, {6, 6, 12, 12}}},
         {"a gap of one pixel", {{0, 0, 6, 6}, {7, 0, 13, 6}}, {{0, 0, 6, 6}, {7, 0, 13, 6}}},
-        {"a bridge merges three into one",
-         {{0, 0, 4, 4}, {20, 0, 24, 4}, {3, 1, 21, 3}},
-         {{0, 0, 24, 4}}},
+        {"a bridge merges three into one", {{0, 0, 4, 4}, {20, 0, 24, 4}, {3, 1, 21, 3}}, {{0, 0, 24, 4}}},
         {"a merged box that now meets another takes it too",
          {{6, 0, 10, 2}, {0, 0, 4, 10}, {2, 8, 8, 10}},
          {{0, 0, 10, 10}}},
@@ -63,7 +61,8 @@ TEST(DirtyRects, OneTooManyJoinsThePatchItGrowsLeast) {
     d.add({24, 0, 26, 2});
     ASSERT_EQ(d.size(), DirtyRects::kMax);
     std::vector<Rect> want;
-    for (int i = 0; i < int(DirtyRects::kMax); ++i) want.push_back(i == 2 ? Rect{20, 0, 26, 2} : Rect{i * 10, 0, i * 10 + 2, 2});
+    for (int i = 0; i < int(DirtyRects::kMax); ++i)
+        want.push_back(i == 2 ? Rect{20, 0, 26, 2} : Rect{i * 10, 0, i * 10 + 2, 2});
     EXPECT_EQ(Sorted(d), want);
     d.clear();
     EXPECT_TRUE(d.empty());
@@ -87,7 +86,9 @@ TEST(DirtyRects, EveryPixelAddedStaysCoveredAndThePatchesNeverMeet) {
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x)
                     ASSERT_TRUE(std::any_of(d.begin(), d.end(),
-                                            [&](const Rect& p) { return !Intersect(p, {x, y, x + 1, y + 1}).empty(); }))
+                                            [&](const Rect& p) {
+                                                return !Intersect(p, {x, y, x + 1, y + 1}).empty();
+                                            }))
                         << "round " << round << ": pixel " << x << "," << y << " lost";
         for (const Rect* a = d.begin(); a != d.end(); ++a) {
             EXPECT_FALSE(a->empty());

@@ -377,6 +377,157 @@ TEST_F(Engine, ACompositionAfterAnyOtherLooksAsOneOnACleanBuffer) {
     }
 }
 
+// A composition that only swaps pictures for others of the same shape at the same places
+// (a blink) is done in place: what the window shows is what the whole composition
+// shows. Anything more (a picture moved, added, dropped or of another shape, the
+// window or its buffer drawn on or moved, the screen resized) is refused with nothing
+// done, and the whole composition then gives the same.
+TEST_F(Engine, AnInPlaceRecompositionLooksAsTheWholeOneAndIsRefusedForAnyOtherChange) {
+    Form& inPlace = form("frmInPlace");
+    Form& whole = form("frmWhole");
+    inPlace.MakeTopmost();
+    whole.MakeTopmost();
+    struct Drawn {
+        int picture, x, y;
+    };
+    // The kinds of change a step makes, and whether the in-place way may take it.
+    enum Change { kBlink, kTwoBlinks, kNothing, kMove, kAdd, kDrop, kOtherShape, kMeddle, kScreen, kCount };
+    const int kinds[] = {0, 1, 5, 8, 19, 20, 21, 24, 25, 27};
+    std::mt19937 random(20261224);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto any = [&] { return Drawn{kinds[pick(10)], pick(50) - 5, pick(50) - 5}; };
+    // The tree, lights on it, a Santa over two of them, a bow, a stocking, a light far away.
+    std::vector<Drawn> scene{{27, 0, 0},   {20, 8, 28}, {22, 15, 28}, {8, 12, 26},
+                             {24, 20, 40}, {5, 30, 10}, {1, 2, 50},   {19, 90, 60}};
+    auto compose = [&](Form& w) {
+        BeginCanvas(w, 1);
+        for (const Drawn& d : scene) DrawPicture(d.picture, w, d.x * 15.0, d.y * 15.0);
+        PresentCanvas(w);
+    };
+    auto placed = [&] {
+        std::vector<PlacedPicture> v;
+        for (const Drawn& d : scene) v.push_back({double(d.picture), d.x * 15.0, d.y * 15.0});
+        return v;
+    };
+    auto blink = [&] {
+        std::vector<std::size_t> lights;
+        for (std::size_t i = 0; i < scene.size(); ++i)
+            if (pictures::IsLight(scene[i].picture)) lights.push_back(i);
+        if (lights.empty()) return false;
+        Drawn& d = scene[lights[std::size_t(pick(int(lights.size())))]];
+        d.picture += d.picture % 2 ? 1 : -1;  // unlit odd, lit next
+        return true;
+    };
+    compose(inPlace);
+    int taken = 0, refused = 0;
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const Change change = Change(pick(kCount));
+        bool mayTake = true;
+        switch (change) {
+            case kBlink:  // or nothing, when no light is left
+                blink();
+                break;
+            case kTwoBlinks:
+                blink();
+                blink();
+                break;
+            case kNothing:
+                break;
+            case kMove: {
+                Drawn& d = scene[std::size_t(pick(int(scene.size())))];
+                d.x += 1 + pick(3);
+                mayTake = false;
+                break;
+            }
+            case kAdd:
+                scene.push_back(any());
+                mayTake = false;
+                break;
+            case kDrop:
+                mayTake = scene.size() == 1;  // the last one stays
+                if (!mayTake) scene.erase(scene.begin() + pick(int(scene.size())));
+                break;
+            case kOtherShape: {
+                Drawn& d = scene[std::size_t(pick(int(scene.size())))];
+                // The stocking and the small bow have as many rectangles: only their
+                // places tell them apart. Else a Santa where there was none, or a star for it.
+                d.picture = d.picture == 1 ? 5 : d.picture == 5 ? 1 : d.picture == 8 ? 10 : 8;
+                mayTake = false;
+                break;
+            }
+            case kMeddle:
+                switch (pick(4)) {
+                    case 0:
+                        P::PaintOntoWindow(19, inPlace);
+                        break;  // the window drawn on
+                    case 1:
+                        inPlace.FindControl("WorkPicture")->image().setPixel(pick(40), pick(40), 0xFFFFFF);
+                        break;
+                    case 2:
+                        inPlace.Move(15, 0);
+                        break;  // moved off the canvas's place
+                    default:
+                        inPlace.Tag = "moved on";
+                        break;
+                }
+                mayTake = false;
+                break;
+            case kScreen:
+                sim->changeScreen(1024 + 8 * (step % 3), 768, 738);
+                mayTake = sim->screenWidth() * 15 == int(inPlace.Width());
+                break;
+            case kCount:
+                break;
+        }
+        const std::uint64_t shapes = sim->shapeCalls();
+        const bool took = RecomposeInPlace(inPlace, 1, placed());
+        EXPECT_EQ(took, mayTake) << "change " << int(change);
+        if (took) {
+            ++taken;
+            EXPECT_EQ(sim->shapeCalls(), shapes);  // the same shape: none is sent
+        } else {
+            ++refused;
+            compose(inPlace);
+        }
+        compose(whole);
+        ASSERT_EQ(inPlace.image().differingBox(whole.image()), Rect{});
+        ASSERT_TRUE(simWindow(inPlace).shape);
+        ASSERT_EQ(*simWindow(inPlace).shape, *simWindow(whole).shape);
+        ASSERT_EQ(simWindow(inPlace).image.differingBox(simWindow(whole).image), Rect{});
+        ASSERT_EQ(inPlace.Tag, "0,1");
+        ASSERT_EQ(inPlace.pixelRect(), whole.pixelRect());
+    }
+    EXPECT_GT(taken, 100);
+    EXPECT_GT(refused, 100);
+}
+
+// Only the lights that changed are painted and sent, however far apart they are.
+TEST_F(Engine, AnInPlaceRecompositionSendsOnlyThePicturesThatChanged) {
+    Form& w = form("frmTest");
+    w.MakeTopmost();
+    std::vector<PlacedPicture> drawn{{27, 300, 300}, {20, 450, 600}, {22, 900, 1050}, {19, 3000, 1500}};
+    BeginCanvas(w, 1);
+    for (const PlacedPicture& d : drawn) DrawPicture(d.picture, w, d.x, d.y);
+    PresentCanvas(w);
+    const std::size_t sent = sim->changedRects().size();
+    drawn[1].picture = 19;  // on the tree
+    drawn[3].picture = 20;  // far off it
+    ASSERT_TRUE(RecomposeInPlace(w, 1, drawn));
+    const std::vector<Rect>& rects = sim->changedRects();
+    ASSERT_EQ(rects.size(), sent + 2);
+    const Rect near = At(19, 30, 40).bounds(), far = At(20, 200, 100).bounds();
+    for (std::size_t i = sent; i < rects.size(); ++i) {
+        const Rect& r = rects[i];
+        EXPECT_TRUE(Intersect(r, near) == r || Intersect(r, far) == r) << r.left << "," << r.top;
+    }
+    // Nothing changed: nothing is sent, and it is still done in place.
+    ASSERT_TRUE(RecomposeInPlace(w, 1, drawn));
+    EXPECT_EQ(sim->changedRects().size(), sent + 2);
+    // Another mode than the canvas's is another composition.
+    EXPECT_FALSE(RecomposeInPlace(w, 2, drawn));
+}
+
 // A composition begun and dropped before it was presented draws over what the next
 // one compares with: the tree moved after it must leave no pixel at its old place.
 TEST_F(Engine, ACompositionNeverPresentedLeavesNothingOfTheOneBeforeIt) {

@@ -85,7 +85,6 @@ TEST(TimerBatch, CatchingUpKeepsTheBatchsTime) {
     EXPECT_EQ(t.ticks.size(), 9u);
 }
 
-
 // A yield (DoEvents) inside a timer's tick shows what the tick drew, but leaves the other
 // ticks due at this wake-up to the loop that fired it: they run after it, not inside it,
 // however many there are. Outside a tick (a press handler, a glide's wait) a yield
@@ -135,7 +134,8 @@ TEST(TimerYield, AYieldInATickShowsItsImageAndLeavesTheOtherDueTicksToTheLoop) {
     }
     sim->advance(100);
     std::vector<std::string> inOrder;
-    for (int i = 0; i < kTimers; ++i) inOrder.push_back("tick " + std::to_string(i)), inOrder.push_back("end " + std::to_string(i));
+    for (int i = 0; i < kTimers; ++i)
+        inOrder.push_back("tick " + std::to_string(i)), inOrder.push_back("end " + std::to_string(i));
     EXPECT_EQ(log, inOrder);  // one after the other, each whole
     EXPECT_EQ(deepest, 1);
 
