@@ -22,6 +22,8 @@ rest=(
   dbus
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway swaybg xwayland grim
+  # GNOME's compositor, nested in an Xvfb, for the X11 program under its XWayland
+  mutter
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # the Windows installer
   nsis

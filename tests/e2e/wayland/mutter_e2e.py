@@ -1,0 +1,293 @@
+"""The X11 program under mutter (GNOME's compositor) and its XWayland, driven only
+through mutter's own input.
+
+mutter runs nested (its X11 host backend) inside a private Xvfb, under a private session
+bus: its one monitor is the host window. xdotool moves the host's pointer over that
+window, which mutter takes as its own pointer (as it takes a mouse) and hands to its
+clients, XWayland among them; nothing is injected inside XWayland. Pictures are the host
+window's. GNOME offers no layer shell, so the program, with WAYLAND_DISPLAY and DISPLAY
+both set as in a GNOME session, chooses X11 by itself. What it shows is read from
+XWayland with x11_probe, which only looks.
+
+    mutter_e2e.py CASE --program pinewick --probe x11_probe --wlclient C --work DIR
+"""
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import swaytest  # noqa: E402
+import xwayland_e2e  # noqa: E402
+from swaytest import Failure, check, wait_for  # noqa: E402
+
+OUTPUT = xwayland_e2e.OUTPUT
+BUTTONS = {"left": 1, "middle": 2, "right": 3}
+
+
+class HostPointer:
+    """The host's pointer over mutter's window: what mutter reads as its own pointer.
+    Coordinates are the monitor's (the host window's)."""
+
+    def __init__(self, mutter):
+        self.mutter = mutter
+        self.at = None
+
+    def _xdotool(self, *args):
+        r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.mutter.host_env(), capture_output=True,
+                           text=True, timeout=30)
+        check(r.returncode == 0, f"xdotool {' '.join(map(str, args))}: {r.stderr}")
+
+    def move(self, x, y):
+        ox, oy = self.mutter.window_at
+        # --sync: back once the host's pointer is there; mutter reads the host's events in order.
+        self._xdotool("mousemove", "--sync", ox + x, oy + y)
+        self.at = (x, y)
+
+    def click(self, x, y, button="left"):
+        self.move(x, y)
+        self._xdotool("click", BUTTONS[button])
+
+    def cursor_box(self):
+        """Where mutter draws the pointer into its picture: a box around the hot spot."""
+        if self.at is None:
+            return None
+        x, y = self.at
+        return (x - 4, y - 4, x + 28, y + 36)
+
+
+class Mutter:
+    """Xvfb, and in it mutter nested with XWayland on, one monitor of `size`. Shaped for
+    the helpers of xwayland_e2e and swaytest (x_env, client_env, screenshot, children,
+    work). Every process started here ends with close()."""
+
+    def __init__(self, work, size=OUTPUT):
+        self.work = work
+        self.children = []
+        self.runtime = os.path.join(work, "runtime")
+        if os.path.exists(work):
+            shutil.rmtree(work)
+        os.makedirs(self.runtime)
+        os.chmod(self.runtime, 0o700)
+        self.size = size
+        self.xvfb = self.mutter = None
+        try:
+            read, write = os.pipe()
+            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24",
+                                          "-nolisten", "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL,
+                                         stderr=open(os.path.join(work, "xvfb.log"), "w"), start_new_session=True)
+            os.close(write)
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            check(number.isdigit(), "Xvfb did not start")
+            self.host = ":" + number
+            self.socket = "wayland-mutter"
+            self.log_path = os.path.join(work, "mutter.log")
+            env = {"PATH": "/usr/bin:/bin", "HOME": work, "XDG_RUNTIME_DIR": self.runtime, "DISPLAY": self.host,
+                   "MUTTER_DEBUG_DUMMY_MODE_SPECS": f"{size[0]}x{size[1]}", "GSETTINGS_BACKEND": "keyfile"}
+            settings = os.path.join(work, ".config", "glib-2.0", "settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "keyfile"), "w") as f:
+                f.write("[org/gnome/desktop/interface]\nenable-animations=false\n")
+            self.mutter = subprocess.Popen(["dbus-run-session", "--", "mutter", "--nested", "--wayland",
+                                            "--wayland-display", self.socket], env=env,
+                                           stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT,
+                                           start_new_session=True)
+            self.x_display, self.xauthority = wait_for("mutter's XWayland", self._xwayland, 60)
+            wait_for("XWayland to answer", lambda: subprocess.run(
+                ["xdpyinfo"], env=self.x_env(), capture_output=True, timeout=30).returncode == 0, 30)
+            self.window, self.window_at = wait_for("mutter's window on the host", self._host_window, 30)
+        except BaseException as e:
+            self.close()
+            if isinstance(e, Failure):
+                raise Failure(f"{e}; mutter's log:\n{self.log()}")
+            raise
+
+    def _xwayland(self):
+        check(self.mutter.poll() is None, "mutter ended")
+        found = re.search(r"Using public X11 display (:\d+)", self.log())
+        auth = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
+        if found and auth and os.path.exists(os.path.join(self.runtime, self.socket)):
+            return found.group(1), auth[0]
+        return None
+
+    def _host_window(self):
+        r = subprocess.run(["xwininfo", "-root", "-children"], env=self.host_env(), capture_output=True, text=True,
+                           timeout=30)
+        for line in r.stdout.splitlines():
+            m = re.match(r'\s*(0x[0-9a-f]+) "mutter": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
+            if m and (int(m.group(2)), int(m.group(3))) == self.size:
+                return m.group(1), (int(m.group(4)), int(m.group(5)))
+        return None
+
+    def log(self):
+        try:
+            with open(self.log_path, errors="replace") as f:
+                return f.read()
+        except (AttributeError, FileNotFoundError):
+            return ""
+
+    def host_env(self):
+        return dict(os.environ, DISPLAY=self.host)
+
+    def x_env(self):
+        """A GNOME session's: XWayland's display and mutter's socket both."""
+        return dict(os.environ, DISPLAY=self.x_display, XAUTHORITY=self.xauthority, WAYLAND_DISPLAY=self.socket,
+                    XDG_RUNTIME_DIR=self.runtime)
+
+    def client_env(self):
+        """A native client's: the Wayland socket, no X display."""
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XAUTHORITY")}
+        return dict(env, WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime)
+
+    def screenshot(self, name):
+        """mutter's monitor as it shows it (its window on the host), kept in the work folder."""
+        path = os.path.join(self.work, name + ".png")
+        r = subprocess.run(["import", "-display", self.host, "-window", self.window, path], capture_output=True,
+                           text=True, timeout=60)
+        check(r.returncode == 0, f"import: {r.stderr}")
+        return swaytest.read_png(path)
+
+    def close(self):
+        for child in reversed(self.children):
+            swaytest._stop(child)
+        self.children.clear()
+        for p in (self.mutter, self.xvfb):
+            if p:
+                swaytest._stop(p, timeout=15)
+
+
+class Desktop(xwayland_e2e.Desktop):
+    """mutter with our pointer, the program on its XWayland, and with `below` a native
+    window filling the monitor. xwayland_e2e's helpers read the compositor as `sway`."""
+
+    def __init__(self, a, name, below=False):
+        self.a = a
+        self.work = os.path.join(os.path.abspath(a.work), name)
+        self.sway = Mutter(self.work)
+        try:
+            self.input = HostPointer(self.sway)
+            # Nested mutter passes on no pointer motion from its host until the first
+            # press there (before it, a press comes where the pointer entered); a press on
+            # the empty desktop first, as a user's first click would be.
+            self.input.click(8, 8)
+            self.below = None
+            if below:
+                self.below = swaytest.Client(self.sway, a.wlclient, ["--size", f"{OUTPUT[0]}x{OUTPUT[1]}", "--color",
+                                                                     f"{xwayland_e2e.BELOW:06x}", "--app-id", "below"],
+                                             "wlclient")
+                self.below.wait_line("the native window", lambda l: l == f"shown {OUTPUT[0]} {OUTPUT[1]}")
+                edges = ((OUTPUT[0] // 2, 0), (OUTPUT[0] - 1, OUTPUT[1] // 2), (OUTPUT[0] // 2, OUTPUT[1] - 1),
+                         (0, OUTPUT[1] // 2))
+                wait_for("the native window to fill the monitor", lambda: (lambda shot: all(
+                    shot.pixel(*p) == xwayland_e2e.BELOW for p in edges))(self.sway.screenshot("below")))
+            env = dict(self.sway.x_env(), HOME=self.work, LC_ALL="ja_JP.UTF-8",
+                       XDG_CONFIG_HOME=os.path.join(self.work, "config"))
+            told = subprocess.run([a.program, "--help"], env=dict(env, LC_ALL="C.UTF-8"), capture_output=True,
+                                  text=True, timeout=30).stdout
+            check("this desktop gets: x11" in told, f"under mutter the program would not choose X11:\n{told}")
+            self.program = subprocess.Popen([a.program, "1224"], env=env,
+                                            stdout=open(os.path.join(self.work, "pinewick.log"), "w"),
+                                            stderr=subprocess.STDOUT, start_new_session=True)
+            self.sway.children.append(self.program)
+            wait_for("the tree on XWayland", lambda: self.window("frmTree") and self.window("frmDummy", mapped=False),
+                     30)
+        except BaseException:
+            self.sway.close()
+            raise
+
+
+# --- the cases ------------------------------------------------------------------------
+def press_on_the_desktop_closes_the_menu(d):
+    # No window below: a press beside the menu lands on mutter's own background, where no
+    # client is. Twice, so that the second time proves the press after a close is the
+    # tree's own again (it once only closed the menu still open).
+    for round in (1, 2):
+        d.open_tree_menu()
+        menu = d.window("mpop")
+        tree = d.window("frmTree")
+        at = d.point([(100, 100, 400, 400)], avoid=[(menu.x, menu.y, menu.x + menu.width, menu.y + menu.height),
+                                                    (tree.x, tree.y, tree.x + tree.width, tree.y + tree.height)])
+        d.input.click(*at)
+        try:
+            wait_for("the menu to close", lambda: not d.window("mpop"), 10)
+        except Failure:
+            raise Failure(f"round {round}: a press on the desktop at {at} left the menu open")
+    # And a press on the tree after it opens the menu at once.
+    d.open_tree_menu()
+
+
+def only_the_scene_shows(d):
+    # At rest, and with the tree's menu open: the native window shows everywhere else.
+    # mutter draws its own shadow, a ring of two pixels, around a window of the pop-up
+    # menu type (as around any such menu of a program without client-side shadows).
+    for name, prepare in (("at-rest", None), ("menu-open", d.open_tree_menu)):
+        if prepare:
+            prepare()
+        menus = [w for w in d.windows() if w.mapped and w.name.startswith("mpop")]
+        shot, stray = d.stray_pixels(name)
+        stray = [(x, y) for x, y in stray if not any(
+            m.x - 3 <= x < m.x + m.width + 3 and m.y - 3 <= y < m.y + m.height + 3 for m in menus)]
+        check(not stray, f"{name}: {len(stray)} pixels outside the scene are not the window below, first {stray[:5]}")
+        tree = d.shape("frmTree")
+        drawn = sum(shot.pixel(x, y) != xwayland_e2e.BELOW for l, t, r, b in tree for x in range(l, r) for y in range(t, b))
+        area = sum((r - l) * (b - t) for l, t, r, b in tree)
+        check(drawn > area * 9 // 10, f"{name}: only {drawn} of the tree's {area} pixels show it")
+
+
+def press_beside_the_tree_reaches_the_window_below(d):
+    # mutter counts a pointer on a shape rectangle's right or bottom edge (an integer
+    # position, as every position here is) inside it: the point keeps a pixel away.
+    tree = d.window("frmTree")
+    grown = [(l - 1, t - 1, r + 1, b + 1) for l, t, r, b in d.shape("frmTree")]
+    at = d.point([(tree.x, tree.y, tree.x + tree.width, tree.y + tree.height)], avoid=grown, margin=4)
+    d.below.reader.poll()
+    d.below.reader.lines.clear()
+    d.input.click(*at)
+    d.below.wait_line(f"the press at {at} beside the tree", lambda l: l == f"press 272 {at[0]} {at[1]}", 10)
+
+
+CASES = {  # name: (the case, a native window below)
+    "menu_closes": (press_on_the_desktop_closes_the_menu, False),
+    "shows": (only_the_scene_shows, True),
+    "click_through": (press_beside_the_tree_reaches_the_window_below, True),
+}
+
+
+def missing_tools():
+    return [t for t in ("mutter", "Xvfb", "Xwayland", "dbus-run-session", "xdotool", "xwininfo", "xdpyinfo", "import",
+                        "convert", "identify") if shutil.which(t) is None]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("case", choices=sorted(CASES))
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--probe", required=True, help="x11_probe")
+    ap.add_argument("--wlclient", required=True)
+    ap.add_argument("--work", required=True)
+    a = ap.parse_args()
+    missing = missing_tools()
+    if missing:
+        print("skipped: not installed:", " ".join(missing), "(make deps)")
+        return swaytest.MISSING
+    started = time.monotonic()
+    case, below = CASES[a.case]
+    d = Desktop(a, a.case, below)
+    try:
+        case(d)
+    except Failure as e:
+        print(f"FAILED ({a.case}): {e}\nlogs and pictures in {d.work}", file=sys.stderr)
+        return 1
+    finally:
+        d.close()
+    print(f"{a.case}: passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
