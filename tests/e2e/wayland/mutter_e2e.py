@@ -145,12 +145,22 @@ class Mutter:
         return dict(env, WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime)
 
     def screenshot(self, name):
-        """mutter's monitor as it shows it (its window on the host), kept in the work folder."""
-        path = os.path.join(self.work, name + ".png")
-        r = subprocess.run(["import", "-display", self.host, "-window", self.window, path], capture_output=True,
-                           text=True, timeout=60)
+        """mutter's monitor as it shows it (its window on the host), kept in the work
+        folder. As PPM: ImageMagick takes seconds to compress a picture of this desktop
+        into PNG."""
+        path = os.path.join(self.work, name + ".ppm")
+        r = subprocess.run(["import", "-display", self.host, "-window", self.window, "-depth", "8", path],
+                           capture_output=True, text=True, timeout=60)
         check(r.returncode == 0, f"import: {r.stderr}")
-        return swaytest.read_png(path)
+        with open(path, "rb") as f:
+            data = f.read()
+        # P6, width, height, 255, one white space, then the pixels (ImageMagick writes no comments).
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        check(header is not None, f"import wrote no 8-bit PPM: {data[:20]!r}")
+        width, height = int(header.group(1)), int(header.group(2))
+        rgb = data[header.end():]
+        check(len(rgb) == width * height * 3, f"{path}: {len(rgb)} bytes for {width}x{height}")
+        return swaytest.Image(width, height, rgb)
 
     def close(self):
         for child in reversed(self.children):
@@ -185,6 +195,8 @@ class Desktop(xwayland_e2e.Desktop):
                          (0, OUTPUT[1] // 2))
                 wait_for("the native window to fill the monitor", lambda: (lambda shot: all(
                     shot.pixel(*p) == xwayland_e2e.BELOW for p in edges))(self.sway.screenshot("below")))
+            # The desktop before the program, to see what mutter shows of it later.
+            self.bare = self.sway.screenshot("bare")
             env = dict(self.sway.x_env(), HOME=self.work, LC_ALL="ja_JP.UTF-8",
                        XDG_CONFIG_HOME=os.path.join(self.work, "config"))
             told = subprocess.run([a.program, "--help"], env=dict(env, LC_ALL="C.UTF-8"), capture_output=True,
@@ -196,9 +208,61 @@ class Desktop(xwayland_e2e.Desktop):
             self.sway.children.append(self.program)
             wait_for("the tree on XWayland", lambda: self.window("frmTree") and self.window("frmDummy", mapped=False),
                      30)
+            # XWayland has it before mutter shows it: a press before would go to the desktop.
+            wait_for("mutter to show the tree", lambda: self.showing(self.shape("frmTree")))
         except BaseException:
             self.sway.close()
             raise
+
+    def showing(self, rects, shown=True):
+        """Whether mutter shows something of ours over most of `rects` (or, not `shown`,
+        over hardly any of them): what it shows there differs from the bare desktop."""
+        shot = self.sway.screenshot("look")
+        pixels = [(x, y) for l, t, r, b in rects for x in range(max(l, 0), min(r, OUTPUT[0]))
+                  for y in range(max(t, 0), min(b, OUTPUT[1]))]
+        differ = sum(shot.pixel(x, y) != self.bare.pixel(x, y) for x, y in pixels)
+        return differ >= len(pixels) * 9 // 10 if shown else differ <= len(pixels) // 10
+
+    def open_tree_menu(self):
+        at, menu = xwayland_e2e.Desktop.open_tree_menu(self)
+        wait_for("mutter to show the menu", lambda: self.showing([(menu.x, menu.y, menu.x + menu.width,
+                                                                   menu.y + menu.height)]))
+        return at, menu
+
+    def stray_pixels(self, name):
+        """As xwayland_e2e's, with what the program showed over the second before the
+        picture and the way each flake went from look to look: mutter shows a frame some
+        time after XWayland has it (long on a loaded machine), and the flakes step
+        meanwhile, more than once between two looks there."""
+        seen = self.scene()
+        paths = {}  # a flake's places, look by look
+
+        def look_at_flakes():
+            for f in self.flakes():
+                paths.setdefault(f.id, []).append((f.x, f.y, f.x + f.width, f.y + f.height))
+
+        end = time.monotonic() + 1.0
+        while time.monotonic() < end:
+            look_at_flakes()
+        seen.append(self.input.cursor_box() or (0, 0, 0, 0))
+        shot = self.sway.screenshot(name)
+        look_at_flakes()
+        seen += self.scene()
+        for places in paths.values():
+            for a, b in zip(places, places[1:] + places[-1:]):
+                if abs(a[0] - b[0]) + abs(a[1] - b[1]) < 24:  # a step, not a flake starting again
+                    seen.append((min(a[0], b[0]) - 2, min(a[1], b[1]) - 2, max(a[2], b[2]) + 2, max(a[3], b[3]) + 2))
+                else:
+                    seen += [(r[0] - 2, r[1] - 2, r[2] + 2, r[3] + 2) for r in (a, b)]
+        check((shot.width, shot.height) == OUTPUT, f"the picture is {shot.width}x{shot.height}")
+        seen = sorted(set(seen))
+        stray = []
+        for y in range(shot.height):
+            row = [r for r in seen if r[1] <= y < r[3]]
+            for x in range(shot.width):
+                if shot.pixel(x, y) != xwayland_e2e.BELOW and not any(r[0] <= x < r[2] for r in row):
+                    stray.append((x, y))
+        return shot, stray
 
 
 # --- the cases ------------------------------------------------------------------------
@@ -217,6 +281,9 @@ def press_on_the_desktop_closes_the_menu(d):
             wait_for("the menu to close", lambda: not d.window("mpop"), 10)
         except Failure:
             raise Failure(f"round {round}: a press on the desktop at {at} left the menu open")
+        # Pressed only once mutter no longer shows it, as a user would.
+        box = [(menu.x, menu.y, menu.x + menu.width, menu.y + menu.height)]
+        wait_for("mutter to take the menu away", lambda: d.showing(box, shown=False))
     # And a press on the tree after it opens the menu at once.
     d.open_tree_menu()
 
