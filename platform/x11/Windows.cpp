@@ -245,8 +245,8 @@ void X11Platform::Impl::buildImage(Win& w) {
         return;
     }
     XImage* image =
-        XCreateImage(x.dpy, w.wide() ? argbVisual : x.visual, static_cast<unsigned>(w.wide() ? 32 : x.depth), ZPixmap, 0,
-                     nullptr, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
+        XCreateImage(x.dpy, w.wide() ? argbVisual : x.visual, static_cast<unsigned>(w.wide() ? 32 : x.depth), ZPixmap,
+                     0, nullptr, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
     if (!image) return;
     w.pixels.assign(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(r.height()), 0);
     image->data = w.pixels.data();
@@ -426,7 +426,7 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
     w.scale = m.scaleOf(w);
     m.byXid[xid] = id;
     PW_TRACE("createWindow %u %s kind %d xid 0x%lx%s", id, formName.c_str(), static_cast<int>(kind), xid,
-             argb ? " argb" : deep ? " deep" : "");
+             argb ? " argb" : (deep ? " deep" : ""));
     return id;
 }
 
