@@ -4,6 +4,7 @@
 // program's screen; full-screen toplevels of others (wlroots' foreign toplevel
 // management, or KDE's window management).
 #include <algorithm>
+#include <string>
 
 #include "platform/wayland/Backend.h"
 #include "platform/wayland/FullScreen.h"
@@ -230,6 +231,15 @@ void Impl::deliverChanges() {
         if (fullScreen != before)
             posted.push_back([this] {
                 if (client) client->fullScreenChanged();
+                // After the program's answer (it may have stepped aside), so a test that
+                // reads this has seen what the answer did.
+                if (Tracing()) {
+                    std::string areas;
+                    for (const Rect& r : fullScreen)
+                        areas += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                 std::to_string(r.width()) + "," + std::to_string(r.height());
+                    Trace("fullscreen %zu%s", fullScreen.size(), areas.c_str());
+                }
             });
     }
 }
