@@ -22,6 +22,7 @@
 #include "runtime/Platform.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #if PW_WL_PLASMA
+#include "plasma-virtual-desktop-client-protocol.h"
 #include "plasma-window-management-client-protocol.h"
 #endif
 // The layer shell names an argument "namespace": not a name in C++.
@@ -157,10 +158,18 @@ public:
     // Bound once the outputs are (the compositor names a toplevel's outputs at the bind).
     struct Global {
         std::uint32_t name = 0, version = 0;
-    } toplevelsGlobal, plasmaGlobal;
+    } toplevelsGlobal, plasmaGlobal, plasmaDesktopsGlobal;
     zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
 #if PW_WL_PLASMA
     org_kde_plasma_window_management* plasmaWindows = nullptr;
+    // KDE's virtual desktops: a window on none of those shown hides nothing.
+    org_kde_plasma_virtual_desktop_management* plasmaDesktops = nullptr;
+    struct Desktop {
+        org_kde_plasma_virtual_desktop* desktop = nullptr;
+        std::string id;
+        bool active = false;
+    };
+    std::vector<std::unique_ptr<Desktop>> desktops;
 #endif
     PlatformClient* client = nullptr;
 
@@ -214,6 +223,8 @@ public:
         bool pendingFullscreen = false, pendingMinimized = false;
         std::vector<wl_output*> on;
         Rect geometry{};  // logical; empty until told
+        std::vector<std::string> desktops;
+        bool allDesktops = false;
     };
     std::vector<std::unique_ptr<Toplevel>> foreign;
 

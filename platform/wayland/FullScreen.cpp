@@ -7,14 +7,26 @@
 
 namespace pw::wayland {
 
-std::vector<Rect> FullScreenOutputs(const std::vector<ForeignWindow>& windows, const std::vector<Rect>& outputs) {
+namespace {
+
+bool Shown(const ForeignWindow& w, const std::vector<std::string>& shownDesktops) {
+    if (w.allDesktops || w.desktops.empty() || shownDesktops.empty()) return true;
+    for (const std::string& d : w.desktops)
+        if (std::find(shownDesktops.begin(), shownDesktops.end(), d) != shownDesktops.end()) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<Rect> FullScreenOutputs(const std::vector<ForeignWindow>& windows, const std::vector<Rect>& outputs,
+                                    const std::vector<std::string>& shownDesktops) {
     std::vector<Rect> areas;
     const auto add = [&](int i) {
         if (i < 0 || i >= static_cast<int>(outputs.size()) || outputs[i].empty()) return;
         if (std::find(areas.begin(), areas.end(), outputs[i]) == areas.end()) areas.push_back(outputs[i]);
     };
     for (const ForeignWindow& w : windows) {
-        if (!w.fullscreen || w.minimized) continue;
+        if (!w.fullscreen || w.minimized || !Shown(w, shownDesktops)) continue;
         if (!w.outputs.empty()) {
             for (int i : w.outputs) add(i);
             continue;

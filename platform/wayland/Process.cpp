@@ -49,6 +49,8 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
 #if PW_WL_PLASMA
     else if (std::strcmp(interface, org_kde_plasma_window_management_interface.name) == 0) {
         m.plasmaGlobal = {name, version};
+    } else if (std::strcmp(interface, org_kde_plasma_virtual_desktop_management_interface.name) == 0) {
+        m.plasmaDesktopsGlobal = {name, version};
     }
 #endif
 }
@@ -145,7 +147,7 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs, std::stri
     m->watchToplevels();
     wl_display_roundtrip(m->display);
 #if PW_WL_PLASMA
-    if (m->plasmaWindows) wl_display_roundtrip(m->display);  // each window's state, asked for at its news
+    if (m->plasmaWindows) wl_display_roundtrip(m->display);  // each window's and desktop's state, asked for at its news
 #endif
     m->recompute();
     m->screenDirty = false;

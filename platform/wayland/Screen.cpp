@@ -303,6 +303,7 @@ void PState(void* data, org_kde_plasma_window*, std::uint32_t flags) {
     auto* back = static_cast<ToplevelBack*>(data);
     back->t->fullscreen = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_FULLSCREEN;
     back->t->minimized = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED;
+    back->t->allDesktops = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ON_ALL_DESKTOPS;
     back->m->fullScreenDirty = true;
 }
 void PGeometry(void* data, org_kde_plasma_window*, std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) {
@@ -314,6 +315,18 @@ void PUnmapped(void* data, org_kde_plasma_window*) {
     auto* back = static_cast<ToplevelBack*>(data);
     back->m->dropToplevel(back->t);
     delete back;
+}
+void PDesktopEntered(void* data, org_kde_plasma_window*, const char* id) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    auto& on = back->t->desktops;
+    if (std::find(on.begin(), on.end(), id) == on.end()) on.push_back(id);
+    back->m->fullScreenDirty = true;
+}
+void PDesktopLeft(void* data, org_kde_plasma_window*, const char* id) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    auto& on = back->t->desktops;
+    on.erase(std::remove(on.begin(), on.end(), id), on.end());
+    back->m->fullScreenDirty = true;
 }
 void PString(void*, org_kde_plasma_window*, const char*) {}
 void PInt(void*, org_kde_plasma_window*, std::int32_t) {}
@@ -333,8 +346,8 @@ const org_kde_plasma_window_listener kPlasmaWindow{
     .geometry = PGeometry,
     .icon_changed = PNone,
     .pid_changed = PUint,
-    .virtual_desktop_entered = PString,
-    .virtual_desktop_left = PString,
+    .virtual_desktop_entered = PDesktopEntered,
+    .virtual_desktop_left = PDesktopLeft,
     .application_menu = PMenu,
     .activity_entered = PString,
     .activity_left = PString,
@@ -365,6 +378,60 @@ const org_kde_plasma_window_management_listener kPlasmaManager{
 };
 // The interface's version this backend's listeners are made for.
 constexpr std::uint32_t kPlasmaVersion = 16;
+
+// KDE's virtual desktops: which are shown (one, or one per output).
+struct DesktopBack {
+    Impl* m;
+    Impl::Desktop* d;
+};
+void DId(void*, org_kde_plasma_virtual_desktop*, const char*) {}
+void DName(void*, org_kde_plasma_virtual_desktop*, const char*) {}
+void DActivated(void* data, org_kde_plasma_virtual_desktop*) {
+    auto* back = static_cast<DesktopBack*>(data);
+    back->d->active = true;
+    back->m->fullScreenDirty = true;
+}
+void DDeactivated(void* data, org_kde_plasma_virtual_desktop*) {
+    auto* back = static_cast<DesktopBack*>(data);
+    back->d->active = false;
+    back->m->fullScreenDirty = true;
+}
+void DDone(void*, org_kde_plasma_virtual_desktop*) {}
+void DRemoved(void* data, org_kde_plasma_virtual_desktop* desktop) {
+    auto* back = static_cast<DesktopBack*>(data);
+    Impl& m = *back->m;
+    org_kde_plasma_virtual_desktop_destroy(desktop);
+    m.desktops.erase(std::remove_if(m.desktops.begin(), m.desktops.end(),
+                                    [&](const auto& d) { return d.get() == back->d; }),
+                     m.desktops.end());
+    m.fullScreenDirty = true;
+    delete back;
+}
+const org_kde_plasma_virtual_desktop_listener kDesktop{
+    .desktop_id = DId,
+    .name = DName,
+    .activated = DActivated,
+    .deactivated = DDeactivated,
+    .done = DDone,
+    .removed = DRemoved,
+};
+void DesktopCreated(void* data, org_kde_plasma_virtual_desktop_management* manager, const char* id, std::uint32_t) {
+    Impl& m = *static_cast<Impl*>(data);
+    auto d = std::make_unique<Impl::Desktop>();
+    d->id = id;
+    d->desktop = org_kde_plasma_virtual_desktop_management_get_virtual_desktop(manager, id);
+    org_kde_plasma_virtual_desktop_add_listener(d->desktop, &kDesktop, new DesktopBack{&m, d.get()});
+    m.desktops.push_back(std::move(d));
+}
+void DesktopGone(void*, org_kde_plasma_virtual_desktop_management*, const char*) {}  // its own removed comes
+void DesktopsDone(void*, org_kde_plasma_virtual_desktop_management*) {}
+void DesktopRows(void*, org_kde_plasma_virtual_desktop_management*, std::uint32_t) {}
+const org_kde_plasma_virtual_desktop_management_listener kDesktops{
+    .desktop_created = DesktopCreated,
+    .desktop_removed = DesktopGone,
+    .done = DesktopsDone,
+    .rows = DesktopRows,
+};
 #endif
 
 }  // namespace
@@ -385,6 +452,12 @@ void Impl::watchToplevels() {
             wl_registry_bind(registry, plasmaGlobal.name, &org_kde_plasma_window_management_interface,
                              std::min(plasmaGlobal.version, kPlasmaVersion)));
         org_kde_plasma_window_management_add_listener(plasmaWindows, &kPlasmaManager, this);
+        if (plasmaDesktopsGlobal.name) {
+            plasmaDesktops = static_cast<org_kde_plasma_virtual_desktop_management*>(
+                wl_registry_bind(registry, plasmaDesktopsGlobal.name, &org_kde_plasma_virtual_desktop_management_interface,
+                                 std::min(plasmaDesktopsGlobal.version, 2u)));
+            org_kde_plasma_virtual_desktop_management_add_listener(plasmaDesktops, &kDesktops, this);
+        }
     }
 #endif
 }
@@ -404,14 +477,21 @@ void Impl::refreshFullScreen() {
     for (const auto& o : outputs) areas.push_back(o->area);
     std::vector<ForeignWindow> windows;
     for (const auto& t : foreign) {
-        ForeignWindow w{.fullscreen = t->fullscreen, .minimized = t->minimized, .outputs = {}, .geometry = t->geometry};
+        ForeignWindow w;
+        w.fullscreen = t->fullscreen, w.minimized = t->minimized, w.geometry = t->geometry;
+        w.desktops = t->desktops, w.allDesktops = t->allDesktops;
         for (wl_output* on : t->on) {
             for (std::size_t i = 0; i < outputs.size(); ++i)
                 if (outputs[i]->wl == on) w.outputs.push_back(static_cast<int>(i));
         }
         windows.push_back(std::move(w));
     }
-    fullScreen = FullScreenOutputs(windows, areas);
+    std::vector<std::string> shown;
+#if PW_WL_PLASMA
+    for (const auto& d : desktops)
+        if (d->active) shown.push_back(d->id);
+#endif
+    fullScreen = FullScreenOutputs(windows, areas, shown);
 }
 
 // --- the seam ------------------------------------------------------------------------------

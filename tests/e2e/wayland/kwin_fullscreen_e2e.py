@@ -32,7 +32,7 @@ class Kwin:
     """kwin_wayland --virtual with `outputs` outputs of OUTPUT side by side; what
     swaytest.Client needs of a compositor (work, children, client_env)."""
 
-    def __init__(self, work, outputs=1, entries=()):
+    def __init__(self, work, outputs=1, entries=(), desktops=1):
         self.work = work
         self.children = []
         if os.path.exists(work):
@@ -45,6 +45,9 @@ class Kwin:
         for i, entry in enumerate(entries):
             with open(os.path.join(applications, f"entry{i}.desktop"), "w", encoding="utf-8") as f:
                 f.write(entry)
+        os.makedirs(os.path.join(self.home, "config"))
+        with open(os.path.join(self.home, "config", "kwinrc"), "w") as f:
+            f.write(f"[Desktops]\nNumber={desktops}\nRows=1\n")
         binary = os.path.join(work, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)  # without the file capability
         self.bus_file = os.path.join(work, "bus")
@@ -164,13 +167,13 @@ class Program:
         wait_for(f"the program to be told of full-screen areas {want} (last told {self.fullscreen})", told, 20)
 
 
-def desktop(a, name, outputs=1):
+def desktop(a, name, outputs=1, desktops=1):
     work = os.path.join(os.path.abspath(a.work), name)
     program_path = os.path.join(work, "bin", "pinewick")
     with open(a.desktop_entry, encoding="utf-8") as f:
         entry = f.read()
     check("@PW_PROGRAM@" in entry, f"{a.desktop_entry} names no @PW_PROGRAM@")
-    kwin = Kwin(work, outputs=outputs, entries=[entry.replace("@PW_PROGRAM@", program_path)])
+    kwin = Kwin(work, outputs=outputs, entries=[entry.replace("@PW_PROGRAM@", program_path)], desktops=desktops)
     try:
         os.makedirs(os.path.dirname(program_path))
         shutil.copy(a.program, program_path)
@@ -266,7 +269,32 @@ def full_screen_on_another_output(a):
         kwin.close()
 
 
+def full_screen_on_another_desktop(a):
+    # A full-screen window on a virtual desktop not shown hides nothing; switching to its
+    # desktop (the scene is on every desktop) makes the scene step aside.
+    kwin, program_path = desktop(a, "other_desktop", desktops=2)
+    try:
+        p = Program(kwin, program_path)
+        tree = wait_for("the tree", p.tree, 30)
+        over = kwin.client(a.wlclient, "--fullscreen", "--color", "102030", "--app-id", "over", name="over")
+        over.wait_line("the full-screen window", lambda l: l.startswith("shown "))
+        wait_for("the tree to step aside", lambda: not p.tree(), 20)
+        kwin.script(find_window("over") + "found.desktop = 2;")
+        wait_for("the tree to come back once the window is on the other desktop", p.tree, 20)
+        p.full_screen_areas([])
+        check(p.tree() == tree, f"the tree moved: {p.tree()}")
+        kwin.script("workspace.currentDesktop = 2;")
+        wait_for("the tree to step aside on the window's desktop", lambda: not p.tree(), 20)
+        p.full_screen_areas([(0, 0) + OUTPUT])
+        kwin.script("workspace.currentDesktop = 1;")
+        wait_for("the tree to come back on the first desktop", p.tree, 20)
+        p.full_screen_areas([])
+    finally:
+        kwin.close()
+
+
 CASES = {
+    "other_desktop": full_screen_on_another_desktop,
     "fullscreen": full_screen_window_hides_the_scene,
     "start_over": started_over_a_full_screen_window,
     "other_output": full_screen_on_another_output,

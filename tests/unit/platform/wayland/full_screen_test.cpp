@@ -12,10 +12,24 @@ const Rect kLeft{0, 0, 1280, 720}, kRight{1280, 0, 3200, 1080}, kBelow{1280, 108
 const std::vector<Rect> kOutputs{kLeft, kRight, kBelow};
 
 ForeignWindow Named(std::vector<int> outputs, bool fullscreen = true, bool minimized = false) {
-    return {.fullscreen = fullscreen, .minimized = minimized, .outputs = std::move(outputs), .geometry = {}};
+    ForeignWindow w;
+    w.fullscreen = fullscreen, w.minimized = minimized, w.outputs = std::move(outputs);
+    return w;
 }
 ForeignWindow Placed(Rect geometry, bool fullscreen = true, bool minimized = false) {
-    return {.fullscreen = fullscreen, .minimized = minimized, .outputs = {}, .geometry = geometry};
+    ForeignWindow w;
+    w.fullscreen = fullscreen, w.minimized = minimized, w.geometry = geometry;
+    return w;
+}
+ForeignWindow On(std::vector<std::string> desktops, bool all = false) {
+    ForeignWindow w = Placed(kLeft);
+    w.desktops = std::move(desktops), w.allDesktops = all;
+    return w;
+}
+ForeignWindow Both(int output, Rect geometry) {
+    ForeignWindow w = Named({output});
+    w.geometry = geometry;
+    return w;
 }
 
 TEST(WaylandFullScreen, OutputsFilledByFullScreenWindowsThatAreNotMinimized) {
@@ -42,13 +56,30 @@ TEST(WaylandFullScreen, OutputsFilledByFullScreenWindowsThatAreNotMinimized) {
         {"a maximized window's geometry, not in full-screen state", {Placed(kLeft, false)}, {}},
         {"geometry on no output", {Placed({5000, 5000, 5100, 5100})}, {}},
         {"no geometry yet", {Placed({})}, {}},
-        {"the outputs named win over the geometry",
-         {{.fullscreen = true, .minimized = false, .outputs = {2}, .geometry = kLeft}},
-         {kBelow}},
+        {"the outputs named win over the geometry", {Both(2, kLeft)}, {kBelow}},
         {"a stable order, whatever the windows' order", {Named({2}), Placed(kLeft), Named({1})},
          {kLeft, kRight, kBelow}},
     };
     for (const Case& c : cases) EXPECT_EQ(FullScreenOutputs(c.windows, kOutputs), c.want) << c.what;
+}
+
+TEST(WaylandFullScreen, OnlyWindowsOnADesktopShownCount) {
+    // KDE's virtual desktops: "a" and "c" are shown (one per output, or all of them at once).
+    const std::vector<std::string> shown{"a", "c"};
+    struct Case {
+        const char* what;
+        ForeignWindow window;
+        std::vector<std::string> shown;
+        std::vector<Rect> want;
+    } cases[] = {
+        {"on the desktop shown", On({"a"}), shown, {kLeft}},
+        {"on another desktop", On({"b"}), shown, {}},
+        {"on two desktops, one shown", On({"b", "c"}), shown, {kLeft}},
+        {"on all desktops", On({"b"}, true), shown, {kLeft}},
+        {"no desktop told", On({}), shown, {kLeft}},
+        {"the desktops shown not known", On({"b"}), {}, {kLeft}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FullScreenOutputs({c.window}, kOutputs, c.shown), c.want) << c.what;
 }
 
 TEST(WaylandFullScreen, AnOutputWithNoAreaYetNeverCounts) {
