@@ -401,9 +401,9 @@ void DRemoved(void* data, org_kde_plasma_virtual_desktop* desktop) {
     auto* back = static_cast<DesktopBack*>(data);
     Impl& m = *back->m;
     org_kde_plasma_virtual_desktop_destroy(desktop);
-    m.desktops.erase(std::remove_if(m.desktops.begin(), m.desktops.end(),
-                                    [&](const auto& d) { return d.get() == back->d; }),
-                     m.desktops.end());
+    m.desktops.erase(
+        std::remove_if(m.desktops.begin(), m.desktops.end(), [&](const auto& d) { return d.get() == back->d; }),
+        m.desktops.end());
     m.fullScreenDirty = true;
     delete back;
 }
@@ -439,9 +439,9 @@ const org_kde_plasma_virtual_desktop_management_listener kDesktops{
 void Impl::watchToplevels() {
     // wlroots' where offered (it names the outputs), else KDE's.
     if (toplevelsGlobal.name) {
-        toplevels = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
-            registry, toplevelsGlobal.name, &zwlr_foreign_toplevel_manager_v1_interface,
-            std::min(toplevelsGlobal.version, 3u)));
+        toplevels = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+            wl_registry_bind(registry, toplevelsGlobal.name, &zwlr_foreign_toplevel_manager_v1_interface,
+                             std::min(toplevelsGlobal.version, 3u)));
         zwlr_foreign_toplevel_manager_v1_add_listener(toplevels, &kManager, this);
         return;
     }
@@ -453,9 +453,9 @@ void Impl::watchToplevels() {
                              std::min(plasmaGlobal.version, kPlasmaVersion)));
         org_kde_plasma_window_management_add_listener(plasmaWindows, &kPlasmaManager, this);
         if (plasmaDesktopsGlobal.name) {
-            plasmaDesktops = static_cast<org_kde_plasma_virtual_desktop_management*>(
-                wl_registry_bind(registry, plasmaDesktopsGlobal.name, &org_kde_plasma_virtual_desktop_management_interface,
-                                 std::min(plasmaDesktopsGlobal.version, 2u)));
+            plasmaDesktops = static_cast<org_kde_plasma_virtual_desktop_management*>(wl_registry_bind(
+                registry, plasmaDesktopsGlobal.name, &org_kde_plasma_virtual_desktop_management_interface,
+                std::min(plasmaDesktopsGlobal.version, 2u)));
             org_kde_plasma_virtual_desktop_management_add_listener(plasmaDesktops, &kDesktops, this);
         }
     }

@@ -57,7 +57,8 @@ TEST(WaylandFullScreen, OutputsFilledByFullScreenWindowsThatAreNotMinimized) {
         {"geometry on no output", {Placed({5000, 5000, 5100, 5100})}, {}},
         {"no geometry yet", {Placed({})}, {}},
         {"the outputs named win over the geometry", {Both(2, kLeft)}, {kBelow}},
-        {"a stable order, whatever the windows' order", {Named({2}), Placed(kLeft), Named({1})},
+        {"a stable order, whatever the windows' order",
+         {Named({2}), Placed(kLeft), Named({1})},
          {kLeft, kRight, kBelow}},
     };
     for (const Case& c : cases) EXPECT_EQ(FullScreenOutputs(c.windows, kOutputs), c.want) << c.what;
