@@ -48,8 +48,28 @@ class HostPointer:
         self._xdotool("mousemove", "--sync", ox + x, oy + y)
         self.at = (x, y)
 
-    def click(self, x, y, button="left"):
+    def xwayland_pointer(self):
+        """Where XWayland has its pointer (it follows mutter's only over its windows)."""
+        r = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.mutter.x_env(), capture_output=True,
+                           text=True, timeout=30)
+        found = dict(line.split("=", 1) for line in r.stdout.splitlines() if "=" in line)
+        return int(found.get("X", -1)), int(found.get("Y", -1))
+
+    def click(self, x, y, button="left", on_xwayland=True):
+        """A press and release at x, y. `on_xwayland`: the press is for a window of
+        XWayland's (the program's, or its cover below an open menu), and waits until
+        mutter has brought XWayland's pointer there: on a loaded machine mutter may
+        still send the pointer to a window of ours that has just gone, and XWayland then
+        drops it (a user moves on only once the pointer shows where it is)."""
         self.move(x, y)
+        if on_xwayland:
+            end = time.monotonic() + 10
+            while self.xwayland_pointer() != (x, y):
+                check(time.monotonic() < end, f"XWayland's pointer stays at {self.xwayland_pointer()}, not {x},{y}")
+                time.sleep(0.1)
+                # Once more from a pixel away: a motion to where the pointer is sends nothing.
+                self.move(x + 1, y)
+                self.move(x, y)
         self._xdotool("click", BUTTONS[button])
 
     def cursor_box(self):
@@ -175,7 +195,7 @@ class Desktop(xwayland_e2e.Desktop):
     """mutter with our pointer, the program on its XWayland, and with `below` a native
     window filling the monitor. xwayland_e2e's helpers read the compositor as `sway`."""
 
-    def __init__(self, a, name, below=False):
+    def __init__(self, a, name, below=False, date="1224"):
         self.a = a
         self.work = os.path.join(os.path.abspath(a.work), name)
         self.sway = Mutter(self.work)
@@ -184,7 +204,7 @@ class Desktop(xwayland_e2e.Desktop):
             # Nested mutter passes on no pointer motion from its host until the first
             # press there (before it, a press comes where the pointer entered); a press on
             # the empty desktop first, as a user's first click would be.
-            self.input.click(8, 8)
+            self.input.click(8, 8, on_xwayland=False)
             self.below = None
             if below:
                 self.below = swaytest.Client(self.sway, a.wlclient, ["--size", f"{OUTPUT[0]}x{OUTPUT[1]}", "--color",
@@ -202,7 +222,7 @@ class Desktop(xwayland_e2e.Desktop):
             told = subprocess.run([a.program, "--help"], env=dict(env, LC_ALL="C.UTF-8"), capture_output=True,
                                   text=True, timeout=30).stdout
             check("this desktop gets: x11" in told, f"under mutter the program would not choose X11:\n{told}")
-            self.program = subprocess.Popen([a.program, "1224"], env=env,
+            self.program = subprocess.Popen([a.program, date], env=env,
                                             stdout=open(os.path.join(self.work, "pinewick.log"), "w"),
                                             stderr=subprocess.STDOUT, start_new_session=True)
             self.sway.children.append(self.program)
@@ -271,12 +291,16 @@ def press_on_the_desktop_closes_the_menu(d):
     # client is. Twice, so that the second time proves the press after a close is the
     # tree's own again (it once only closed the menu still open).
     for round in (1, 2):
-        d.open_tree_menu()
+        try:
+            d.open_tree_menu()
+        except Failure as e:
+            raise Failure(f"round {round}: a right press on the tree: {e}")
         menu = d.window("mpop")
         tree = d.window("frmTree")
         at = d.point([(100, 100, 400, 400)], avoid=[(menu.x, menu.y, menu.x + menu.width, menu.y + menu.height),
                                                     (tree.x, tree.y, tree.x + tree.width, tree.y + tree.height)])
-        d.input.click(*at)
+        # Not waited for on XWayland: only the cover of ours could bring its pointer there.
+        d.input.click(*at, on_xwayland=False)
         try:
             wait_for("the menu to close", lambda: not d.window("mpop"), 10)
         except Failure:
@@ -285,7 +309,10 @@ def press_on_the_desktop_closes_the_menu(d):
         box = [(menu.x, menu.y, menu.x + menu.width, menu.y + menu.height)]
         wait_for("mutter to take the menu away", lambda: d.showing(box, shown=False))
     # And a press on the tree after it opens the menu at once.
-    d.open_tree_menu()
+    try:
+        d.open_tree_menu()
+    except Failure as e:
+        raise Failure(f"after the second close, a right press on the tree: {e}")
 
 
 def only_the_scene_shows(d):
@@ -314,14 +341,16 @@ def press_beside_the_tree_reaches_the_window_below(d):
     at = d.point([(tree.x, tree.y, tree.x + tree.width, tree.y + tree.height)], avoid=grown, margin=4)
     d.below.reader.poll()
     d.below.reader.lines.clear()
-    d.input.click(*at)
+    d.input.click(*at, on_xwayland=False)
     d.below.wait_line(f"the press at {at} beside the tree", lambda l: l == f"press 272 {at[0]} {at[1]}", 10)
 
 
-CASES = {  # name: (the case, a native window below)
-    "menu_closes": (press_on_the_desktop_closes_the_menu, False),
-    "shows": (only_the_scene_shows, True),
-    "click_through": (press_beside_the_tree_reaches_the_window_below, True),
+# name: the case, a native window below, the day (no snow before 10 December: a flake
+# falling onto the point of a press would take it, as it would a user's).
+CASES = {
+    "menu_closes": (press_on_the_desktop_closes_the_menu, False, "1205"),
+    "shows": (only_the_scene_shows, True, "1224"),
+    "click_through": (press_beside_the_tree_reaches_the_window_below, True, "1205"),
 }
 
 
@@ -343,8 +372,8 @@ def main():
         print("skipped: not installed:", " ".join(missing), "(make deps)")
         return swaytest.MISSING
     started = time.monotonic()
-    case, below = CASES[a.case]
-    d = Desktop(a, a.case, below)
+    case, below, date = CASES[a.case]
+    d = Desktop(a, a.case, below, date)
     try:
         case(d)
     except Failure as e:
