@@ -63,14 +63,26 @@ class HostPointer:
         drops it (a user moves on only once the pointer shows where it is)."""
         self.move(x, y)
         if on_xwayland:
-            end = time.monotonic() + 10
-            while self.xwayland_pointer() != (x, y):
-                check(time.monotonic() < end, f"XWayland's pointer stays at {self.xwayland_pointer()}, not {x},{y}")
-                time.sleep(0.1)
-                # Once more from a pixel away: a motion to where the pointer is sends nothing.
-                self.move(x + 1, y)
-                self.move(x, y)
+            self._reach_xwayland()
         self._xdotool("click", BUTTONS[button])
+
+    def _reach_xwayland(self):
+        x, y = self.at
+        end = time.monotonic() + 10
+        while self.xwayland_pointer() != (x, y):
+            check(time.monotonic() < end, f"XWayland's pointer stays at {self.xwayland_pointer()}, not {x},{y}")
+            time.sleep(0.1)
+            # Once more from a pixel away: a motion to where the pointer is sends nothing.
+            self.move(x + 1, y)
+            self.move(x, y)
+
+    def do(self, command):
+        """wlinput's "down BUTTON" and "up BUTTON", for xwayland_e2e's cases; a press
+        there is the program's (the tree's, to drag it)."""
+        verb, button = command.split()
+        if verb == "down":
+            self._reach_xwayland()
+        self._xdotool({"down": "mousedown", "up": "mouseup"}[verb], BUTTONS[button])
 
     def cursor_box(self):
         """Where mutter draws the pointer into its picture: a box around the hot spot."""
@@ -222,7 +234,10 @@ class Desktop(xwayland_e2e.Desktop):
             told = subprocess.run([a.program, "--help"], env=dict(env, LC_ALL="C.UTF-8"), capture_output=True,
                                   text=True, timeout=30).stdout
             check("this desktop gets: x11" in told, f"under mutter the program would not choose X11:\n{told}")
-            self.program = subprocess.Popen([a.program, date], env=env,
+            # A copy of its own: the settings file goes beside it, in the work folder.
+            self.program_path = os.path.join(self.work, "pinewick")
+            shutil.copy(a.program, self.program_path)
+            self.program = subprocess.Popen([self.program_path, date], env=env,
                                             stdout=open(os.path.join(self.work, "pinewick.log"), "w"),
                                             stderr=subprocess.STDOUT, start_new_session=True)
             self.sway.children.append(self.program)
@@ -351,6 +366,7 @@ CASES = {
     "menu_closes": (press_on_the_desktop_closes_the_menu, False, "1205"),
     "shows": (only_the_scene_shows, True, "1224"),
     "click_through": (press_beside_the_tree_reaches_the_window_below, True, "1205"),
+    "drag": (xwayland_e2e.dragging_moves_the_tree, True, "1224"),
 }
 
 
