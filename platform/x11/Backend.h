@@ -116,6 +116,9 @@ struct X11Platform::Impl final : EventPump {
     // relative to the form's device origin.
     struct Win {
         Window xid = 0;
+        // The window that shows the picture and stands at `frame`: `xid`, or while it is
+        // dragged under XWayland a child of it (see spreadForDrag).
+        Window drawn = 0;
         std::string name;
         WindowKind kind = WindowKind::Canvas;
         bool argb = false;  // a 32-bit visual whose pixels outside the shape are transparent
@@ -264,6 +267,8 @@ struct X11Platform::Impl final : EventPump {
     void putTile(Win& w, const Rect& area);
     void dropTile(Win& w);
     void putContent(Win& w, int ex, int ey, int ew, int eh);
+    void spreadForDrag(Win& w);
+    void gatherAfterDrag(Win& w);
     bool foreignWindowRose(const XEvent& e);
 
     // Screen.cpp

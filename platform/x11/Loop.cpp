@@ -126,7 +126,7 @@ void X11Platform::Impl::sendMoves() {
     XSyncResetFence(x.dpy, watchDeaf);
     for (Win* w : pendingMoves) {
         if (!w->movePending) continue;
-        XMoveWindow(x.dpy, w->xid, w->frame.left, w->frame.top);
+        XMoveWindow(x.dpy, w->drawn, w->frame.left, w->frame.top);
         w->movePending = false;
     }
     pendingMoves.clear();

@@ -221,26 +221,60 @@ def press_beside_the_tree_reaches_the_window_below(d):
     d.below.wait_line(f"the press at {at} beside the tree", lambda l: l == f"press 272 {at[0]} {at[1]}", 10)
 
 
-def dragging_moves_the_tree(d):
+def press_beside_the_tree_window_reaches_the_window_below(d):
+    # The tree's form spans the output; its X window only its shape's box: a press just
+    # outside that box, on every side the output leaves room for, is the window below's.
     tree = d.window("frmTree")
-    at = d.point(d.shape("frmTree"))
-    to = (at[0] - 300, at[1] - 200)
-    d.input.move(*at)
-    d.input.do("down left")
-    # The program has taken up the press when the snow goes (it pauses while the tree moves).
-    wait_for("the drag to begin", lambda: not d.flakes())
-    for k in range(1, 11):
-        d.input.move(at[0] + (to[0] - at[0]) * k // 10, at[1] + (to[1] - at[1]) * k // 10)
-        time.sleep(0.03)
-    d.input.do("up left")
-    # It stays where it was let go, then glides back down to where it rests.
-    want = (tree.x - 300, tree.y)
-    try:
-        wait_for("the tree", lambda: (lambda w: w and (w.x, w.y) == want)(d.window("frmTree")), 20)
-    except Failure:
-        w = d.window("frmTree")
-        raise Failure(f"dragged from {at} to {to}, the tree stands at {w and (w.x, w.y)}, not {want}; "
-                      f"the window below logged {d.below.reader.poll()}")
+    check(tree.width < OUTPUT[0] // 4 and tree.height < OUTPUT[1] // 4,
+          f"the tree's window is {tree.width}x{tree.height}, not its shape's box")
+    l, t, r, b = tree.x, tree.y, tree.x + tree.width, tree.y + tree.height
+    sides = {"left": (l - 24, t, l - 2, b), "right": (r + 2, t, r + 24, b), "above": (l, t - 24, r, t - 2)}
+    for side, strip in sides.items():
+        at = d.point([strip], margin=4)
+        d.below.reader.poll()
+        d.below.reader.lines.clear()
+        d.input.click(*at)
+        d.below.wait_line(f"the press at {at} {side} of the tree's window",
+                          lambda line: line == f"press 272 {at[0]} {at[1]}", 10)
+
+
+def close_a_menu(d):
+    d.open_tree_menu()
+    menu = d.window("mpop")
+    d.input.click(*d.point([(100, 100, 400, 400)], avoid=[(menu.x, menu.y, menu.x + menu.width,
+                                                               menu.y + menu.height)]))
+    wait_for("the menu to close", lambda: not d.window("mpop"), 10)
+
+
+def dragging_moves_the_tree(d):
+    # The first thing done, after a menu, and once more: each drag moves the tree, which
+    # then glides back down to where it rests.
+    for before, dx in ((None, -300), (close_a_menu, 250), (None, -200)):
+        if before:
+            before(d)
+        tree = d.window("frmTree")
+        at = d.point(d.shape("frmTree"))
+        to = (at[0] + dx, at[1] - 200)
+        d.input.move(*at)
+        d.input.do("down left")
+        # The program has taken up the press when the snow goes (it pauses while the
+        # tree moves) and, on XWayland, the tree's window spans the output (the pointer
+        # stays on it).
+        wait_for("the drag to begin", lambda: not d.flakes() and (lambda w: w and (w.width, w.height) == OUTPUT)(
+            d.window("frmTree")))
+        for k in range(1, 11):
+            d.input.move(at[0] + (to[0] - at[0]) * k // 10, at[1] + (to[1] - at[1]) * k // 10)
+            time.sleep(0.03)
+        d.input.do("up left")
+        want = (tree.x + dx, tree.y)
+        try:
+            wait_for("the tree", lambda: (lambda w: w and (w.x, w.y) == want)(d.window("frmTree")), 20)
+        except Failure:
+            w = d.window("frmTree")
+            raise Failure(f"dragged from {at} to {to}, the tree stands at {w and (w.x, w.y)}, not {want}; "
+                          f"the window below logged {d.below.reader.poll()}")
+        check((tree.width, tree.height) == (d.window("frmTree").width, d.window("frmTree").height),
+              f"after the drag the tree's window is not {tree.width}x{tree.height} again")
 
 
 CASES = {
@@ -248,6 +282,7 @@ CASES = {
     "menu": menu_opens_at_the_pointer_and_its_items_work,
     "menu_closes": press_elsewhere_closes_the_menu,
     "click_through": press_beside_the_tree_reaches_the_window_below,
+    "click_beside": press_beside_the_tree_window_reaches_the_window_below,
     "drag": dragging_moves_the_tree,
 }
 
