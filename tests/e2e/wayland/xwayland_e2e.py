@@ -146,10 +146,30 @@ class Desktop:
 
     def stray_pixels(self, name):
         """Pixels outside what the program shows (and the pointer) that are not the window
-        below."""
+        below, in two pictures in a row: a flake that the compositor still shows where it
+        was a step ago (behind what XWayland was told, on a loaded machine) is elsewhere
+        in the second one; a window showing more than its shape is not."""
+        found, kept = None, set()
+        for picture in (name, name + "-again"):
+            shot, stray = self._stray_pixels(picture)
+            found = stray if found is None else [p for p in stray if p in kept]
+            kept = set(found)
+            if not found:
+                break
+        return shot, found
+
+    def _stray_pixels(self, name):
+        flakes = {f.id: f for f in self.flakes()}
         before = self.scene() + [self.input.cursor_box() or (0, 0, 0, 0)]
         shot = self.sway.screenshot(name)
         scene = before + self.scene()
+        # A flake steps on while the picture is taken (on a loaded machine, several
+        # times): the way it went between the two looks, when that is a short one.
+        for f in self.flakes():
+            a = flakes.get(f.id)
+            if a and abs(a.x - f.x) + abs(a.y - f.y) <= 40:
+                scene.append((min(a.x, f.x) - 2, min(a.y, f.y) - 2, max(a.x + a.width, f.x + f.width) + 2,
+                              max(a.y + a.height, f.y + f.height) + 2))
         check((shot.width, shot.height) == OUTPUT, f"grim took {shot.width}x{shot.height}")
         stray = []
         for y in range(shot.height):
