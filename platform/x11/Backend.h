@@ -135,12 +135,14 @@ struct X11Platform::Impl final : EventPump {
         std::vector<std::uint32_t> content;  // its pixels, box rows
         // --- device pixels, as the server has them ---
         bool mapped = false;     // as we asked the server
+        std::uint64_t mapSeq = 0;  // when it was last mapped (mapCount then)
         bool nothing = false;    // a bounding-box window whose shape is empty: kept unmapped
         int scale = 1;           // the k its device state was made for
         Rect frame{0, 0, 1, 1};  // the X window, root coordinates
         Point offset{};
         bool deviceShaped = false;
         bool movePending = false;       // moved to `frame` in our books, not yet on the server
+        bool unmapPending = false;      // showing nothing, unmapped only when the requests go out
         std::vector<Rect> deviceShape;  // X-window-relative
         unsigned long bgPixel = 0;
         bool bgSet = false;
@@ -224,6 +226,8 @@ struct X11Platform::Impl final : EventPump {
     // The flakes' moves of a wake-up, sent together by sendMoves, and the two fences
     // (SYNC) that keep the watch from hearing them; without them moves go out at once.
     std::vector<Win*> pendingMoves;  // Win lives in `windows`, whose nodes do not move
+    std::vector<Win*> pendingUnmaps;
+    void sendUnmaps();
     bool watchFences = false;
     XID watchDeaf = 0, movesDone = 0;
     // The desktop's XSETTINGS owner and its wish for less motion; the screensaver.
@@ -269,6 +273,10 @@ struct X11Platform::Impl final : EventPump {
     void putContent(Win& w, int ex, int ey, int ew, int eh);
     void spreadForDrag(Win& w);
     void gatherAfterDrag(Win& w);
+    void holdInSpread(Win& w);
+    std::uint64_t mapCount = 0;
+    WindowId spreadWindow = 0;           // the window spread for a drag, if any
+    std::vector<WindowId> spreadHolds;   // our windows inside it meanwhile, in mapping order
     bool foreignWindowRose(const XEvent& e);
 
     // Screen.cpp

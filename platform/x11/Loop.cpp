@@ -121,6 +121,7 @@ void X11Platform::Impl::noteForeignChange(const XEvent& e) {
 // the watch to be deaf (watchDeaf), the watch for the moves to be made (movesDone).
 // The watch's requests are written first, and nobody waits for a reply.
 void X11Platform::Impl::sendMoves() {
+    sendUnmaps();
     if (pendingMoves.empty()) return;
     XSyncAwaitFence(x.dpy, &watchDeaf, 1);
     XSyncResetFence(x.dpy, watchDeaf);

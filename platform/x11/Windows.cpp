@@ -44,6 +44,8 @@ bool X11Platform::Impl::isOurs(Window w) const {
 // --- stacking -------------------------------------------------------------
 
 void X11Platform::Impl::restack() {
+    // Our windows are not all siblings while one is spread; gatherAfterDrag restacks.
+    if (spreadWindow) return;
     // Top to bottom: the open menus (highest first), then the topmost windows.
     std::vector<Window> order;
     for (auto it = x.popups.rbegin(); it != x.popups.rend(); ++it) order.push_back(*it);
@@ -57,15 +59,39 @@ void X11Platform::Impl::restack() {
 
 void X11Platform::Impl::updateMapping(Win& w) {
     const bool map = w.visible && !w.empty && !w.nothing && w.kind != WindowKind::Hidden;
+    // NOTE(x11): under XWayland a window unmapped and mapped again is a new surface, and
+    // the pointer of a press on the old one is lost: one that shows nothing only for a
+    // moment (resized before it is reshaped, as when an ornament is lifted from it)
+    // stays mapped until the requests go out.
+    if (!map && w.mapped && w.nothing && w.visible && !w.empty && w.kind != WindowKind::Hidden && x.coverScreen) {
+        if (!w.unmapPending) pendingUnmaps.push_back(&w);
+        w.unmapPending = true;
+        return;
+    }
+    w.unmapPending = false;
     if (map == w.mapped) return;
     w.mapped = map;
+    PW_TRACE("%s 0x%lx", map ? "map" : "unmap", w.xid);
     if (map) {
+        if (spreadWindow) holdInSpread(w);
         XMapWindow(x.dpy, w.xid);
+        w.mapSeq = ++mapCount;
         // A newly mapped window lands on top; keep the open menus above it.
         if (!x.popups.empty()) restack();
     } else {
         XUnmapWindow(x.dpy, w.xid);
     }
+}
+
+void X11Platform::Impl::sendUnmaps() {
+    for (Win* w : pendingUnmaps) {
+        if (!w->unmapPending) continue;
+        w->unmapPending = false;
+        w->mapped = false;
+        PW_TRACE("unmap 0x%lx, shown nothing since its last requests", w->xid);
+        XUnmapWindow(x.dpy, w->xid);
+    }
+    pendingUnmaps.clear();
 }
 
 bool X11Platform::Impl::anyTopmostMapped() {
@@ -395,10 +421,13 @@ void X11Platform::Impl::putContent(Win& w, int ex, int ey, int ew, int eh) {
 // it, and XWayland ends the press (a release of every held button) when the pointer
 // enters another of its surfaces. So while a window is dragged under XWayland, that
 // same window covers the screen, transparent, and its picture is a child of it that the
-// drag moves: the pointer never leaves the surface it pressed. (Another program's
-// XWayland window that sway shows above it still ends the press.)
+// drag moves: the pointer never leaves the surface it pressed. sway picks (and shows)
+// the XWayland surfaces mapped last first: our windows mapped after the dragged one (the
+// backdrop behind a lifted ornament) go inside it meanwhile, below the picture, so that
+// the pointer does not enter them. (Another program's XWayland window mapped later still
+// ends the press.)
 void X11Platform::Impl::spreadForDrag(Win& w) {
-    if (w.drawn != w.xid || !w.argb || !w.mapped) return;
+    if (spreadWindow || !w.argb || !w.mapped) return;
     sendMoves();
     XSetWindowAttributes a{};
     a.background_pixel = 0;
@@ -408,15 +437,34 @@ void X11Platform::Impl::spreadForDrag(Win& w) {
                                        static_cast<unsigned>(w.frame.height()), 0, 32, InputOutput, argbVisual,
                                        CWBackPixel | CWBorderPixel | CWColormap, &a);
     if (w.tile) XSetWindowBackgroundPixmap(x.dpy, child, w.tile);
+    // Clipped to the shape: the picture lies over the windows held below it.
+    ApplyShape(x.dpy, child, w.deviceShaped, w.deviceShape);
     XShapeCombineMask(x.dpy, w.xid, ShapeBounding, 0, 0, None, ShapeSet);
     XShapeCombineMask(x.dpy, w.xid, ShapeInput, 0, 0, None, ShapeSet);
     XSetWindowBackground(x.dpy, w.xid, 0);
     XMoveResizeWindow(x.dpy, w.xid, 0, 0, static_cast<unsigned>(x.screenWidth()),
                       static_cast<unsigned>(x.screenHeight()));
-    XMapWindow(x.dpy, child);
     w.drawn = child;
-    PW_TRACE("spreadForDrag xid 0x%lx picture 0x%lx", w.xid, child);
+    spreadWindow = byXid[w.xid];
+    std::vector<Win*> later;
+    for (auto& [id, o] : windows) {
+        if (&o != &w && o.mapped && o.mapSeq > w.mapSeq) later.push_back(&o);
+    }
+    std::sort(later.begin(), later.end(), [](const Win* p, const Win* q) { return p->mapSeq < q->mapSeq; });
+    for (Win* o : later) holdInSpread(*o);
+    XMapRaised(x.dpy, child);
+    PW_TRACE("spreadForDrag xid 0x%lx picture 0x%lx, %zu held", w.xid, child, spreadHolds.size());
     XFlush(x.dpy);
+}
+
+// Moves one of our windows inside the spread window, where it keeps its place (the
+// spread window stands at the root's origin), below the picture.
+void X11Platform::Impl::holdInSpread(Win& o) {
+    Win* s = find(spreadWindow);
+    if (!s || &o == s || std::find(spreadHolds.begin(), spreadHolds.end(), byXid[o.xid]) != spreadHolds.end()) return;
+    XReparentWindow(x.dpy, o.xid, s->xid, o.frame.left, o.frame.top);
+    if (s->drawn != s->xid) XRaiseWindow(x.dpy, s->drawn);
+    spreadHolds.push_back(byXid[o.xid]);
 }
 
 void X11Platform::Impl::gatherAfterDrag(Win& w) {
@@ -432,8 +480,18 @@ void X11Platform::Impl::gatherAfterDrag(Win& w) {
     }
     XClearArea(x.dpy, w.xid, 0, 0, 0, 0, False);
     XDestroyWindow(x.dpy, w.drawn);
-    PW_TRACE("gatherAfterDrag xid 0x%lx at %d,%d", w.xid, w.frame.left, w.frame.top);
     w.drawn = w.xid;
+    // The held windows are top-level again, mapped after the dragged one as before.
+    for (WindowId id : spreadHolds) {
+        if (Win* o = find(id)) {
+            XReparentWindow(x.dpy, o->xid, x.root, o->frame.left, o->frame.top);
+            if (o->mapped) o->mapSeq = ++mapCount;
+        }
+    }
+    PW_TRACE("gatherAfterDrag xid 0x%lx at %d,%d, %zu held", w.xid, w.frame.left, w.frame.top, spreadHolds.size());
+    spreadHolds.clear();
+    spreadWindow = 0;
+    restack();
 }
 
 // --- windows --------------------------------------------------------------------
@@ -475,12 +533,16 @@ void X11Platform::destroyWindow(WindowId window) {
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return;
+    // Its children are the windows it holds while it is spread.
+    if (window == m.spreadWindow) m.gatherAfterDrag(*w);
+    std::erase(m.spreadHolds, window);
     XDestroyWindow(m.x.dpy, w->xid);
     if (w->tile) XFreePixmap(m.x.dpy, w->tile);
     XContext::DestroyImage(w->image);
     m.byXid.erase(w->xid);
     std::erase(m.topmostOrder, window);
     std::erase(m.pendingMoves, w);
+    std::erase(m.pendingUnmaps, w);
     m.windows.erase(window);
 }
 

@@ -119,10 +119,11 @@ class Desktop:
             items[caption] = (int(x) + int(w) // 2, int(y) + int(h) // 2)
         return items
 
-    def open_tree_menu(self):
+    def open_tree_menu(self, menu="mpop"):
+        """The tree's menu (mpop2 while the toolbox is open), by a right press on the tree."""
         at = self.point(self.shape("frmTree"))
         self.input.click(*at, button="right")
-        return at, wait_for("the tree's menu", lambda: self.window("mpop"))
+        return at, wait_for(f"the tree's menu {menu}", lambda: self.window(menu))
 
     def choose(self, menu, caption):
         items = self.menu_items(menu)
@@ -130,6 +131,14 @@ class Desktop:
         self.input.click(*items[caption])
 
     # --- what the output shows ----------------------------------------------------------
+    def tree_shown(self, name):
+        """Whether the output shows the tree where XWayland has it (nine tenths of its shape
+        not the window below)."""
+        tree = self.shape("frmTree")
+        shot = self.sway.screenshot(name)
+        drawn = sum(shot.pixel(x, y) != BELOW for l, t, r, b in tree for x in range(l, r) for y in range(t, b))
+        return drawn > sum((r - l) * (b - t) for l, t, r, b in tree) * 9 // 10
+
     def scene(self):
         """Every rectangle the program shows now (a flake's a little larger: it steps while
         the picture is taken)."""
@@ -295,6 +304,57 @@ def dragging_moves_the_tree(d):
                           f"the window below logged {d.below.reader.poll()}")
         check((tree.width, tree.height) == (d.window("frmTree").width, d.window("frmTree").height),
               f"after the drag the tree's window is not {tree.width}x{tree.height} again")
+        # At rest the program shows the tree anew (a new surface): shown, it takes presses.
+        d.input.move(8, 8)
+        wait_for("the tree shown at rest", lambda: d.tree_shown(f"rest-{dx}"), 10)
+
+
+def setting(d, section, key):
+    try:
+        ini = open(os.path.join(d.work, "pinewick.ini"), encoding="utf-8", errors="replace").read()
+    except FileNotFoundError:
+        return None
+    body = ini.split(f"[{section}]", 1)[-1].split("\n[", 1)[0] if f"[{section}]" in ini else ""
+    for line in body.splitlines():
+        if line.startswith(key + "="):
+            return line.split("=", 1)[1].strip()
+    return None
+
+
+def dragging_an_ornament_onto_the_tree(d):
+    # The toolbox from the tree's menu (its first item), an ornament dragged from it onto
+    # the tree, the toolbox closed from the menu (which saves): one ornament on the tree.
+    d.open_tree_menu()
+    d.input.key("Down", "Return")
+    wait_for("the toolbox", lambda: d.window("frmBOX"), 10)
+    wait_for("the menu to close", lambda: not d.window("mpop"), 10)
+    d.input.move(8, 8)
+    before = d.sway.screenshot("bare")
+    box = d.shape("frmBOX")
+    pixels = [(x, y) for l, t, r, b in box for x in range(l, r) for y in range(t, b)]
+    counts = {}
+    for x, y in pixels:
+        counts[before.pixel(x, y)] = counts.get(before.pixel(x, y), 0) + 1
+    common = {c for c, n in counts.items() if n > len(pixels) // 20} | {BELOW}
+    inside = set(pixels)
+    ornament = next(((x, y) for x, y in pixels
+                     if all((x + i, y + j) in inside and before.pixel(x + i, y + j) not in common
+                            for i in (-2, 0, 2) for j in (-2, 0, 2))), None)
+    check(ornament, "no ornament seen in the toolbox")
+    tree = d.shape("frmTree")
+    l, t = min(r[0] for r in tree), min(r[1] for r in tree)
+    r, b = max(r[2] for r in tree), max(r[3] for r in tree)
+    d.input.drag(ornament, ((l + r) // 2, (t + b) // 2 + 8), steps=12, pause_ms=30)
+    d.input.move(8, 8)
+    d.open_tree_menu("mpop2")
+    d.choose("mpop2", "道具箱を閉じる")
+    wait_for("the toolbox to close", lambda: not d.window("frmBOX"), 10)
+    on_tree = lambda: sum(setting(d, f"Item{slot}", "INBOX") == "False" for slot in range(1, 33))
+    try:
+        wait_for("one ornament on the tree in the settings file", lambda: on_tree() == 1, 10)
+    except Failure:
+        raise Failure(f"dragged from {ornament} onto the tree, {on_tree()} ornaments are on it; "
+                      f"the window below logged {d.below.reader.poll()}")
 
 
 CASES = {
@@ -304,6 +364,7 @@ CASES = {
     "click_through": press_beside_the_tree_reaches_the_window_below,
     "click_beside": press_beside_the_tree_window_reaches_the_window_below,
     "drag": dragging_moves_the_tree,
+    "ornament": dragging_an_ornament_onto_the_tree,
 }
 
 
