@@ -134,11 +134,11 @@ struct X11Platform::Impl final : EventPump {
         Rect box{};                          // content box of the presented image
         std::vector<std::uint32_t> content;  // its pixels, box rows
         // --- device pixels, as the server has them ---
-        bool mapped = false;     // as we asked the server
+        bool mapped = false;       // as we asked the server
         std::uint64_t mapSeq = 0;  // when it was last mapped (mapCount then)
-        bool nothing = false;    // a bounding-box window whose shape is empty: kept unmapped
-        int scale = 1;           // the k its device state was made for
-        Rect frame{0, 0, 1, 1};  // the X window, root coordinates
+        bool nothing = false;      // a bounding-box window whose shape is empty: kept unmapped
+        int scale = 1;             // the k its device state was made for
+        Rect frame{0, 0, 1, 1};    // the X window, root coordinates
         Point offset{};
         bool deviceShaped = false;
         bool movePending = false;       // moved to `frame` in our books, not yet on the server
@@ -275,8 +275,8 @@ struct X11Platform::Impl final : EventPump {
     void gatherAfterDrag(Win& w);
     void holdInSpread(Win& w);
     std::uint64_t mapCount = 0;
-    WindowId spreadWindow = 0;           // the window spread for a drag, if any
-    std::vector<WindowId> spreadHolds;   // our windows inside it meanwhile, in mapping order
+    WindowId spreadWindow = 0;          // the window spread for a drag, if any
+    std::vector<WindowId> spreadHolds;  // our windows inside it meanwhile, in mapping order
     bool foreignWindowRose(const XEvent& e);
 
     // Screen.cpp
