@@ -1,9 +1,10 @@
 #pragma once
 // Where an image may have changed, as a few rectangles rather than one box: two lights
 // that blink at the same tick at two ends of the tree are two small patches, not the
-// box between them. Rectangles that overlap or touch become their bounding box, and so
-// does one that would be one too many (merged where that adds the least area): each
-// pixel of an added rectangle stays covered, and a few more may be.
+// box between them. Two patches become their bounding box when they overlap, or when
+// the box is no larger than the two by what sending one more patch costs; so does
+// one that would be one too many (merged where that adds the least area). Each pixel
+// of an added rectangle stays covered, and a few more may be.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +16,21 @@ namespace pw {
 class DirtyRects {
 public:
     static constexpr std::size_t kMax = 8;
+    // What one more patch costs a backend (a request, a blit), in pixels it could send
+    // instead: a 16 x 16 block.
+    static constexpr std::int64_t kPatchCost = 256;
+    // Two patches better sent as one.
+    static bool Joined(const Rect& a, const Rect& b) {
+        const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        return overlap || Area(BoundingUnion(a, b)) <= Area(a) + Area(b) + kPatchCost;
+    }
 
     void add(const Rect& r) {
         if (r.empty()) return;
         Rect grown = r;
         // A merged box may now meet others: merge until it meets none.
         for (std::size_t i = 0; i < count_;) {
-            if (Meet(rects_[i], grown)) {
+            if (Joined(rects_[i], grown)) {
                 grown = BoundingUnion(grown, rects_[i]);
                 rects_[i] = rects_[--count_];
                 i = 0;
@@ -57,12 +66,6 @@ public:
 
 private:
     static std::int64_t Area(const Rect& r) { return std::int64_t(r.width()) * r.height(); }
-    // Overlapping, or side by side along an edge: a corner alone does not count.
-    static bool Meet(const Rect& a, const Rect& b) {
-        const bool acrossX = a.left < b.right && b.left < a.right, touchX = a.left <= b.right && b.left <= a.right;
-        const bool acrossY = a.top < b.bottom && b.top < a.bottom, touchY = a.top <= b.bottom && b.top <= a.bottom;
-        return (acrossX && touchY) || (acrossY && touchX);
-    }
     std::array<Rect, kMax> rects_{};
     std::size_t count_ = 0;
 };

@@ -116,10 +116,9 @@ TEST(OnlyChanges, AMinuteOfLightsSnowADragAndATidyLooksAsAFullCompositionAtEvery
     EXPECT_GT(moving, 10);  // both lifts and the glide were looked at
 }
 
-// Two lights apart from each other: neither overlaps nor borders the other.
-bool Apart(const Rect& a, const Rect& b) {
-    return a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
-}
+// Two lights far enough apart to be sent as two patches (the box of both would send
+// more than the two by more than a patch costs).
+bool Apart(const Rect& a, const Rect& b) { return !DirtyRects::Joined(a, b); }
 
 TEST(OnlyChanges, ATickWithoutALightChangeSendsNothingAndAChangeSendsOnlyItsLights) {
     SceneRun r({}, LitTree());

@@ -28,16 +28,17 @@ TEST(DirtyRects, KeepsPatchesApartAndMergesThoseThatMeet) {
         {"nothing", {}, {}},
         {"an empty rectangle adds nothing", {{5, 5, 5, 9}, {3, 3, 2, 4}}, {}},
         {"two lights far apart", {{0, 0, 6, 6}, {30, 20, 36, 26}}, {{0, 0, 6, 6}, {30, 20, 36, 26}}},
+        {"two lights close together: one patch", {{0, 0, 6, 6}, {9, 2, 15, 8}}, {{0, 0, 15, 8}}},
         {"overlapping", {{0, 0, 6, 6}, {4, 4, 10, 10}}, {{0, 0, 10, 10}}},
+        {"large and overlapping by a pixel", {{0, 0, 40, 40}, {39, 39, 80, 80}}, {{0, 0, 80, 80}}},
         {"one inside the other", {{0, 0, 10, 10}, {2, 2, 4, 4}}, {{0, 0, 10, 10}}},
-        {"side by side along an edge", {{0, 0, 6, 6}, {6, 0, 12, 6}}, {{0, 0, 12, 6}}},
-        {"one above the other, edge to edge", {{0, 0, 6, 6}, {2, 6, 8, 12}}, {{0, 0, 8, 12}}},
-        {"corner to corner only", {{0, 0, 6, 6}, {6, 6, 12, 12}}, {{0, 0, 6, 6}, {6, 6, 12, 12}}},
-        {"a gap of one pixel", {{0, 0, 6, 6}, {7, 0, 13, 6}}, {{0, 0, 6, 6}, {7, 0, 13, 6}}},
-        {"a bridge merges three into one", {{0, 0, 4, 4}, {20, 0, 24, 4}, {3, 1, 21, 3}}, {{0, 0, 24, 4}}},
+        {"side by side along an edge", {{0, 0, 40, 40}, {40, 0, 80, 40}}, {{0, 0, 80, 40}}},
+        {"large ones corner to corner", {{0, 0, 20, 20}, {20, 20, 40, 40}}, {{0, 0, 20, 20}, {20, 20, 40, 40}}},
+        {"large ones a narrow gap apart", {{0, 0, 20, 20}, {21, 0, 41, 20}}, {{0, 0, 41, 20}}},
+        {"large ones apart", {{0, 0, 20, 20}, {21, 30, 41, 50}}, {{0, 0, 20, 20}, {21, 30, 41, 50}}},
         {"a merged box that now meets another takes it too",
-         {{6, 0, 10, 2}, {0, 0, 4, 10}, {2, 8, 8, 10}},
-         {{0, 0, 10, 10}}},
+         {{60, 0, 100, 20}, {0, 0, 40, 100}, {20, 80, 80, 100}},
+         {{0, 0, 100, 100}}},
         {"the same twice", {{1, 2, 3, 4}, {1, 2, 3, 4}}, {{1, 2, 3, 4}}},
     };
     for (const Case& c : cases) {
@@ -54,15 +55,17 @@ TEST(DirtyRects, KeepsPatchesApartAndMergesThoseThatMeet) {
 
 TEST(DirtyRects, OneTooManyJoinsThePatchItGrowsLeast) {
     DirtyRects d;
-    // A row of patches ten pixels apart, as many as are kept.
-    for (int i = 0; i < int(DirtyRects::kMax); ++i) d.add({i * 10, 0, i * 10 + 2, 2});
-    ASSERT_EQ(d.size(), DirtyRects::kMax);
-    // Nearest to the third one: it joins that one, the others stay as they were.
-    d.add({24, 0, 26, 2});
-    ASSERT_EQ(d.size(), DirtyRects::kMax);
+    // A diagonal of patches apart from each other, as many as are kept.
     std::vector<Rect> want;
-    for (int i = 0; i < int(DirtyRects::kMax); ++i)
-        want.push_back(i == 2 ? Rect{20, 0, 26, 2} : Rect{i * 10, 0, i * 10 + 2, 2});
+    for (int i = 0; i < int(DirtyRects::kMax); ++i) want.push_back({i * 30, i * 30, i * 30 + 4, i * 30 + 4});
+    for (const Rect& r : want) d.add(r);
+    ASSERT_EQ(d.size(), DirtyRects::kMax);
+    // Apart from all of them too, but it adds least to the first one: it joins that one.
+    const Rect more{92, 0, 96, 4};
+    for (const Rect& r : want) ASSERT_FALSE(DirtyRects::Joined(r, more));
+    d.add(more);
+    ASSERT_EQ(d.size(), DirtyRects::kMax);
+    want[0] = {0, 0, 96, 4};
     EXPECT_EQ(Sorted(d), want);
     d.clear();
     EXPECT_TRUE(d.empty());
