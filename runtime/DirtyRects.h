@@ -17,8 +17,8 @@ class DirtyRects {
 public:
     static constexpr std::size_t kMax = 8;
     // What one more patch costs a backend (a request, a blit), in pixels it could send
-    // instead: a 16 x 16 block.
-    static constexpr std::int64_t kPatchCost = 256;
+    // instead: an 8 x 8 block (measured on X11 at one device pixel a design pixel).
+    static constexpr std::int64_t kPatchCost = 64;
     // Two patches better sent as one.
     static bool Joined(const Rect& a, const Rect& b) {
         const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
