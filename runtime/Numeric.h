@@ -11,6 +11,10 @@ namespace pw {
 double RoundHalfEven(double v);           // 2.5 -> 2, 3.5 -> 4, -2.5 -> -2
 std::int32_t ToInt32(double v);           // RoundHalfEven, clamped to int32 (NaN -> 0)
 std::int32_t IntDiv(double a, double b);  // a \ b; b rounding to 0 gives 0
+// cos x within an ulp for |x| < 2^20 pi/2 (about 1.6 million), NaN beyond and for NaN or
+// an infinity: the program's angles are small, and this way it needs no maths library
+// (whose pages each start would map for one function).
+double Cosine(double x);
 // The number at the start of text: blanks skipped, optional sign, digits, optional
 // fraction and exponent; reading stops where the number cannot go on; 0 when none.
 double NumericValue(std::string_view text);
