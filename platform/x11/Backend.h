@@ -215,6 +215,9 @@ struct X11Platform::Impl final : EventPump {
     Clock::time_point lastLook{};        // doEvents' last look at the connection
     Display* watch = nullptr;            // the root's substructure, see checkWatch
     bool watchWanted = false;            // until the loop first waits (openWatch)
+    // The desktop's client windows as last asked, until an event is read: the start asks
+    // twice (the work area, then full-screen windows) with nothing between.
+    std::optional<std::vector<Window>> clientsAsked;
     Clock::time_point lastWatch{};
     Clock::time_point lastStackCheck{};
     std::vector<Window> knownChildren;  // the root's children at the last look
@@ -229,6 +232,10 @@ struct X11Platform::Impl final : EventPump {
     bool hasSaver = false;
     int saverEvent = 0;
     bool saverOn = false;
+    // The screensaver is first asked once the scene has gone out: two round trips less
+    // before the tree shows (the scene is told if it started behind the screensaver).
+    bool saverWanted = false;
+    bool shownAny = false;  // a window was mapped
     std::unique_ptr<Font> uiFont;
     std::vector<std::unique_ptr<Font>> retiredFonts;
 

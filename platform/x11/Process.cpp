@@ -114,7 +114,7 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     refreshScreen();
     screenChangePending = false;
     followXSettingsOwner();
-    watchScreenSaver();
+    saverWanted = true;  // pumpOnce
     posix::WatchTerminationSignals();
 }
 

@@ -74,6 +74,7 @@ bool X11Platform::Impl::applyScale(const std::vector<Monitor>& monitors) {
 // The foreign windows a window manager manages (_NET_CLIENT_LIST), else the root's
 // children; never ours.
 std::vector<Window> X11Platform::Impl::clientWindows() {
+    if (clientsAsked) return *clientsAsked;
     std::vector<Window> out;
     Atom type = None;
     int format = 0;
@@ -94,6 +95,7 @@ std::vector<Window> X11Platform::Impl::clientWindows() {
         if (children) XFree(children);
     }
     std::erase_if(out, [&](Window w) { return isOurs(w); });
+    clientsAsked = out;
     return out;
 }
 

@@ -61,6 +61,10 @@ void X11Platform::Impl::updateMapping(Win& w) {
     w.mapped = map;
     if (map) {
         XMapWindow(x.dpy, w.xid);
+        // The first window shown (the tree) goes out at once, not with the rest of the
+        // start (the snow, the hidden toolbox) at the loop's first wait.
+        if (!shownAny) XFlush(x.dpy);
+        shownAny = true;
         // A newly mapped window lands on top; keep the open menus above it.
         if (!x.popups.empty()) restack();
     } else {
