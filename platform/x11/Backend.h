@@ -274,7 +274,7 @@ struct X11Platform::Impl final : EventPump {
     bool foreignWindowRose(const XEvent& e);
 
     // Screen.cpp
-    void readDpi();
+    void readDpi(bool atConnection = false);
     int automaticScale() const;
     bool applyScale();
     bool applyScale(const std::vector<Monitor>& monitors);

@@ -109,7 +109,7 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     // costs as much as the scene's own first showing.
     watchWanted = !EnvFlag("PINEWICK_X11_NO_WATCH");
     XSelectInput(x.dpy, x.root, StructureNotifyMask | PropertyChangeMask);
-    readDpi();
+    readDpi(true);
     applyScale();
     refreshScreen();
     screenChangePending = false;
