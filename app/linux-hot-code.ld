@@ -160,12 +160,12 @@ SECTIONS
     *(.text._ZN2pw3x1111X11Platform4Impl5paintERNS2_3WinE)
     *(.text._ZN2pw3x1111X11Platform4Impl6layoutERNS2_3WinEb)
     *(.text._ZN2pw3x1111X11Platform4Impl7putTileERNS2_3WinERKNS_4RectE)
-    *(.text._ZN2pw3x1111X11Platform4Impl7readDpiEv)
+    *(.text._ZN2pw3x1111X11Platform4Impl7readDpiEb)
     *(.text._ZN2pw3x1111X11Platform4Impl7restackEv)
     *(.text._ZN2pw3x1111X11Platform4Impl8dropTileERNS2_3WinE)
     *(.text._ZN2pw3x1111X11Platform4Impl8pumpOnceERKSt8functionIFbR7_XEventEEi)
-    *(.text._ZN2pw3x1111X11Platform4Impl9fillImageERNS2_3WinERKNS_4RectE)
     *(.text._ZN2pw3x1111X11Platform4Impl9openWatchEv)
+    *(.text._ZN2pw3x1111X11Platform4Impl9putPixelsERNS2_3WinEmRKNS_4RectENS_5PointE)
     *(.text._ZN2pw3x1111X11Platform4Impl9sendMovesEv.part.0)
     *(.text._ZN2pw3x1111X11Platform7exeNameB5cxx11Ev)
     *(.text._ZN2pw3x1111X11Platform8doEventsEv)
@@ -179,7 +179,6 @@ SECTIONS
     *(.text._ZN2pw3x1112_GLOBAL__N_16BoundsERKSt6vectorINS_4RectESaIS3_EE)
     *(.text._ZN2pw3x1114CreatePlatformERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN2pw3x115Atoms6InternEP9_XDisplayi)
-    *(.text._ZN2pw3x118XContext12DestroyImageEP7_XImage)
     *(.text._ZN2pw4Form10SetVisibleEb)
     *(.text._ZN2pw4Form10flushImageEv)
     *(.text._ZN2pw4Form11FindControlERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
@@ -403,7 +402,6 @@ SECTIONS
     *(.text.startup._GLOBAL__sub_I_system_error.cc)
     *(.text.startup.main)
     *Scrt1.o(.text)
-    *crtbeginS.o(.text)
   }
 }
 INSERT BEFORE .text;

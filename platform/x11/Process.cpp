@@ -196,7 +196,6 @@ X11Platform::X11Platform(const std::string& startedAs) : impl_(std::make_unique<
 
 X11Platform::~X11Platform() {
     if (impl_->x.dpy) {
-        for (auto& [id, w] : impl_->windows) XContext::DestroyImage(w.image);
         // The connection's end frees what the server holds, not Xlib's own GC records.
         if (impl_->gc) XFreeGC(impl_->x.dpy, impl_->gc);
         if (impl_->argbGc) XFreeGC(impl_->x.dpy, impl_->argbGc);
