@@ -22,6 +22,8 @@ rest=(
   dbus
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway swaybg xwayland grim
+  # kwin_wayland, nested in an Xvfb, for the native backend's tests under Plasma's compositor
+  kwin-wayland
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # the Windows installer
   nsis
