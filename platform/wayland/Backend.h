@@ -25,6 +25,7 @@
 #define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -151,6 +152,7 @@ public:
     zxdg_output_manager_v1* xdgOutputs = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     xdg_wm_base* wmBase = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
     zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
     PlatformClient* client = nullptr;
 

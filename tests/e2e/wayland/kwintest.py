@@ -8,12 +8,16 @@ window; the pointer is the host's cursor, never in the picture).
 
 The installed binary carries a file capability that this sandbox refuses to execute, so
 a copy of it runs. kwin gets a private runtime folder, home and configuration, and a
-session bus of its own (dbus-run-session), never the desktop's. Every process started
-here ends with the KWin object.
+session bus of its own, never the desktop's: on it, kwin's scripting lists its windows.
+Every process started here ends with the KWin object (and with the test, should it be
+killed).
 
 KWin offers the same methods as swaytest.Sway that the native cases use: client_env,
-client, input, screenshot, close.
+client, input, screenshot, views, close.
 """
+import ctypes
+import json
+import signal
 import os
 import shutil
 import subprocess
@@ -23,6 +27,24 @@ import swaytest
 from swaytest import Failure, check, wait_for
 
 KWIN = "/usr/bin/kwin_wayland"
+
+
+def _ends_with_us():
+    """In the child: SIGTERM when the test ends, however it ends."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+# A list of kwin's windows, printed into its log between two marks.
+LIST_WINDOWS = """
+var all = workspace.clientList();
+print("pw-views %(n)d begin");
+for (var i = 0; i < all.length; ++i) {
+    var c = all[i];
+    print("pw-view " + JSON.stringify({app_id: c.desktopFileName, title: c.caption, fullscreen: c.fullScreen,
+                                       x: c.frameGeometry.x, y: c.frameGeometry.y,
+                                       width: c.frameGeometry.width, height: c.frameGeometry.height}));
+}
+print("pw-views %(n)d end");
+"""
 
 
 class Input:
@@ -71,6 +93,8 @@ class KWin:
         self.size = outputs[0]
         self.xvfb = None
         self.kwin = None
+        self.bus = None
+        self.listed = 0
         if os.path.exists(work):
             shutil.rmtree(work)
         self.runtime = os.path.join(work, "runtime")
@@ -85,7 +109,8 @@ class KWin:
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
                                       f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"],
                                      pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(work, "xvfb.log"), "w"), start_new_session=True)
+                                     stderr=open(os.path.join(work, "xvfb.log"), "w"), start_new_session=True,
+                                     preexec_fn=_ends_with_us)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
@@ -93,20 +118,30 @@ class KWin:
             self.close()
             raise Failure("Xvfb did not start")
         self.x_display = ":" + number
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                     f"--address=unix:path={self.runtime}/bus"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
+                                    preexec_fn=_ends_with_us)
+        try:
+            self.bus_address = swaytest.LineReader(self.bus.stdout, os.path.join(work, "bus.log")).next_line(20)
+        except Failure:
+            self.close()
+            raise Failure("the session bus did not start")
         self.socket = os.path.join(self.runtime, "wayland-kwin")
         env = {k: v for k, v in os.environ.items()
                if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE")}
         env.update(DISPLAY=self.x_display, XDG_RUNTIME_DIR=self.runtime, HOME=home,
-                   XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+                   DBUS_SESSION_BUS_ADDRESS=self.bus_address, XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"),
                    XDG_DATA_HOME=os.path.join(home, "data"),
                    # QPainter: no GL for an output that is an X window of a framebuffer.
                    KWIN_COMPOSE="Q")
         self.log_path = os.path.join(work, "kwin.log")
         self.kwin = subprocess.Popen(
-            ["dbus-run-session", "--", self.binary, "--x11-display", self.x_display, "--width", str(self.size[0]),
-             "--height", str(self.size[1]), "--socket", "wayland-kwin", "--no-lockscreen",
-             "--no-global-shortcuts", "--no-kactivities"],
-            env=env, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT, start_new_session=True)
+            [self.binary, "--x11-display", self.x_display, "--width", str(self.size[0]), "--height",
+             str(self.size[1]), "--socket", "wayland-kwin", "--no-lockscreen", "--no-global-shortcuts",
+             "--no-kactivities"],
+            env=env, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT, start_new_session=True,
+            preexec_fn=_ends_with_us)
         try:
             wait_for("kwin's socket", self._ready, timeout=60)
         except Failure:
@@ -152,14 +187,44 @@ class KWin:
         check(r.returncode == 0, f"import: {r.stderr}")
         return swaytest.read_png(path)
 
+    def _dbus(self, path, method, *args):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin", path, method]
+                           + list(args), env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address),
+                           capture_output=True, text=True, timeout=30)
+        check(r.returncode == 0, f"dbus-send {method}: {r.stderr}")
+        return r.stdout.strip()
+
     def views(self):
-        raise Failure("kwin: no list of windows here")
+        """kwin's windows (its layer surfaces too, with no app_id), as dicts like sway's views:
+        a script run by kwin's scripting prints them into its log."""
+        self.listed += 1
+        n = self.listed
+        script = os.path.join(self.work, "list-windows.js")
+        with open(script, "w") as f:
+            f.write(LIST_WINDOWS % {"n": n})
+        name = f"pw-views-{n}"
+        number = self._dbus("/Scripting", "org.kde.kwin.Scripting.loadScript", "string:" + script, "string:" + name)
+        self._dbus("/" + number.split()[-1], "org.kde.kwin.Script.run")
+
+        def listed():
+            text = self.log()
+            begin, end = f"js: pw-views {n} begin\n", f"js: pw-views {n} end\n"
+            if end not in text:
+                return None
+            body = text.split(begin, 1)[1].split(end, 1)[0]
+            return [json.loads(line[len("js: pw-view "):]) for line in body.splitlines()
+                    if line.startswith("js: pw-view ")] or [{}]
+        try:
+            found = wait_for("kwin's list of windows", listed, 20)
+        finally:
+            self._dbus("/Scripting", "org.kde.kwin.Scripting.unloadScript", "string:" + name)
+        return [v for v in found if v]
 
     def close(self):
         with open(os.path.join(self.work, "close.log"), "w") as log:
-            for child in self.children[::-1] + [p for p in (self.kwin, self.xvfb) if p]:
+            for child in self.children[::-1] + [p for p in (self.kwin, self.bus, self.xvfb) if p]:
                 started = time.monotonic()
-                swaytest._stop(child, timeout=15 if child in (self.kwin, self.xvfb) else 10)
+                swaytest._stop(child, timeout=15 if child in (self.kwin, self.bus, self.xvfb) else 10)
                 log.write(f"{child.args[0] if isinstance(child.args, list) else child.args}: "
                           f"{time.monotonic() - started:.2f} s, status {child.returncode}\n")
         self.children.clear()
@@ -173,5 +238,5 @@ class KWin:
 
 def missing_tools():
     """The programs these tests need that are not installed."""
-    return [t for t in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify", "dbus-run-session")
+    return [t for t in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify", "dbus-daemon", "dbus-send")
             if shutil.which(t) is None] + ([] if os.path.exists(KWIN) else ["kwin_wayland"])

@@ -42,6 +42,7 @@ class Desktop:
         self.work = work
         self.places, self.shapes, self.menus, self.items = {}, {}, [], {}
         self.closed = []
+        self.decorations = []
         self.scale = None
         self.messages = []
         try:
@@ -86,6 +87,8 @@ class Desktop:
                 self.places[f[1]] = tuple(int(v) for v in f[2:6])
             elif f[0] == "copy":
                 self.messages.append(f[1])
+            elif f[0] == "decoration":
+                self.decorations.append(f[1])
             elif f[0] == "scale":
                 self.scale = tuple(int(v) for v in f[1:4])
             elif f[0] == "hidden":
@@ -217,6 +220,8 @@ def menu_opens_at_the_pointer_and_its_items_work(d):
     d.input.click(*d.items["バージョン情報"])
     wait_for("the menu to close", lambda: d.read() or d.closed)
     wait_for("the version dialog", lambda: [v for v in d.sway.views() if v.get("app_id") == "pinewick"])
+    # In the compositor's frame (a title, a way to move and close it), as dialogs are elsewhere.
+    wait_for("the compositor to frame the dialog", lambda: d.read() or "server" in d.decorations, 10)
     d.input.key("Return")
     wait_for("the version dialog to close", lambda: not [v for v in d.sway.views() if v.get("app_id") == "pinewick"])
     # 終了: the program ends and its settings file holds where the tree stands.
