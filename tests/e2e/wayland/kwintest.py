@@ -84,10 +84,10 @@ class Input:
 
 
 class KWin:
-    """kwin_wayland with one output of `outputs[0]`, without XWayland."""
+    """kwin_wayland with one output of `outputs[0]` device pixels at `scale`, without XWayland."""
 
     def __init__(self, work, outputs=((1280, 720),), scale=1):
-        check(len(outputs) == 1 and scale == 1, "one output at scale 1 only")
+        check(len(outputs) == 1, "one output only")
         self.work = work
         self.children = []
         self.size = outputs[0]
@@ -137,9 +137,10 @@ class KWin:
                    KWIN_COMPOSE="Q")
         self.log_path = os.path.join(work, "kwin.log")
         self.kwin = subprocess.Popen(
-            [self.binary, "--x11-display", self.x_display, "--width", str(self.size[0]), "--height",
-             str(self.size[1]), "--socket", "wayland-kwin", "--no-lockscreen", "--no-global-shortcuts",
-             "--no-kactivities"],
+            # Its window's size is given in logical pixels.
+            [self.binary, "--x11-display", self.x_display, "--width", str(self.size[0] // scale), "--height",
+             str(self.size[1] // scale), "--scale", str(scale), "--socket", "wayland-kwin", "--no-lockscreen",
+             "--no-global-shortcuts", "--no-kactivities"],
             env=env, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT, start_new_session=True,
             preexec_fn=_ends_with_us)
         try:

@@ -9,10 +9,10 @@ foreach(case IN ITEMS shows click_through drag menu menu_closes scale2 outputs f
   set_tests_properties(e2e_native_sway_${case} PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77)
 endforeach()
 
-# Those that do not need sway's own outputs or toplevel list under kwin_wayland, nested in
-# a private Xvfb whose input it takes as its own (kwintest.py): skipped where
-# kwin-wayland is not installed (label e2e).
-foreach(case IN ITEMS shows click_through drag menu menu_closes dock snow decorate)
+# Those that need no second output and no toplevel list of sway's, under kwin_wayland
+# nested in a private Xvfb whose input it takes as its own (kwintest.py; scale 2 is
+# kwin's own output scale): skipped where kwin-wayland is not installed (label e2e).
+foreach(case IN ITEMS shows click_through drag menu menu_closes scale2 dock snow decorate)
   add_test(NAME e2e_native_kwin_${case}
     COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_CURRENT_SOURCE_DIR}/native_e2e.py ${case} --compositor kwin
             --program $<TARGET_FILE:pinewick>

@@ -49,7 +49,7 @@ class Desktop:
             self.input = self.sway.input(a.wlinput)
             self.input.move(8, 8)
             # sway tiles it over the output; kwin places a window of the output's size there.
-            size = ["--size", f"{outputs[0][0]}x{outputs[0][1]}"] if kwin else []
+            size = ["--size", f"{outputs[0][0] // scale}x{outputs[0][1] // scale}"] if kwin else []
             self.below = self.sway.client(a.wlclient, "--color", f"{BELOW:06x}", "--app-id", "below", *size)
             self.below.wait_line("the native window to fill the output", lambda l: l.startswith("shown "))
             self.program_path = os.path.join(work, "pinewick")
