@@ -6,7 +6,7 @@ as kwin's own pointer and keyboard, as a user's devices do; nothing is injected 
 Wayland client. Pictures are the Xvfb's root window (kwin draws its output into its
 window; the pointer is the host's cursor, never in the picture).
 
-The installed binary carries a file capability that this sandbox refuses to execute, so
+The installed binary carries a file capability that a sandbox may refuse to execute, so
 a copy of it runs. kwin gets a private runtime folder, home and configuration, and a
 session bus of its own, never the desktop's: on it, kwin's scripting lists its windows.
 Every process started here ends with the KWin object (and with the test, should it be
@@ -17,9 +17,9 @@ client, input, screenshot, views, close.
 """
 import ctypes
 import json
-import signal
 import os
 import shutil
+import signal
 import subprocess
 import time
 
@@ -32,6 +32,7 @@ KWIN = "/usr/bin/kwin_wayland"
 def _ends_with_us():
     """In the child: SIGTERM when the test ends, however it ends."""
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
 
 # A list of kwin's windows, printed into its log between two marks.
 LIST_WINDOWS = """
@@ -131,8 +132,8 @@ class KWin:
         env = {k: v for k, v in os.environ.items()
                if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE")}
         env.update(DISPLAY=self.x_display, XDG_RUNTIME_DIR=self.runtime, HOME=home,
-                   DBUS_SESSION_BUS_ADDRESS=self.bus_address, XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_DATA_HOME=os.path.join(home, "data"),
+                   DBUS_SESSION_BUS_ADDRESS=self.bus_address, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"),
                    # QPainter: no GL for an output that is an X window of a framebuffer.
                    KWIN_COMPOSE="Q")
         self.log_path = os.path.join(work, "kwin.log")
