@@ -239,6 +239,12 @@ def menu_opens_at_the_pointer_and_its_items_work(d):
 
 
 def press_elsewhere_closes_the_menu(d):
+    # However the menu closes, the keyboard goes back to the window that had it, as after
+    # a native menu: a key typed then reaches the window below.
+    def typing_reaches_the_window_below(where):
+        d.input.key("a")
+        d.below.wait_line(f"the key typed after the menu closed ({where})", lambda l: l == "key 30", 10)
+
     for where in ("below", "tree", "Escape"):
         at, menu = d.open_tree_menu()
         check_at_the_pointer(at, menu)
@@ -250,6 +256,7 @@ def press_elsewhere_closes_the_menu(d):
             d.input.key("Escape")
             wait_for("Escape to close the menu", lambda: d.read() or len(d.closed) > closed, 10)
             check(d.closed[-1] == -1, f"Escape chose {d.closed[-1]}")
+            typing_reaches_the_window_below(where)
             continue
         if where == "below":
             x, y, w, h = d.place("frmTree")
@@ -262,6 +269,7 @@ def press_elsewhere_closes_the_menu(d):
         except Failure:
             raise Failure(f"a press at {at} ({where}) left the menu open; the window below logged {d.below.reader.poll()}")
         check(d.closed[-1] == -1, f"a press at {at} chose {d.closed[-1]}")
+        typing_reaches_the_window_below(where)
 
 
 def scale_two_gives_crisp_blocks(d):
