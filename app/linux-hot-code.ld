@@ -139,6 +139,7 @@ SECTIONS
     *(.text._ZN2pw3x1111X11Platform4Impl10applyScaleEv)
     *(.text._ZN2pw3x1111X11Platform4Impl10buildImageERNS2_3WinE)
     *(.text._ZN2pw3x1111X11Platform4Impl10checkWatchEbSt8optionalINSt6chrono10time_pointINS4_3_V212steady_clockENS4_8durationIlSt5ratioILl1ELl1000000000EEEEEEE)
+    *(.text._ZN2pw3x1111X11Platform4Impl10sendUnmapsEv)
     *(.text._ZN2pw3x1111X11Platform4Impl13clientWindowsEv)
     *(.text._ZN2pw3x1111X11Platform4Impl13handleSignalsEv)
     *(.text._ZN2pw3x1111X11Platform4Impl13processEventsEPKSt8functionIFbR7_XEventEEb)
@@ -176,6 +177,7 @@ SECTIONS
     *(.text._ZN2pw3x1111X11Platform9setClientEPNS_14PlatformClientE)
     *(.text._ZN2pw3x1111X11PlatformC2ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN2pw3x1112LongPropertyEP9_XDisplaymmml)
+    *(.text._ZN2pw3x1112_GLOBAL__N_110ApplyShapeEP9_XDisplaymbRKSt6vectorINS_4RectESaIS5_EE)
     *(.text._ZN2pw3x1112_GLOBAL__N_16BoundsERKSt6vectorINS_4RectESaIS3_EE)
     *(.text._ZN2pw3x1114CreatePlatformERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN2pw3x115Atoms6InternEP9_XDisplayi)
@@ -384,6 +386,7 @@ SECTIONS
     *(.text._ZSt28_Rb_tree_rebalance_for_erasePSt18_Rb_tree_node_baseRS_)
     *(.text._ZSt29_Rb_tree_insert_and_rebalancebPSt18_Rb_tree_node_baseS0_RS_)
     *(.text._ZSt4findIN9__gnu_cxx17__normal_iteratorIPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt6vectorIS7_SaIS7_EEEES7_ET_SD_SD_RKT0_)
+    *(.text._ZSt5eraseIPN2pw3x1111X11Platform4Impl3WinESaIS5_ES5_ENSt6vectorIT_T0_E9size_typeERSA_RKT1_.isra.0)
     *(.text._ZSt5eraseIjSaIjEjENSt6vectorIT_T0_E9size_typeERS4_RKT1_.isra.0)
     *(.text._ZSt8erase_ifISt4pairIjPN2pw5TimerEESaIS4_EZNS1_7Runtime14timerDestroyedES3_EUlRKT_E_ENSt6vectorIS7_T0_E9size_typeERSD_T1_.isra.0)
     *(.text._ZStplIcSt11char_traitsIcESaIcEENSt7__cxx1112basic_stringIT_T0_T1_EEOS8_S9_)
@@ -402,6 +405,7 @@ SECTIONS
     *(.text.startup._GLOBAL__sub_I_system_error.cc)
     *(.text.startup.main)
     *Scrt1.o(.text)
+    *crtbeginS.o(.text)
   }
 }
 INSERT BEFORE .text;
