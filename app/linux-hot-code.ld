@@ -152,8 +152,6 @@ SECTIONS
     *(.text._ZN2pw3x1111X11Platform4Impl15waitForActivityEi)
     *(.text._ZN2pw3x1111X11Platform4Impl16setUpCompositingEv)
     *(.text._ZN2pw3x1111X11Platform4Impl16watchScreenSaverEv)
-    *(.text._ZN2pw3x1111X11Platform4Impl17foreignWindowRoseERK7_XEvent)
-    *(.text._ZN2pw3x1111X11Platform4Impl17noteForeignChangeERK7_XEvent)
     *(.text._ZN2pw3x1111X11Platform4Impl17refreshFullScreenEv)
     *(.text._ZN2pw3x1111X11Platform4Impl20followXSettingsOwnerEv)
     *(.text._ZN2pw3x1111X11Platform4Impl4findEj)
@@ -320,7 +318,6 @@ SECTIONS
     *(.text._ZNK2pw3ini11IniDocument9serializeB5cxx11Ev)
     *(.text._ZNK2pw3x1111PixelFormat5pixelEj)
     *(.text._ZNK2pw3x1111X11Platform4Impl14automaticScaleEv)
-    *(.text._ZNK2pw3x1111X11Platform4Impl6isOursEm)
     *(.text._ZNK2pw3x118XContext8setClassEmRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZNK2pw3x118XContext8setTitleEmRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZNK2pw4Form3TopEv)
@@ -382,7 +379,9 @@ SECTIONS
     *(.text._ZNSt8__detail9_Map_baseImSt4pairIKmjESaIS3_ENS_10_Select1stESt8equal_toImESt4hashImENS_18_Mod_range_hashingENS_20_Default_ranged_hashENS_20_Prime_rehash_policyENS_17_Hashtable_traitsILb0ELb0ELb1EEELb1EEixERS2_)
     *(.text._ZSt10from_charsPKcS0_RdSt12chars_format)
     *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPmSt6vectorImSaImEEEElNS0_5__ops15_Iter_less_iterEEvT_S9_T0_T1_.isra.0)
+    *(.text._ZSt18_Rb_tree_decrementPSt18_Rb_tree_node_base)
     *(.text._ZSt18_Rb_tree_incrementPKSt18_Rb_tree_node_base)
+    *(.text._ZSt18_Rb_tree_incrementPSt18_Rb_tree_node_base)
     *(.text._ZSt28_Rb_tree_rebalance_for_erasePSt18_Rb_tree_node_baseRS_)
     *(.text._ZSt29_Rb_tree_insert_and_rebalancebPSt18_Rb_tree_node_baseS0_RS_)
     *(.text._ZSt4findIN9__gnu_cxx17__normal_iteratorIPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt6vectorIS7_SaIS7_EEEES7_ET_SD_SD_RKT0_)
@@ -405,7 +404,6 @@ SECTIONS
     *(.text.startup._GLOBAL__sub_I_system_error.cc)
     *(.text.startup.main)
     *Scrt1.o(.text)
-    *crtbeginS.o(.text)
   }
 }
 INSERT BEFORE .text;

@@ -143,8 +143,10 @@ def main():
     import bisect
     hot = set()
     # The start files' code runs before valgrind counts (_start); code without a name of
-    # its own comes as its address.
-    for name in names | {"_start"}:
+    # its own comes as its address. std::map's node walks run now and then whatever the
+    # run under valgrind happened to call.
+    always = {"_start"} | {n for n in addresses if n.startswith(("_ZSt18_Rb_tree_", "_ZSt28_Rb_tree_", "_ZSt29_Rb_tree_"))}
+    for name in names | always:
         for a in [int(name, 16)] if name.startswith("0x") else addresses.get(name, []):
             i = bisect.bisect_right(starts, a) - 1
             if i >= 0 and sections[i][0] <= a < sections[i][1]:
