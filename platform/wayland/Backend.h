@@ -66,11 +66,6 @@ struct SnowLayer {
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     bool configured = false;
-    // A frame callback is asked for once a second, not at every step (each answer would
-    // be a wake-up of its own): while one stays unanswered past kHidden the output is not
-    // shown and nothing is drawn for it.
-    wl_callback* frame = nullptr;
-    std::int64_t askedAt = 0, answeredAt = -1000000;
     int width = 0, height = 0;  // device pixels
     int scale = 1;
     BufferPair buffers;
@@ -78,7 +73,27 @@ struct SnowLayer {
     std::vector<Rect> damage;    // since the last commit
 };
 
+// Whether an output is shown, learnt from a frame callback on one of our surfaces there,
+// asked for at most once a second with a commit (not with every commit: each answer
+// would be a wake-up of its own). One left unanswered past kHidden means the output is
+// not shown: nothing is drawn for it until the answer comes.
+struct ShownWatch {
+    static constexpr std::int64_t kAskEvery = 1000, kHidden = 200;  // ms
+    wl_callback* frame = nullptr;
+    wl_surface* on = nullptr;  // the surface it was asked on
+    std::int64_t askedAt = 0, answeredAt = -kAskEvery;
+    bool hidden(std::int64_t now) const { return frame && now - askedAt > kHidden; }
+    bool due(std::int64_t now) const { return !frame && now - answeredAt >= kAskEvery; }
+    // The surface goes: its callback with it (asked again at the next commit).
+    void forget(wl_surface* s) {
+        if (frame && on == s) wl_callback_destroy(frame), frame = nullptr, on = nullptr;
+    }
+};
+
+class Impl;
+
 struct Output {
+    Impl* owner = nullptr;
     std::uint32_t global = 0;
     wl_output* wl = nullptr;
     zxdg_output_v1* xdg = nullptr;
@@ -93,6 +108,7 @@ struct Output {
     zwlr_layer_surface_v1* probeLayer = nullptr;
     Rect work{};  // output-relative logical; empty until the first configure
     std::unique_ptr<SnowLayer> snow;
+    ShownWatch shown;
 };
 
 struct WaylandPlatform;
@@ -123,9 +139,7 @@ public:
         Output* output = nullptr;
         bool configured = false;
         int mapK = 0;              // the k its buffer was drawn for
-        Rect damage{};             // device pixels still to send
-        bool frameWanted = false;  // a frame callback is out
-        wl_callback* frame = nullptr;
+        Rect damage{};  // device pixels still to send
         BufferPair buffers;
         Point placed{};         // logical top-left we last asked for
         Point shownAt{};        // logical top-left the compositor has (after a round trip)
@@ -210,6 +224,9 @@ public:
     void roundTrip();
     void runPosted();
     void fireTimers();
+    // Inside the timers' ticks: what they change is drawn once they have all run, before
+    // the loop waits (one commit a surface for the whole wake-up, not one a flake step).
+    bool firingTimers = false;
     int msUntilTimer();
     static std::int64_t nowMs();
 
@@ -219,6 +236,10 @@ public:
     void update(Win& w);  // make, move or remove the layer surface as the window's state asks
     void unmap(Win& w);
     void draw(Win& w);   // send the damage when the compositor is ready for it
+    void drawAll();      // every window's and output's damage not sent yet
+    // Commits `s` on output `o`, with a frame callback when the watch is due for one.
+    void commitOn(Output& o, wl_surface* s);
+    void outputAnswered(Output& o);  // its frame callback came: what was held back is drawn
     void place(Win& w);  // margins for the window's place on its output
     // The part of a window that has a surface: its shape's bounding box (window-relative
     // design pixels), so that a shaped tree on a screen-wide form costs its own pixels only.
@@ -244,9 +265,6 @@ public:
     void flakeGone(Win& w);
     void snowDamage(Output& o, const Rect& r);
     void drawSnow(Output& o);
-    void drawAllSnow() {
-        for (auto& o : outputs) drawSnow(*o);
-    }
     void dropSnow(Output& o);  // its flakes are drawn again where they are now
 
     // Screen.cpp

@@ -1,7 +1,7 @@
 // The flakes: not surfaces of their own but rectangles drawn into one overlay layer
 // surface per output (anchored to all four edges, no input, no exclusive zone), each
-// step redrawing and damaging only the rectangles a flake left and entered, sent when
-// the compositor asks for a frame.
+// tick redrawing and damaging only the rectangles flakes left and entered, in one
+// commit once the tick's steps have all run; nothing while the output is not shown.
 #include <algorithm>
 
 #include "platform/common/BlockScale.h"
@@ -11,8 +11,7 @@ namespace pw::wayland {
 
 namespace {
 
-constexpr std::size_t kMostRects = 64;
-constexpr std::int64_t kAskEvery = 1000, kHidden = 200;  // ms  // more rectangles than this: their bounding box
+constexpr std::size_t kMostRects = 64;  // more rectangles than this: their bounding box
 
 void Collapse(std::vector<Rect>& rects) {
     if (rects.size() <= kMostRects) return;
@@ -41,15 +40,6 @@ void SnowConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t seria
 }
 void SnowClosed(void*, zwlr_layer_surface_v1*) {}
 const zwlr_layer_surface_v1_listener kSnow{SnowConfigure, SnowClosed};
-
-void SnowFrame(void* data, wl_callback* callback, std::uint32_t) {
-    auto* back = static_cast<SnowBack*>(data);
-    wl_callback_destroy(callback);
-    back->o->snow->frame = nullptr;
-    back->o->snow->answeredAt = Impl::nowMs();
-    back->m->drawSnow(*back->o);
-}
-const wl_callback_listener kSnowFrame{SnowFrame};
 
 // The listeners' data, one per output that ever had snow (outputs do not move in memory).
 std::vector<std::unique_ptr<SnowBack>> g_backs;
@@ -124,9 +114,8 @@ void Impl::flakeGone(Win& w) {
 void Impl::drawSnow(Output& o) {
     if (!o.snow) return;
     SnowLayer& snow = *o.snow;
-    if (!snow.configured || snow.damage.empty() || snow.width <= 0) return;
-    const std::int64_t now = nowMs();
-    if (snow.frame && now - snow.askedAt > kHidden) return;  // not shown: drawn when it is
+    if (!snow.configured || snow.damage.empty() || snow.width <= 0 || firingTimers) return;
+    if (o.shown.hidden(nowMs())) return;  // not shown: drawn when it is
     ShmBuffer* buf = snow.buffers.take(shm, snow.width, snow.height);
     if (!buf) return;
     const int index = buf == &snow.buffers.b[0] ? 0 : 1;
@@ -156,17 +145,12 @@ void Impl::drawSnow(Output& o) {
     }
     snow.damage.clear();
     buf->busy = true;
-    if (!snow.frame && now - snow.answeredAt >= kAskEvery) {
-        snow.frame = wl_surface_frame(snow.surface);
-        snow.askedAt = now;
-        wl_callback_add_listener(snow.frame, &kSnowFrame, BackFor(this, &o));
-    }
-    wl_surface_commit(snow.surface);
+    commitOn(o, snow.surface);
 }
 
 void Impl::dropSnow(Output& o) {
     if (!o.snow) return;
-    if (o.snow->frame) wl_callback_destroy(o.snow->frame);
+    o.shown.forget(o.snow->surface);
     zwlr_layer_surface_v1_destroy(o.snow->layer);
     wl_surface_destroy(o.snow->surface);
     o.snow.reset();

@@ -63,9 +63,12 @@ std::int64_t Impl::nowMs() {
 int Impl::msUntilTimer() { return timers.msUntilWake(nowMs()); }
 
 void Impl::fireTimers() {
+    const bool outer = !firingTimers;
+    firingTimers = true;
     timers.fireDue(nowMs(), [this](TimerId id) {
         if (client) client->timerTick(id);
     });
+    if (outer) firingTimers = false;
 }
 
 void Impl::roundTrip() {
@@ -76,7 +79,14 @@ void Impl::roundTrip() {
 }
 
 void Impl::dispatchOnce(int timeoutMs) {
-    drawAllSnow();
+    // A tick's own yield (a flake's step ends with one) draws nothing: the whole wake-up's
+    // changes go out in one commit a surface, before a wait.
+    if (!firingTimers || timeoutMs != 0) {
+        const bool firing = firingTimers;
+        firingTimers = false;
+        drawAll();
+        firingTimers = firing;
+    }
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     // Flush all; a full socket is waited for with the rest.
     bool writable = true;

@@ -78,6 +78,7 @@ const zwlr_layer_surface_v1_listener kProbe{ProbeConfigure, ProbeClosed};
 
 void Impl::addOutput(std::uint32_t global, std::uint32_t version) {
     auto o = std::make_unique<Output>();
+    o->owner = this;
     o->global = global;
     o->wl = static_cast<wl_output*>(wl_registry_bind(registry, global, &wl_output_interface, std::min(version, 4u)));
     auto* back = new OutputBack{this, o.get()};  // lives as long as the output: freed in removeOutput
@@ -91,6 +92,8 @@ void Impl::removeOutput(std::uint32_t global) {
     Output* gone = it->get();
     auto* back = static_cast<OutputBack*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(gone->wl)));
     dropSnow(*gone);
+    if (gone->shown.frame) wl_callback_destroy(gone->shown.frame);
+    gone->shown.frame = nullptr;
     if (gone->probeLayer) zwlr_layer_surface_v1_destroy(gone->probeLayer);
     if (gone->probe) wl_surface_destroy(gone->probe);
     if (gone->xdg) zxdg_output_v1_destroy(gone->xdg);

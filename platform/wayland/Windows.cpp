@@ -1,8 +1,8 @@
 // The program's windows as layer surfaces on the overlay layer: no keyboard, no
 // exclusive zone, anchored top-left on their output with margins for their place, the
 // input region exactly their shape; pictures in wl_shm buffers k times the program's
-// pixels (buffer scale k / unit), redrawn and damaged only where they changed, sent
-// when the output asks for a frame. The pointer, and the modal move.
+// pixels (buffer scale k / unit), redrawn and damaged only where they changed; nothing
+// drawn for an output that is not shown. The pointer, and the modal move.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@ namespace pw::wayland {
 
 namespace {
 
+// A draw held up by two busy buffers is made before the loop next waits.
 void BufferRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
 const wl_buffer_listener kBuffer{BufferRelease};
 
@@ -95,15 +96,14 @@ void LayerClosed(void* data, zwlr_layer_surface_v1* layer) {
     });
 }
 
-void FrameDone(void* data, wl_callback* callback, std::uint32_t);
-const wl_callback_listener kFrame{FrameDone};
-
-void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
-    auto* w = static_cast<Impl::Win*>(data);  // unmap destroys a frame callback still out
+void OutputFrame(void* data, wl_callback* callback, std::uint32_t) {
+    auto* o = static_cast<Output*>(data);  // the output's watch destroys a callback still out
     wl_callback_destroy(callback);
-    w->frame = nullptr;
-    w->owner->draw(*w);
+    o->shown.frame = nullptr, o->shown.on = nullptr;
+    o->shown.answeredAt = Impl::nowMs();
+    if (o->owner) o->owner->outputAnswered(*o);
 }
+const wl_callback_listener kOutputFrame{OutputFrame};
 
 // The place the compositor has once it has handled a move: a round trip after it.
 struct Moved {
@@ -139,9 +139,31 @@ Impl::Win* Impl::bySurface(wl_surface* s) {
     return nullptr;
 }
 
+void Impl::commitOn(Output& o, wl_surface* s) {
+    const std::int64_t now = nowMs();
+    if (o.shown.due(now)) {
+        o.shown.frame = wl_surface_frame(s);
+        o.shown.on = s;
+        o.shown.askedAt = now;
+        wl_callback_add_listener(o.shown.frame, &kOutputFrame, &o);
+    }
+    wl_surface_commit(s);
+}
+
+void Impl::outputAnswered(Output& o) {
+    for (auto& [id, w] : windows) {
+        if (w.output == &o) draw(w);
+    }
+    drawSnow(o);
+}
+
+void Impl::drawAll() {
+    for (auto& [id, w] : windows) draw(w);
+    for (auto& o : outputs) drawSnow(*o);
+}
+
 void Impl::unmap(Win& w) {
-    if (w.frame) wl_callback_destroy(w.frame);
-    w.frame = nullptr;
+    if (w.output) w.output->shown.forget(w.surface);
     if (w.layer) zwlr_layer_surface_v1_destroy(w.layer);
     if (w.surface) {
         if (pointerSurface == w.surface) pointerSurface = nullptr;
@@ -303,16 +325,16 @@ void Impl::update(Win& w) {
 
 void Impl::draw(Win& w) {
     if (w.kind == WindowKind::Flake) return;  // drawn with its output's snow
-    if (!w.layer || !w.configured || w.frame || !w.hasImage) return;
+    if (!w.layer || !w.configured || !w.hasImage || firingTimers) return;
     if (w.ghost) {
         if (Win* g = find(w.ghost)) draw(*g);
         return;
     }
+    if (w.damage.empty() || w.output->shown.hidden(nowMs())) return;  // nothing new, or not shown
     const Rect box = boxOf(w);
     const int dw = box.width() * k, dh = box.height() * k;
     ShmBuffer* buf = w.buffers.take(shm, dw, dh);
-    if (!buf) return;  // both held: drawn when one comes back (or at the next frame)
-    if (buf->stale.empty() && w.damage.empty()) return;
+    if (!buf) return;  // both held: drawn when one comes back
     const Rect area = Intersect(buf->stale, Rect{0, 0, dw, dh});
     const common::PixelBlock out{buf->pixels, dw, dh, static_cast<std::size_t>(dw)};
     const common::DesignPixels in = common::ContentOf(w.image);
@@ -335,9 +357,7 @@ void Impl::draw(Win& w) {
     buf->busy = true;
     buf->stale = {};
     w.damage = {};
-    w.frame = wl_surface_frame(w.surface);
-    wl_callback_add_listener(w.frame, &kFrame, &w);
-    wl_surface_commit(w.surface);
+    commitOn(*w.output, w.surface);
 }
 
 // --- the seam -------------------------------------------------------------------------
