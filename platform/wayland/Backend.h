@@ -19,7 +19,9 @@
 #include "platform/os/posix/CopySocket.h"
 #include "platform/os/posix/SettingsSeam.h"
 #include "platform/os/posix/StatusNotifier.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "runtime/Platform.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 // The layer shell names an argument "namespace": not a name in C++.
 #define namespace layer_namespace
@@ -62,9 +64,31 @@ struct BufferPair {
 // The flakes of one output, drawn into one overlay as large as the output (no input):
 // a flake's step costs its own pixels, not a surface's move (which makes a compositor
 // reconfigure every surface of the layer).
+struct Output;
+
+// A surface's fractional-scale add-ons: where the compositor offers them, its buffer is
+// k device pixels a program pixel at buffer scale 1, shown at its logical size by the
+// viewport, and the compositor's preferred scale tells the output's k.
+struct Fraction {
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* scale = nullptr;
+    Output* output = nullptr;
+    int width = 0, height = 0;  // the viewport's destination, logical
+    // A compositor may tell a default before the surface is shown on its output (kwin
+    // says 1 first, then the output's scale once the surface is mapped): only what it
+    // says after the first buffer counts.
+    bool shown = false;
+    void drop() {
+        if (scale) wp_fractional_scale_v1_destroy(scale);
+        if (viewport) wp_viewport_destroy(viewport);
+        scale = nullptr, viewport = nullptr, width = height = 0, shown = false;
+    }
+};
+
 struct SnowLayer {
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
+    Fraction fraction;
     bool configured = false;
     int width = 0, height = 0;  // device pixels
     int scale = 1;
@@ -100,6 +124,7 @@ struct Output {
     std::string name;
     Rect area{};               // logical, compositor's coordinates
     int scale = 1;             // wl_output.scale
+    int preferred120 = 0;      // the compositor's preferred fractional scale here; 0: not told
     Point position{}, mode{};  // wl_output's own (when there is no xdg_output)
     bool logical = false;      // xdg_output told the logical place and size
     bool seen = false;         // the first done came
@@ -141,6 +166,7 @@ public:
         int mapK = 0;              // the k its buffer was drawn for
         Rect damage{};  // device pixels still to send
         BufferPair buffers;
+        Fraction fraction;
         Point placed{};         // logical top-left we last asked for
         Point shownAt{};        // logical top-left the compositor has (after a round trip)
         Point sizeAsked{};      // logical size asked of the layer surface
@@ -166,6 +192,8 @@ public:
     zwlr_layer_shell_v1* layerShell = nullptr;
     xdg_wm_base* wmBase = nullptr;
     zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScales = nullptr;
     PlatformClient* client = nullptr;
 
     std::vector<std::unique_ptr<Output>> outputs;
@@ -268,6 +296,13 @@ public:
     void dropSnow(Output& o);  // its flakes are drawn again where they are now
 
     // Screen.cpp
+    bool fractional() const { return viewporter && fractionalScales; }
+    // The add-ons for a new layer surface on `o` (none where the compositor lacks either).
+    void addFraction(Fraction& f, wl_surface* s, Output& o);
+    // The buffer scale of a surface, or with a viewport its logical size (w x h).
+    void setScaleOf(wl_surface* s, const Fraction& f);
+    void setLogicalSize(Fraction& f, int w, int h);  // with the buffer of that size
+    int kOf(const Output& o) const;  // the output's own k
     void addOutput(std::uint32_t global, std::uint32_t version);
     void removeOutput(std::uint32_t global);
     void outputDone(Output& o);

@@ -63,9 +63,10 @@ void Impl::snowDamage(Output& o, const Rect& r) {
         wl_region* none = wl_compositor_create_region(compositor);
         wl_surface_set_input_region(snow->surface, none);
         wl_region_destroy(none);
-        wl_surface_set_buffer_scale(snow->surface, bufferScale);
         snow->layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, snow->surface, o.wl,
                                                             ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "pinewick-snow");
+        addFraction(snow->fraction, snow->surface, o);
+        setScaleOf(snow->surface, snow->fraction);
         zwlr_layer_surface_v1_add_listener(snow->layer, &kSnow, BackFor(this, &o));
         zwlr_layer_surface_v1_set_anchor(snow->layer,
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -138,6 +139,7 @@ void Impl::drawSnow(Output& o) {
     }
     stale.clear();
     buf->stale = {};
+    setLogicalSize(snow.fraction, snow.width / snow.scale, snow.height / snow.scale);
     wl_surface_attach(snow.surface, buf->buffer, 0, 0);
     for (const Rect& one : snow.damage) {
         const Rect r = Intersect(one, all);
@@ -151,6 +153,7 @@ void Impl::drawSnow(Output& o) {
 void Impl::dropSnow(Output& o) {
     if (!o.snow) return;
     o.shown.forget(o.snow->surface);
+    o.snow->fraction.drop();
     zwlr_layer_surface_v1_destroy(o.snow->layer);
     wl_surface_destroy(o.snow->surface);
     o.snow.reset();

@@ -164,6 +164,7 @@ void Impl::drawAll() {
 
 void Impl::unmap(Win& w) {
     if (w.output) w.output->shown.forget(w.surface);
+    w.fraction.drop();
     if (w.layer) zwlr_layer_surface_v1_destroy(w.layer);
     if (w.surface) {
         if (pointerSurface == w.surface) pointerSurface = nullptr;
@@ -212,6 +213,7 @@ void Impl::startGhost(Win& w) {
     const Rect box = boxOf(w);
     if (ShmBuffer* clear = w.buffers.take(shm, box.width() * k, box.height() * k)) {
         std::memset(clear->pixels, 0, clear->bytes);
+        setLogicalSize(w.fraction, box.width() * unit, box.height() * unit);
         wl_surface_attach(w.surface, clear->buffer, 0, 0);
         wl_surface_damage_buffer(w.surface, 0, 0, clear->width, clear->height);
         clear->busy = true;
@@ -308,7 +310,8 @@ void Impl::update(Win& w) {
         zwlr_layer_surface_v1_set_anchor(w.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
         zwlr_layer_surface_v1_set_exclusive_zone(w.layer, -1);
         zwlr_layer_surface_v1_set_keyboard_interactivity(w.layer, 0);
-        wl_surface_set_buffer_scale(w.surface, bufferScale);
+        addFraction(w.fraction, w.surface, *o);
+        setScaleOf(w.surface, w.fraction);
         w.sizeAsked = {};
         w.placed = {};
         w.shownAt = at;
@@ -316,7 +319,7 @@ void Impl::update(Win& w) {
         setInputRegion(w);
     }
     if (w.mapK != k) {
-        wl_surface_set_buffer_scale(w.surface, bufferScale);
+        setScaleOf(w.surface, w.fraction);
         setInputRegion(w);
         w.mapK = k;
     }
@@ -352,6 +355,7 @@ void Impl::draw(Win& w) {
         paint(Rect{0, 0, w.w, w.h});
     }
     const Rect damage = Intersect(BoundingUnion(w.damage, area), Rect{0, 0, dw, dh});
+    setLogicalSize(w.fraction, box.width() * unit, box.height() * unit);
     wl_surface_attach(w.surface, buf->buffer, 0, 0);
     wl_surface_damage_buffer(w.surface, damage.left, damage.top, damage.width(), damage.height());
     buf->busy = true;
