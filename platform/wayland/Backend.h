@@ -61,9 +61,6 @@ struct BufferPair {
     void clear() { b[0].drop(), b[1].drop(); }
 };
 
-// The flakes of one output, drawn into one overlay as large as the output (no input):
-// a flake's step costs its own pixels, not a surface's move (which makes a compositor
-// reconfigure every surface of the layer).
 struct Output;
 
 // A surface's fractional-scale add-ons: where the compositor offers them, its buffer is
@@ -85,16 +82,22 @@ struct Fraction {
     }
 };
 
+// The flakes of one output: each a small subsurface of one overlay as large as the
+// output (no input, transparent), its picture attached once; a step only moves it, and a
+// tick's moves go out in one commit of the overlay. No buffer changes hands at a step, so
+// the compositor sends nothing back (a buffer drawn at every step is released at every
+// step, a wake-up each), and a move costs the compositor the flake's two places, not a
+// surface's reconfigure (a layer surface a flake made sway reconfigure every surface of
+// the layer at every margin change).
 struct SnowLayer {
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
-    Fraction fraction;
     bool configured = false;
-    int width = 0, height = 0;  // device pixels
-    int scale = 1;
-    BufferPair buffers;
-    std::vector<Rect> stale[2];  // per buffer, device pixels changed since it was drawn
-    std::vector<Rect> damage;    // since the last commit
+    Fraction fraction;
+    int width = 0, height = 0;  // logical, as configured
+    // Transparent: one pixel shown at the output's size by a viewport, else the size.
+    ShmBuffer clear;
+    bool moved = false;  // flakes' moves not committed yet
 };
 
 // Whether an output is shown, learnt from a frame callback on one of our surfaces there,
@@ -176,14 +179,19 @@ public:
         // differ in how they report a held pointer over a surface that moves under it.
         WindowId ghost = 0;
         bool noInput = false;  // the ghost
-        // A flake: where it is drawn in its output's snow layer (device pixels).
+        // A flake: a subsurface of its output's snow layer, at flakeAt (logical, from the
+        // output's top-left), showing flakePicture.
         Output* flakeOn = nullptr;
-        Rect flakeRect{};
+        wl_surface* flakeSurface = nullptr;
+        wl_subsurface* flakeSub = nullptr;
+        ShmBuffer flakePicture;
+        Point flakeAt{};
     };
 
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     wl_seat* seat = nullptr;
     wl_pointer* pointer = nullptr;
@@ -291,9 +299,9 @@ public:
     // Flakes.cpp
     void flakeUpdate(Win& w);  // after any change of a flake's place, size, picture or visibility
     void flakeGone(Win& w);
-    void snowDamage(Output& o, const Rect& r);
-    void drawSnow(Output& o);
-    void dropSnow(Output& o);  // its flakes are drawn again where they are now
+    SnowLayer& snowOf(Output& o);  // made when first needed
+    void drawSnow(Output& o);      // commits the tick's moves
+    void dropSnow(Output& o);      // with its flakes' subsurfaces (made again at their next update)
 
     // Screen.cpp
     bool fractional() const { return viewporter && fractionalScales; }

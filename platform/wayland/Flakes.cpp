@@ -1,8 +1,9 @@
-// The flakes: not surfaces of their own but rectangles drawn into one overlay layer
-// surface per output (anchored to all four edges, no input, no exclusive zone), each
-// tick redrawing and damaging only the rectangles flakes left and entered, in one
-// commit once the tick's steps have all run; nothing while the output is not shown.
+// The flakes: each a small subsurface of one overlay layer surface per output (anchored
+// to all four edges, no input, no exclusive zone, transparent), its picture in a buffer
+// of its own attached when it changes; a step moves the subsurface, and the moves of a
+// tick go out in one commit of the overlay, none while the output is not shown.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/common/BlockScale.h"
 #include "platform/wayland/Backend.h"
@@ -11,31 +12,33 @@ namespace pw::wayland {
 
 namespace {
 
-constexpr std::size_t kMostRects = 64;  // more rectangles than this: their bounding box
-
-void Collapse(std::vector<Rect>& rects) {
-    if (rects.size() <= kMostRects) return;
-    Rect all{};
-    for (const Rect& r : rects) all = BoundingUnion(all, r);
-    rects.assign(1, all);
-}
-
 struct SnowBack {
     Impl* m;
     Output* o;
 };
+
+// The clear picture the flakes stand on, at the configured size.
+void Clear(Impl& m, Output& o) {
+    SnowLayer& snow = *o.snow;
+    const bool viewport = snow.fraction.viewport != nullptr;
+    const int w = viewport ? 1 : snow.width, h = viewport ? 1 : snow.height;
+    if (!snow.clear.buffer || snow.clear.width != w || snow.clear.height != h) {
+        if (!snow.clear.make(m.shm, w, h)) return;
+        std::memset(snow.clear.pixels, 0, snow.clear.bytes);
+        wl_surface_attach(snow.surface, snow.clear.buffer, 0, 0);
+        wl_surface_damage_buffer(snow.surface, 0, 0, w, h);
+    }
+    if (viewport) m.setLogicalSize(snow.fraction, snow.width, snow.height);
+    snow.moved = true;
+}
 
 void SnowConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t w, std::uint32_t h) {
     auto* back = static_cast<SnowBack*>(data);
     zwlr_layer_surface_v1_ack_configure(layer, serial);
     SnowLayer& snow = *back->o->snow;
     snow.configured = true;
-    const int dw = static_cast<int>(w) * snow.scale, dh = static_cast<int>(h) * snow.scale;
-    if (dw != snow.width || dh != snow.height) {
-        snow.width = dw, snow.height = dh;
-        const Rect all{0, 0, dw, dh};
-        snow.stale[0].assign(1, all), snow.stale[1].assign(1, all), snow.damage.assign(1, all);
-    }
+    snow.width = static_cast<int>(w), snow.height = static_cast<int>(h);
+    Clear(*back->m, *back->o);
     back->m->drawSnow(*back->o);
 }
 void SnowClosed(void*, zwlr_layer_surface_v1*) {}
@@ -52,114 +55,118 @@ SnowBack* BackFor(Impl* m, Output* o) {
     return g_backs.back().get();
 }
 
+void NoInput(Impl& m, wl_surface* s) {
+    wl_region* none = wl_compositor_create_region(m.compositor);
+    wl_surface_set_input_region(s, none);
+    wl_region_destroy(none);
+}
+
+// Its subsurface and picture go (the subsurface is unmapped at once).
+void DropFlake(Impl::Win& w) {
+    if (w.flakeSub) wl_subsurface_destroy(w.flakeSub);
+    if (w.flakeSurface) wl_surface_destroy(w.flakeSurface);
+    w.flakePicture.drop();
+    w.flakeSub = nullptr, w.flakeSurface = nullptr, w.flakeOn = nullptr;
+}
+
 }  // namespace
 
-void Impl::snowDamage(Output& o, const Rect& r) {
-    if (r.empty()) return;
+SnowLayer& Impl::snowOf(Output& o) {
     if (!o.snow) {
         auto snow = std::make_unique<SnowLayer>();
-        snow->scale = bufferScale;
         snow->surface = wl_compositor_create_surface(compositor);
-        wl_region* none = wl_compositor_create_region(compositor);
-        wl_surface_set_input_region(snow->surface, none);
-        wl_region_destroy(none);
+        NoInput(*this, snow->surface);
         snow->layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, snow->surface, o.wl,
                                                             ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "pinewick-snow");
-        addFraction(snow->fraction, snow->surface, o);
-        setScaleOf(snow->surface, snow->fraction);
         zwlr_layer_surface_v1_add_listener(snow->layer, &kSnow, BackFor(this, &o));
         zwlr_layer_surface_v1_set_anchor(snow->layer,
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
         zwlr_layer_surface_v1_set_exclusive_zone(snow->layer, -1);
         zwlr_layer_surface_v1_set_keyboard_interactivity(snow->layer, 0);
+        addFraction(snow->fraction, snow->surface, o);
+        // Without the fractional add-ons, a viewport of its own shows the one clear pixel.
+        if (!snow->fraction.viewport && viewporter)
+            snow->fraction.viewport = wp_viewporter_get_viewport(viewporter, snow->surface);
         wl_surface_commit(snow->surface);
         o.snow = std::move(snow);
     }
-    SnowLayer& snow = *o.snow;
-    for (auto& list : snow.stale) {
-        list.push_back(r);
-        Collapse(list);
-    }
-    snow.damage.push_back(r);
-    Collapse(snow.damage);
+    return *o.snow;
 }
 
 void Impl::flakeUpdate(Win& w) {
-    const bool want = w.visible && w.w > 0 && w.h > 0 && w.hasImage && !outputs.empty();
-    Output* o = nullptr;
-    Rect r{};
-    if (want) {
-        const Point at = toLogical({w.x, w.y});
-        o = outputFor(Rect{at.x, at.y, at.x + w.w * unit, at.y + w.h * unit});
-        const int s = bufferScale;
-        r = Rect{(at.x - o->area.left) * s, (at.y - o->area.top) * s, (at.x - o->area.left) * s + w.w * k,
-                 (at.y - o->area.top) * s + w.h * k};
+    const bool want = w.visible && w.w > 0 && w.h > 0 && w.hasImage && !outputs.empty() && subcompositor;
+    if (!want) {
+        flakeGone(w);
+        return;
     }
-    Output* before = w.flakeOn;
-    if (before) snowDamage(*before, w.flakeRect);
-    w.flakeOn = o, w.flakeRect = r;
-    if (o) snowDamage(*o, r);
-    // Drawn before the loop waits: all the flakes' steps of a tick in one commit.
+    const Point at = toLogical({w.x, w.y});
+    Output* o = outputFor(Rect{at.x, at.y, at.x + w.w * unit, at.y + w.h * unit});
+    if (w.flakeOn != o) flakeGone(w);
+    SnowLayer& snow = snowOf(*o);
+    const Point rel{at.x - o->area.left, at.y - o->area.top};
+    bool commit = false;
+    if (!w.flakeSurface) {
+        w.flakeSurface = wl_compositor_create_surface(compositor);
+        NoInput(*this, w.flakeSurface);
+        wl_surface_set_buffer_scale(w.flakeSurface, bufferScale);
+        w.flakeSub = wl_subcompositor_get_subsurface(subcompositor, w.flakeSurface, snow.surface);
+        w.flakeOn = o;
+        wl_subsurface_set_position(w.flakeSub, rel.x, rel.y);
+        w.flakeAt = rel;
+    }
+    const int dw = w.w * k, dh = w.h * k;
+    if (!w.damage.empty() || w.flakePicture.width != dw || w.flakePicture.height != dh) {
+        // A new picture in a new buffer: the one shown goes (never drawn into again, so the
+        // compositor may keep showing it until the new one is committed).
+        if (w.flakePicture.make(shm, dw, dh)) {
+            const common::PixelBlock out{w.flakePicture.pixels, dw, dh, static_cast<std::size_t>(dw)};
+            common::ScaleArea(out, {0, 0}, Rect{0, 0, dw, dh}, common::ContentOf(w.image), {0, 0}, k,
+                              w.image.background(), common::PixelForm{0x00FFFFFFu, 0xFF000000u});
+            wl_surface_attach(w.flakeSurface, w.flakePicture.buffer, 0, 0);
+            wl_surface_damage_buffer(w.flakeSurface, 0, 0, dw, dh);
+            commit = true;
+        }
+        w.damage = {};
+    }
+    if (rel != w.flakeAt) {
+        wl_subsurface_set_position(w.flakeSub, rel.x, rel.y);
+        w.flakeAt = rel;
+        snow.moved = true;
+    }
+    // A move is the overlay's state, taken with its commit (drawSnow); a new picture is
+    // the flake's, and its commit, synchronized, waits for the overlay's as well.
+    if (commit) {
+        wl_surface_commit(w.flakeSurface);
+        snow.moved = true;
+    }
 }
 
 void Impl::flakeGone(Win& w) {
-    Output* before = w.flakeOn;
-    if (!before) return;
-    snowDamage(*before, w.flakeRect);
-    w.flakeOn = nullptr, w.flakeRect = {};
-    // Drawn without it: the window is still in the books until the caller erases it.
-    w.visible = false;
+    if (!w.flakeSurface) return;
+    if (w.flakeOn && w.flakeOn->snow) w.flakeOn->snow->moved = true;
+    DropFlake(w);
 }
 
 void Impl::drawSnow(Output& o) {
     if (!o.snow) return;
     SnowLayer& snow = *o.snow;
-    if (!snow.configured || snow.damage.empty() || snow.width <= 0 || firingTimers) return;
-    if (o.shown.hidden(nowMs())) return;  // not shown: drawn when it is
-    ShmBuffer* buf = snow.buffers.take(shm, snow.width, snow.height);
-    if (!buf) return;
-    const int index = buf == &snow.buffers.b[0] ? 0 : 1;
-    std::vector<Rect>& stale = snow.stale[index];
-    if (!buf->stale.empty()) stale.assign(1, Rect{0, 0, snow.width, snow.height});  // a new buffer
-    const common::PixelBlock out{buf->pixels, snow.width, snow.height, static_cast<std::size_t>(snow.width)};
-    const common::PixelForm opaque{0x00FFFFFFu, 0xFF000000u};
-    const Rect all{0, 0, snow.width, snow.height};
-    for (const Rect& one : stale) {
-        const Rect r = Intersect(one, all);
-        if (r.empty()) continue;
-        for (int y = r.top; y < r.bottom; ++y) std::fill(out.row(y) + r.left, out.row(y) + r.right, 0u);
-        for (auto& [id, w] : windows) {
-            if (w.flakeOn != &o || !w.visible) continue;
-            const Rect part = Intersect(w.flakeRect, r);
-            if (part.empty()) continue;
-            common::ScaleArea(out, {0, 0}, part, common::ContentOf(w.image), {-w.flakeRect.left, -w.flakeRect.top}, k,
-                              w.image.background(), opaque);
-        }
-    }
-    stale.clear();
-    buf->stale = {};
-    setLogicalSize(snow.fraction, snow.width / snow.scale, snow.height / snow.scale);
-    wl_surface_attach(snow.surface, buf->buffer, 0, 0);
-    for (const Rect& one : snow.damage) {
-        const Rect r = Intersect(one, all);
-        if (!r.empty()) wl_surface_damage_buffer(snow.surface, r.left, r.top, r.width(), r.height());
-    }
-    snow.damage.clear();
-    buf->busy = true;
+    if (!snow.configured || !snow.moved || firingTimers) return;
+    if (o.shown.hidden(nowMs())) return;  // not shown: the moves go out when it is
+    snow.moved = false;
     commitOn(o, snow.surface);
 }
 
 void Impl::dropSnow(Output& o) {
     if (!o.snow) return;
+    for (auto& [id, w] : windows) {
+        if (w.flakeOn == &o) DropFlake(w);
+    }
     o.shown.forget(o.snow->surface);
     o.snow->fraction.drop();
     zwlr_layer_surface_v1_destroy(o.snow->layer);
     wl_surface_destroy(o.snow->surface);
     o.snow.reset();
-    for (auto& [id, w] : windows) {
-        if (w.flakeOn == &o) w.flakeOn = nullptr, w.flakeRect = {};
-    }
 }
 
 }  // namespace pw::wayland

@@ -26,6 +26,8 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     };
     if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
         m.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+        m.subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         m.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !m.seat) {

@@ -314,9 +314,16 @@ def snow_falls_on_the_fifteenth(d):
         cursor = d.input.cursor_box() or (0, 0, 0, 0)
         return {(x, y) for y in range(shot.height) for x in range(shot.width)
                 if shot.pixel(x, y) != BELOW and not any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in tree + [cursor])}
-    first = wait_for("flakes", lambda: flake_pixels("snow-1"), 20)
-    second = wait_for("the flakes to move", lambda: (lambda p: p if p and p != first else None)(flake_pixels("snow-2")), 20)
-    check(len(second) < 2000, f"{len(second)} pixels outside the tree are not the window below: more than snow")
+    # Nine flakes on the 15th, each at most 2 x 2 pixels: what is drawn where a flake was
+    # and not taken away again (a trail) makes more, and grows from look to look.
+    most = 9 * 2 * 2
+    seen = wait_for("flakes", lambda: flake_pixels("snow-1"), 20)
+    for look in range(2, 7):
+        now = wait_for("the flakes to move", lambda: (lambda p: p if p and p != seen else None)(
+            flake_pixels(f"snow-{look}")), 20)
+        check(len(now) <= most, f"look {look}: {len(now)} pixels outside the tree are not the window below, more "
+                                f"than nine flakes make")
+        seen = now
 
 
 def another_start_wakes_the_running_copy_and_quit_ends_it(d):
