@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/BlockScale.h"
 #include "platform/common/Scale.h"
 #include "platform/common/TimerQueue.h"
 #include "platform/os/posix/CopySocket.h"
@@ -119,6 +120,26 @@ struct ShownWatch {
 
 class Impl;
 
+// A small part of a window that changes back and forth (a light, lit and unlit): a
+// subsurface holding every look its rectangle has had in one buffer, one below the
+// other, and a viewport showing the one wanted. A look seen before is shown by a
+// viewport change, no buffer attached, so the compositor sends nothing back (each new
+// buffer is released at once: a wake-up each).
+struct Patch {
+    Rect rect{};  // window-relative program pixels
+    wl_surface* surface = nullptr;
+    wl_subsurface* sub = nullptr;
+    wp_viewport* viewport = nullptr;
+    ShmBuffer looks;                                // every look, one below the other
+    std::vector<std::vector<std::uint32_t>> seen;  // their pixels, as painted
+    int shown = -1;
+    Patch() = default;
+    Patch(const Patch&) = delete;
+    Patch& operator=(const Patch&) = delete;
+    ~Patch() { drop(); }
+    void drop();
+};
+
 struct Output {
     Impl* owner = nullptr;
     std::uint32_t global = 0;
@@ -170,6 +191,8 @@ public:
         Rect damage{};  // device pixels still to send
         BufferPair buffers;
         Fraction fraction;
+        std::vector<std::unique_ptr<Patch>> patches;
+        bool recommit = false;  // a patch's state waits for this surface's commit
         Point placed{};         // logical top-left we last asked for
         Point shownAt{};        // logical top-left the compositor has (after a round trip)
         Point sizeAsked{};      // logical size asked of the layer surface
@@ -184,8 +207,10 @@ public:
         Output* flakeOn = nullptr;
         wl_surface* flakeSurface = nullptr;
         wl_subsurface* flakeSub = nullptr;
+        wp_viewport* flakeViewport = nullptr;
         ShmBuffer flakePicture;
-        Point flakeAt{};
+        Point flakeAt{}, flakeSize{};
+        std::uint32_t flakeColour = 0;  // of its one pixel, when it is of one colour
     };
 
     wl_display* display = nullptr;
@@ -272,6 +297,9 @@ public:
     void update(Win& w);  // make, move or remove the layer surface as the window's state asks
     void unmap(Win& w);
     void draw(Win& w);   // send the damage when the compositor is ready for it
+    // The window's pixels of `area` (device pixels of its buffer) into `out`, whose (0,0)
+    // is buffer pixel `at`: transparent outside the shape, opaque inside.
+    void paint(const Win& w, const common::PixelBlock& out, Point at, const Rect& area) const;
     void drawAll();      // every window's and output's damage not sent yet
     // Commits `s` on output `o`, with a frame callback when the watch is due for one.
     void commitOn(Output& o, wl_surface* s);
@@ -295,6 +323,16 @@ public:
     Point toDesign(Point logical) const { return map.toDesign(logical); }
     Point toLogical(Point design) const { return map.toDevice(design); }
     void seatCapabilities(std::uint32_t caps);
+
+    // Patches.cpp
+    // Before `now` replaces the window's picture in `changed`: whether the change can go
+    // to patches (a few small groups of pixels, each inside a patch or room for one);
+    // they are told after the picture is taken (showPatches).
+    bool patchable(Win& w, const Surface& now, const Rect& changed, std::vector<Rect>& groups);
+    void showPatches(Win& w, const std::vector<Rect>& groups);
+    // Patches over `where` (window-relative program pixels) go, their place drawn again in
+    // the window's buffer; an empty `where`: all.
+    void dropPatches(Win& w, const Rect& where = {});
 
     // Flakes.cpp
     void flakeUpdate(Win& w);  // after any change of a flake's place, size, picture or visibility

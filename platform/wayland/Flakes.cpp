@@ -63,6 +63,8 @@ void NoInput(Impl& m, wl_surface* s) {
 
 // Its subsurface and picture go (the subsurface is unmapped at once).
 void DropFlake(Impl::Win& w) {
+    if (w.flakeViewport) wp_viewport_destroy(w.flakeViewport);
+    w.flakeViewport = nullptr;
     if (w.flakeSub) wl_subsurface_destroy(w.flakeSub);
     if (w.flakeSurface) wl_surface_destroy(w.flakeSurface);
     w.flakePicture.drop();
@@ -109,25 +111,45 @@ void Impl::flakeUpdate(Win& w) {
     if (!w.flakeSurface) {
         w.flakeSurface = wl_compositor_create_surface(compositor);
         NoInput(*this, w.flakeSurface);
-        wl_surface_set_buffer_scale(w.flakeSurface, bufferScale);
         w.flakeSub = wl_subcompositor_get_subsurface(subcompositor, w.flakeSurface, snow.surface);
+        if (viewporter) w.flakeViewport = wp_viewporter_get_viewport(viewporter, w.flakeSurface);
         w.flakeOn = o;
         wl_subsurface_set_position(w.flakeSub, rel.x, rel.y);
         w.flakeAt = rel;
+        w.flakeSize = {};
+        w.flakeColour = 0;
     }
-    const int dw = w.w * k, dh = w.h * k;
-    if (!w.damage.empty() || w.flakePicture.width != dw || w.flakePicture.height != dh) {
+    // A flake of one colour (as they are) is one pixel of it, shown at the flake's size by
+    // the viewport: a new size at a reseed is the viewport's, and no buffer is made.
+    const std::uint32_t colour = w.image.pixel(0, 0) | 0xFF000000u;
+    bool uniform = w.flakeViewport != nullptr;
+    for (int y = 0; y < w.h && uniform; ++y)
+        for (int x = 0; x < w.w && uniform; ++x) uniform = (w.image.pixel(x, y) | 0xFF000000u) == colour;
+    const int dw = uniform ? 1 : w.w * k, dh = uniform ? 1 : w.h * k;
+    const bool newLook = uniform ? colour != w.flakeColour : !w.damage.empty();
+    if (newLook || w.flakePicture.width != dw || w.flakePicture.height != dh) {
         // A new picture in a new buffer: the one shown goes (never drawn into again, so the
         // compositor may keep showing it until the new one is committed).
         if (w.flakePicture.make(shm, dw, dh)) {
             const common::PixelBlock out{w.flakePicture.pixels, dw, dh, static_cast<std::size_t>(dw)};
-            common::ScaleArea(out, {0, 0}, Rect{0, 0, dw, dh}, common::ContentOf(w.image), {0, 0}, k,
-                              w.image.background(), common::PixelForm{0x00FFFFFFu, 0xFF000000u});
+            if (uniform)
+                out.row(0)[0] = colour;
+            else
+                common::ScaleArea(out, {0, 0}, Rect{0, 0, dw, dh}, common::ContentOf(w.image), {0, 0}, k,
+                                  w.image.background(), common::PixelForm{0x00FFFFFFu, 0xFF000000u});
+            wl_surface_set_buffer_scale(w.flakeSurface, uniform ? 1 : bufferScale);
             wl_surface_attach(w.flakeSurface, w.flakePicture.buffer, 0, 0);
             wl_surface_damage_buffer(w.flakeSurface, 0, 0, dw, dh);
+            w.flakeColour = uniform ? colour : 0;
             commit = true;
         }
-        w.damage = {};
+    }
+    w.damage = {};
+    const Point size = uniform ? Point{w.w * unit, w.h * unit} : Point{-1, -1};  // -1: no viewport size
+    if (w.flakeViewport && size != w.flakeSize) {
+        wp_viewport_set_destination(w.flakeViewport, size.x, size.y);
+        w.flakeSize = size;
+        commit = true;
     }
     if (rel != w.flakeAt) {
         wl_subsurface_set_position(w.flakeSub, rel.x, rel.y);

@@ -164,6 +164,7 @@ void Impl::drawAll() {
 
 void Impl::unmap(Win& w) {
     if (w.output) w.output->shown.forget(w.surface);
+    w.patches.clear();
     w.fraction.drop();
     if (w.layer) zwlr_layer_surface_v1_destroy(w.layer);
     if (w.surface) {
@@ -189,6 +190,7 @@ Rect Impl::toBuffer(const Win& w, const Rect& r) const {
 }
 
 void Impl::allChanged(Win& w) {
+    w.patches.clear();
     const Rect box = boxOf(w);
     w.damage = Rect{0, 0, box.width() * k, box.height() * k};
     w.buffers.changed(w.damage);
@@ -210,6 +212,7 @@ void Impl::startGhost(Win& w) {
     g.noInput = true, g.dragging = true, g.visible = true;
     update(g);
     // The held surface shows nothing from now on; it keeps its place, size and input.
+    w.patches.clear();
     const Rect box = boxOf(w);
     if (ShmBuffer* clear = w.buffers.take(shm, box.width() * k, box.height() * k)) {
         std::memset(clear->pixels, 0, clear->bytes);
@@ -333,27 +336,19 @@ void Impl::draw(Win& w) {
         if (Win* g = find(w.ghost)) draw(*g);
         return;
     }
-    if (w.damage.empty() || w.output->shown.hidden(nowMs())) return;  // nothing new, or not shown
+    if ((w.damage.empty() && !w.recommit) || w.output->shown.hidden(nowMs())) return;  // nothing new, or not shown
+    if (w.damage.empty()) {
+        // Only its patches changed: their state goes out with this commit, no buffer.
+        w.recommit = false;
+        commitOn(*w.output, w.surface);
+        return;
+    }
     const Rect box = boxOf(w);
     const int dw = box.width() * k, dh = box.height() * k;
     ShmBuffer* buf = w.buffers.take(shm, dw, dh);
     if (!buf) return;  // both held: drawn when one comes back
     const Rect area = Intersect(buf->stale, Rect{0, 0, dw, dh});
-    const common::PixelBlock out{buf->pixels, dw, dh, static_cast<std::size_t>(dw)};
-    const common::DesignPixels in = common::ContentOf(w.image);
-    // Outside the shape transparent, inside opaque: each shape rectangle's part of the area.
-    for (int y = area.top; y < area.bottom; ++y) std::fill(out.row(y) + area.left, out.row(y) + area.right, 0u);
-    const common::PixelForm opaque{0x00FFFFFFu, 0xFF000000u};
-    auto paint = [&](const Rect& designRect) {
-        const Rect part = Intersect(toBuffer(w, designRect), area);
-        if (!part.empty())
-            common::ScaleArea(out, {0, 0}, part, in, {box.left * k, box.top * k}, k, w.image.background(), opaque);
-    };
-    if (w.shaped) {
-        for (const Rect& r : w.shape) paint(r);
-    } else {
-        paint(Rect{0, 0, w.w, w.h});
-    }
+    paint(w, common::PixelBlock{buf->pixels, dw, dh, static_cast<std::size_t>(dw)}, {0, 0}, area);
     const Rect damage = Intersect(BoundingUnion(w.damage, area), Rect{0, 0, dw, dh});
     setLogicalSize(w.fraction, box.width() * unit, box.height() * unit);
     wl_surface_attach(w.surface, buf->buffer, 0, 0);
@@ -361,7 +356,27 @@ void Impl::draw(Win& w) {
     buf->busy = true;
     buf->stale = {};
     w.damage = {};
+    w.recommit = false;
     commitOn(*w.output, w.surface);
+}
+
+void Impl::paint(const Win& w, const common::PixelBlock& out, Point at, const Rect& area) const {
+    // Outside the shape transparent, inside opaque: each shape rectangle's part of the area.
+    for (int y = area.top; y < area.bottom; ++y)
+        std::fill(out.row(y - at.y) + (area.left - at.x), out.row(y - at.y) + (area.right - at.x), 0u);
+    const Rect box = boxOf(w);
+    const common::DesignPixels in = common::ContentOf(w.image);
+    const common::PixelForm opaque{0x00FFFFFFu, 0xFF000000u};
+    auto one = [&](const Rect& designRect) {
+        const Rect part = Intersect(toBuffer(w, designRect), area);
+        if (!part.empty())
+            common::ScaleArea(out, at, part, in, {box.left * k, box.top * k}, k, w.image.background(), opaque);
+    };
+    if (w.shaped) {
+        for (const Rect& r : w.shape) one(r);
+    } else {
+        one(Rect{0, 0, w.w, w.h});
+    }
 }
 
 // --- the seam -------------------------------------------------------------------------
@@ -451,7 +466,15 @@ void WaylandPlatform::presentChanged(WindowId window, const Surface& image, cons
         w->image = image;
         m.allChanged(*w);
     } else {
+        std::vector<Rect> groups;
+        if (m.patchable(*w, image, changed, groups)) {
+            w->image.takeChanges(image, changed);
+            m.showPatches(*w, groups);
+            m.draw(*w);
+            return;
+        }
         w->image.takeChanges(image, changed);
+        m.dropPatches(*w, changed);
         const Rect box = Impl::boxOf(*w);
         device = Intersect(m.toBuffer(*w, changed), Rect{0, 0, box.width() * m.k, box.height() * m.k});
         w->damage = BoundingUnion(w->damage, device);

@@ -326,6 +326,45 @@ def snow_falls_on_the_fifteenth(d):
         seen = now
 
 
+# The twelve lights of slots 20..31 on the tree, in three rows (offsets in twips), as the
+# benchmarks have them; a light is 6 x 6 pixels.
+LIGHTS_INI = "[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n" + "".join(
+    f"[Item{20 + i}]\r\nINBOX=False\r\nX={(8 + (i % 4) * 7) * TWIPS}\r\nY={(28 + (i // 4) * 11) * TWIPS}\r\n"
+    for i in range(12))
+
+
+def lights_blink_where_they_hang(d):
+    # Each light shows both its looks (lit, unlit) where it hangs, nothing shows outside
+    # the scene meanwhile, and after a drag (the tree's surface held, then given back) the
+    # lights blink on at the tree's place again.
+    def blink(when):
+        x, y, _w, _h = d.place("frmTree")
+        left, top = TREE_X + (x - d.rest[0]), TREE_Y + (y - d.rest[1])
+        centres = [(left + 8 + (i % 4) * 7 + 3, top + 28 + (i // 4) * 11 + 3) for i in range(12)]
+        seen = [set() for _ in centres]
+        end = time.monotonic() + 30
+        look = 0
+        while not all(len(s) >= 2 for s in seen):
+            check(time.monotonic() < end, f"{when}: lights that showed one look only in 30 s: "
+                                          f"{[c for c, s in zip(centres, seen) if len(s) < 2]}")
+            shot, stray = d.stray_pixels(f"lights-{when}-{look}")
+            check(not stray, f"{when}: {len(stray)} pixels outside the scene are not the window below, "
+                             f"first {stray[:5]}")
+            for c, s in zip(centres, seen):
+                s.add(shot.pixel(*c))
+            look += 1
+        return seen
+
+    d.rest = d.place("frmTree")[:2]
+    first = blink("rest")
+    x, y, _w, _h = d.place("frmTree")
+    at = d.point(d.shape("frmTree"))
+    d.input.drag(at, (at[0] - 300, at[1] - 200), steps=10, pause_ms=30)
+    wait_for("the tree to come to rest", lambda: (d.place("frmTree") or ())[:2] == (x - 300, y), 20)
+    again = blink("dragged")
+    check(all(a == b for a, b in zip(first, again)), f"the lights' looks differ after the drag: {first} {again}")
+
+
 def another_start_wakes_the_running_copy_and_quit_ends_it(d):
     # A second copy on the same settings ends (it would run on, else), having woken the first.
     try:
@@ -487,6 +526,7 @@ CASES = {
     "shows": only_the_scene_shows,
     "click_through": press_beside_the_tree_reaches_the_window_below,
     "drag": dragging_moves_the_tree,
+    "lights": lights_blink_where_they_hang,
 }
 
 
@@ -508,7 +548,8 @@ def main():
     tray = Tray(a) if a.case == "tray" else None
     try:
         d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1, date="1215" if a.case == "snow" else "1201",
-                    unpluggable=a.case == "outputs", ini="[Options]\r\nTrayIcon=ON\r\n" if tray else None,
+                    unpluggable=a.case == "outputs",
+                    ini="[Options]\r\nTrayIcon=ON\r\n" if tray else LIGHTS_INI if a.case == "lights" else None,
                     env={"DBUS_SESSION_BUS_ADDRESS": tray.address} if tray else None)
     except BaseException:
         if tray:
