@@ -79,9 +79,11 @@ void Impl::roundTrip() {
 }
 
 void Impl::dispatchOnce(int timeoutMs) {
-    // A tick's own yield (a flake's step ends with one) draws nothing: the whole wake-up's
-    // changes go out in one commit a surface, before a wait.
-    if (!firingTimers || timeoutMs != 0) {
+    // A tick's own yield (a flake's step ends with one) draws and sends nothing: the whole
+    // wake-up's changes go out in one commit a surface and one write, before a wait (a
+    // write a step woke the compositor 20 times a tick for a flake's move each).
+    const bool yieldInTick = firingTimers && timeoutMs == 0;
+    if (!yieldInTick) {
         const bool firing = firingTimers;
         firingTimers = false;
         drawAll();
@@ -90,7 +92,7 @@ void Impl::dispatchOnce(int timeoutMs) {
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     // Flush all; a full socket is waited for with the rest.
     bool writable = true;
-    while (wl_display_flush(display) < 0) {
+    while (!yieldInTick && wl_display_flush(display) < 0) {
         if (errno != EAGAIN) break;
         writable = false;
         break;
