@@ -124,24 +124,27 @@ struct ShownWatch {
 
 class Impl;
 
-// A small part of a window that changes back and forth (a light, lit and unlit): a
-// subsurface holding every look its rectangle has had in one buffer, one below the
-// other, and a viewport showing the one wanted. A look seen before is shown by a
-// viewport change, no buffer attached, so the compositor sends nothing back (each new
-// buffer is released at once: a wake-up each).
-struct Patch {
-    Rect rect{};  // window-relative program pixels
+// A small part of a window that changes back and forth (a light, lit and unlit): every
+// look its rectangle has had a subsurface of the window's surface with its own buffer,
+// attached once; the look wanted is stacked above the window's surface, the others
+// below it (where its opaque pixels cover them). Showing a look seen before is a change
+// of order, no buffer attached, so the compositor sends nothing back (each new buffer is
+// released at once: a wake-up each).
+struct Look {
     wl_surface* surface = nullptr;
     wl_subsurface* sub = nullptr;
-    wp_viewport* viewport = nullptr;
-    ShmBuffer looks;                                // every look, one below the other
-    std::vector<std::vector<std::uint32_t>> seen;  // their pixels, as painted
+    ShmBuffer buffer;
+    std::vector<std::uint32_t> pixels;  // as painted
+    Look() = default;
+    Look(const Look&) = delete;
+    Look& operator=(const Look&) = delete;
+    ~Look();
+};
+
+struct Patch {
+    Rect rect{};  // window-relative program pixels
+    std::vector<std::unique_ptr<Look>> looks;
     int shown = -1;
-    Patch() = default;
-    Patch(const Patch&) = delete;
-    Patch& operator=(const Patch&) = delete;
-    ~Patch() { drop(); }
-    void drop();
 };
 
 struct Output {

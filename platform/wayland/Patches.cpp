@@ -1,9 +1,10 @@
-// Small changes that come back (the lights: lit, unlit, lit again) as patches: a
-// subsurface of the window's surface per group of changed pixels, holding every look
-// the group has had; a look seen before is shown by the patch's viewport alone, with
-// no buffer attached, so the compositor has nothing to release and sends nothing back.
-// What a patch cannot show (a large change, a group across patches, a fifth look) goes
-// to the window's own buffer, and the patches it touches go.
+// Small changes that come back (the lights: lit, unlit, lit again) as patches: each
+// look a group of changed pixels has had is a subsurface of the window's surface, its
+// buffer attached once; the look wanted is stacked above the window's surface, the rest
+// below it, so a look seen before costs a change of order and no buffer: the compositor
+// has nothing to release and sends nothing back. What a patch cannot show (a large
+// change, a group across patches, a fifth look) goes to the window's own buffer, and the
+// patches it touches go.
 #include <algorithm>
 
 #include "platform/wayland/Backend.h"
@@ -65,19 +66,14 @@ std::vector<Rect> Groups(std::vector<char>& mask, int w, int h, Point origin) {
 
 }  // namespace
 
-void Patch::drop() {
-    if (viewport) wp_viewport_destroy(viewport);
+Look::~Look() {
     if (sub) wl_subsurface_destroy(sub);  // unmapped at once
     if (surface) wl_surface_destroy(surface);
-    looks.drop();
-    viewport = nullptr, sub = nullptr, surface = nullptr;
-    seen.clear();
-    shown = -1;
 }
 
 bool Impl::patchable(Win& w, const Surface& now, const Rect& changed, std::vector<Rect>& groups) {
     groups.clear();
-    if (!viewporter || !subcompositor || !w.layer || !w.configured || w.ghost || w.noInput || w.dragging ||
+    if (!subcompositor || !w.layer || !w.configured || w.ghost || w.noInput || w.dragging ||
         w.kind != WindowKind::Canvas)
         return false;
     const Rect r = Intersect(changed, boxOf(w));
@@ -106,6 +102,7 @@ bool Impl::patchable(Win& w, const Surface& now, const Rect& changed, std::vecto
 
 void Impl::showPatches(Win& w, const std::vector<Rect>& groups) {
     const Rect box = boxOf(w);
+    const Rect all{0, 0, box.width() * k, box.height() * k};
     for (const Rect& g : groups) {
         Patch* p = nullptr;
         for (const auto& one : w.patches)
@@ -115,44 +112,49 @@ void Impl::showPatches(Win& w, const std::vector<Rect>& groups) {
             w.patches.push_back(std::make_unique<Patch>());
             p = w.patches.back().get();
             p->rect = g;
-            p->surface = wl_compositor_create_surface(compositor);
-            wl_region* none = wl_compositor_create_region(compositor);
-            wl_surface_set_input_region(p->surface, none);  // presses go to the window below it
-            wl_region_destroy(none);
-            p->sub = wl_subcompositor_get_subsurface(subcompositor, p->surface, w.surface);
-            wl_subsurface_set_position(p->sub, (g.left - box.left) * unit, (g.top - box.top) * unit);
-            p->viewport = wp_viewporter_get_viewport(viewporter, p->surface);
-            wp_viewport_set_destination(p->viewport, g.width() * unit, g.height() * unit);
         }
         // The patch's look now, as the window's buffer would have it.
         const Rect device = toBuffer(w, p->rect);
         const int dw = device.width(), dh = device.height();
-        std::vector<std::uint32_t> look(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh));
-        paint(w, common::PixelBlock{look.data(), dw, dh, static_cast<std::size_t>(dw)}, {device.left, device.top},
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh));
+        paint(w, common::PixelBlock{pixels.data(), dw, dh, static_cast<std::size_t>(dw)}, {device.left, device.top},
               device);
-        std::size_t index = std::find(p->seen.begin(), p->seen.end(), look) - p->seen.begin();
-        if (index == p->seen.size()) {
-            if (p->seen.size() == kMostLooks || !p->looks.make(shm, dw, dh * static_cast<int>(kMostLooks))) {
+        int index = 0;
+        while (index < static_cast<int>(p->looks.size()) && p->looks[static_cast<std::size_t>(index)]->pixels != pixels)
+            ++index;
+        if (index == static_cast<int>(p->looks.size())) {
+            auto look = std::make_unique<Look>();
+            if (p->looks.size() == kMostLooks || !look->buffer.make(shm, dw, dh)) {
                 dropPatches(w, p->rect);  // the window's buffer shows it from now on
                 continue;
             }
-            // A new buffer with every look (the one shown goes, never drawn into again).
-            p->seen.push_back(std::move(look));
-            for (std::size_t i = 0; i < p->seen.size(); ++i)
-                std::copy(p->seen[i].begin(), p->seen[i].end(),
-                          p->looks.pixels + i * static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh));
-            wl_surface_attach(p->surface, p->looks.buffer, 0, 0);
-            wl_surface_damage_buffer(p->surface, 0, 0, dw, dh * static_cast<int>(kMostLooks));
-            p->looks.busy = true;
-            p->shown = -1;
+            std::copy(pixels.begin(), pixels.end(), look->buffer.pixels);
+            look->pixels = std::move(pixels);
+            look->surface = wl_compositor_create_surface(compositor);
+            wl_region* none = wl_compositor_create_region(compositor);
+            wl_surface_set_input_region(look->surface, none);  // presses go to the window under it
+            wl_region_destroy(none);
+            wl_surface_set_buffer_scale(look->surface, bufferScale);
+            look->sub = wl_subcompositor_get_subsurface(subcompositor, look->surface, w.surface);
+            wl_subsurface_set_position(look->sub, (p->rect.left - box.left) * unit, (p->rect.top - box.top) * unit);
+            wl_surface_attach(look->surface, look->buffer.buffer, 0, 0);
+            wl_surface_damage_buffer(look->surface, 0, 0, dw, dh);
+            look->buffer.busy = true;
+            wl_surface_commit(look->surface);  // synchronized: shown with the window's commit
+            p->looks.push_back(std::move(look));
+            p->shown = -1;  // a new subsurface is above the window: it is the one shown
+        } else if (index != p->shown) {
+            if (p->shown >= 0) wl_subsurface_place_below(p->looks[static_cast<std::size_t>(p->shown)]->sub, w.surface);
+            wl_subsurface_place_above(p->looks[static_cast<std::size_t>(index)]->sub, w.surface);
+        } else {
+            continue;
         }
-        if (static_cast<int>(index) != p->shown) {
-            wp_viewport_set_source(p->viewport, wl_fixed_from_int(0), wl_fixed_from_int(static_cast<int>(index) * dh),
-                                   wl_fixed_from_int(dw), wl_fixed_from_int(dh));
-            p->shown = static_cast<int>(index);
-            wl_surface_commit(p->surface);  // synchronized: shown with the window's commit
-            w.recommit = true;
-        }
+        // The order is the window's state: its commit takes it, and its damage has sway
+        // repaint the place.
+        const Rect d = Intersect(device, all);
+        wl_surface_damage_buffer(w.surface, d.left, d.top, d.width(), d.height());
+        p->shown = index;
+        w.recommit = true;
     }
 }
 
@@ -167,7 +169,7 @@ void Impl::dropPatches(Win& w, const Rect& where) {
         const Rect device = Intersect(toBuffer(w, (*it)->rect), all);
         w.damage = BoundingUnion(w.damage, device);
         w.buffers.changed(device);
-        it = w.patches.erase(it);
+        it = w.patches.erase(it);  // their subsurfaces go at once
     }
 }
 

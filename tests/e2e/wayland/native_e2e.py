@@ -334,26 +334,27 @@ LIGHTS_INI = "[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n" + "".join(
 
 
 def lights_blink_where_they_hang(d):
-    # Each light shows both its looks (lit, unlit) where it hangs, nothing shows outside
-    # the scene meanwhile, and after a drag (the tree's surface held, then given back) the
-    # lights blink on at the tree's place again.
+    # Each light goes from one look to the other and back (a look seen before shown
+    # again) where it hangs, nothing shows outside the scene meanwhile, and after a drag
+    # (the tree's surface held, then given back) the lights blink so again at its place.
     def blink(when):
         x, y, _w, _h = d.place("frmTree")
         left, top = TREE_X + (x - d.rest[0]), TREE_Y + (y - d.rest[1])
         centres = [(left + 8 + (i % 4) * 7 + 3, top + 28 + (i // 4) * 11 + 3) for i in range(12)]
-        seen = [set() for _ in centres]
+        runs = [[] for _ in centres]  # the colours a light showed, each change once
         end = time.monotonic() + 30
         look = 0
-        while not all(len(s) >= 2 for s in seen):
-            check(time.monotonic() < end, f"{when}: lights that showed one look only in 30 s: "
-                                          f"{[c for c, s in zip(centres, seen) if len(s) < 2]}")
+        while not all(len(r) >= 3 for r in runs):
+            check(time.monotonic() < end, f"{when}: lights that did not change and change back in 30 s: "
+                                          f"{[(c, r) for c, r in zip(centres, runs) if len(r) < 3]}")
             shot, stray = d.stray_pixels(f"lights-{when}-{look}")
             check(not stray, f"{when}: {len(stray)} pixels outside the scene are not the window below, "
                              f"first {stray[:5]}")
-            for c, s in zip(centres, seen):
-                s.add(shot.pixel(*c))
+            for c, r in zip(centres, runs):
+                if not r or r[-1] != shot.pixel(*c):
+                    r.append(shot.pixel(*c))
             look += 1
-        return seen
+        return [set(r) for r in runs]
 
     d.rest = d.place("frmTree")[:2]
     first = blink("rest")
@@ -362,7 +363,7 @@ def lights_blink_where_they_hang(d):
     d.input.drag(at, (at[0] - 300, at[1] - 200), steps=10, pause_ms=30)
     wait_for("the tree to come to rest", lambda: (d.place("frmTree") or ())[:2] == (x - 300, y), 20)
     again = blink("dragged")
-    check(all(a == b for a, b in zip(first, again)), f"the lights' looks differ after the drag: {first} {again}")
+    check(first == again, f"the lights' looks differ after the drag: {first} {again}")
 
 
 def another_start_wakes_the_running_copy_and_quit_ends_it(d):
