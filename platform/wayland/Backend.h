@@ -321,6 +321,7 @@ public:
     // Inside the timers' ticks: what they change is drawn once they have all run, before
     // the loop waits (one commit a surface for the whole wake-up, not one a flake step).
     bool firingTimers = false;
+    std::int64_t lastLook = 0;  // the last poll of the connection
     int msUntilTimer();
     static std::int64_t nowMs();
 

@@ -104,6 +104,7 @@ void Impl::dispatchOnce(int timeoutMs) {
                      {tray.fd(), POLLIN, 0}};
     if (!posted.empty()) timeoutMs = 0;
     const int n = poll(fds, 4, timeoutMs);
+    lastLook = nowMs();
     if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
         if (wl_display_read_events(display) < 0) {
             std::fprintf(stderr, "pinewick: the Wayland compositor went away.\n");
@@ -172,7 +173,9 @@ void WaylandPlatform::setTimer(TimerId timer, int intervalMs, bool enabled) {
 void WaylandPlatform::doEvents() {
     Impl& m = *impl_;
     if (m.client) m.client->flush();
-    m.dispatchOnce(0);
+    // Inside the timers' ticks the connection is looked at only every few milliseconds:
+    // every flake step yields, and most of those yields find nothing new.
+    if (!m.firingTimers || Impl::nowMs() - m.lastLook >= 10) m.dispatchOnce(0);
     m.fireTimers();
 }
 
