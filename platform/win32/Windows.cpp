@@ -336,7 +336,9 @@ void Win32Platform::rescale(int k, Point origin) {
         placeWindow(w);
         if (!scaled) continue;
         if (w.shaped) applyShape(w);
+        // Shown at the new scale now: a changed rectangle that follows is drawn alone.
         InvalidateRect(w.hwnd, nullptr, FALSE);
+        UpdateWindow(w.hwnd);
     }
 }
 
