@@ -113,7 +113,15 @@ endforeach()
 add_custom_target(pw_desktop_files ALL
   DEPENDS ${PW_ICON_FILES} ${PW_PACKAGING_OUT}/pinewick.6.gz ${PW_PACKAGING_OUT}/changelog.gz)
 
-install(FILES ${PW_PACKAGING}/linux/pinewick.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry names the program by its full path (KDE matches it so), made when
+# installing: a package is installed to another prefix than the build's.
+set(pw_program_dir "\${CMAKE_INSTALL_PREFIX}/${PW_INSTALL_GAMESDIR}")
+if(IS_ABSOLUTE "${PW_INSTALL_GAMESDIR}")
+  set(pw_program_dir "${PW_INSTALL_GAMESDIR}")
+endif()
+install(CODE "set(PW_PROGRAM \"${pw_program_dir}/pinewick\")
+configure_file(\"${PW_PACKAGING}/linux/pinewick.desktop.in\" \"${PW_PACKAGING_OUT}/pinewick.desktop\" @ONLY)")
+install(FILES ${PW_PACKAGING_OUT}/pinewick.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PW_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PW_PACKAGING_OUT}/pinewick.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE

@@ -14,6 +14,8 @@ run=(
   fonts-dejavu-core fonts-wqy-microhei
   # the native Wayland backend (and the tests' virtual pointer, keyboard and client)
   libwayland-dev wayland-protocols libxkbcommon-dev libfreetype-dev
+  # KDE's window management, for full-screen windows under kwin
+  plasma-wayland-protocols
 )
 rest=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,6 +24,8 @@ rest=(
   dbus
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway swaybg xwayland grim
+  # kwin_wayland, for the native backend's tests under KDE's compositor
+  kwin-wayland
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation
   # the Windows installer
   nsis

@@ -21,6 +21,10 @@
 #include "platform/os/posix/StatusNotifier.h"
 #include "runtime/Platform.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+#if PW_WL_PLASMA
+#include "plasma-virtual-desktop-client-protocol.h"
+#include "plasma-window-management-client-protocol.h"
+#endif
 // The layer shell names an argument "namespace": not a name in C++.
 #define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -151,7 +155,22 @@ public:
     zxdg_output_manager_v1* xdgOutputs = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     xdg_wm_base* wmBase = nullptr;
+    // Bound once the outputs are (the compositor names a toplevel's outputs at the bind).
+    struct Global {
+        std::uint32_t name = 0, version = 0;
+    } toplevelsGlobal, plasmaGlobal, plasmaDesktopsGlobal;
     zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
+#if PW_WL_PLASMA
+    org_kde_plasma_window_management* plasmaWindows = nullptr;
+    // KDE's virtual desktops: a window on none of those shown hides nothing.
+    org_kde_plasma_virtual_desktop_management* plasmaDesktops = nullptr;
+    struct Desktop {
+        org_kde_plasma_virtual_desktop* desktop = nullptr;
+        std::string id;
+        bool active = false;
+    };
+    std::vector<std::unique_ptr<Desktop>> desktops;
+#endif
     PlatformClient* client = nullptr;
 
     std::vector<std::unique_ptr<Output>> outputs;
@@ -193,10 +212,19 @@ public:
     bool screenDirty = false;
     bool fullScreenDirty = false;
     std::vector<Rect> fullScreen;  // logical areas of outputs a full-screen toplevel fills
+    // Another program's window, as wlroots' foreign toplevel management (outputs named,
+    // states applied at done) or KDE's window management (geometry, states at once) tells.
     struct Toplevel {
         zwlr_foreign_toplevel_handle_v1* handle = nullptr;
-        bool fullscreen = false, pendingFullscreen = false;
+#if PW_WL_PLASMA
+        org_kde_plasma_window* plasma = nullptr;
+#endif
+        bool fullscreen = false, minimized = false;
+        bool pendingFullscreen = false, pendingMinimized = false;
         std::vector<wl_output*> on;
+        Rect geometry{};  // logical; empty until told
+        std::vector<std::string> desktops;
+        bool allDesktops = false;
     };
     std::vector<std::unique_ptr<Toplevel>> foreign;
 
@@ -257,7 +285,8 @@ public:
     void recompute();  // the scale and the screen map, from the outputs
     Output* outputFor(const Rect& logical);
     Output* primary();
-    void watchToplevels();
+    void watchToplevels();  // listens to whichever of the window-management globals was bound
+    void dropToplevel(Toplevel* t);
     void refreshFullScreen();
     void deliverChanges();
 };

@@ -44,9 +44,15 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
         m.wmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 2));
         xdg_wm_base_add_listener(m.wmBase, &kWmBase, &m);
     } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
-        m.toplevels =
-            static_cast<zwlr_foreign_toplevel_manager_v1*>(bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
+        m.toplevelsGlobal = {name, version};
     }
+#if PW_WL_PLASMA
+    else if (std::strcmp(interface, org_kde_plasma_window_management_interface.name) == 0) {
+        m.plasmaGlobal = {name, version};
+    } else if (std::strcmp(interface, org_kde_plasma_virtual_desktop_management_interface.name) == 0) {
+        m.plasmaDesktopsGlobal = {name, version};
+    }
+#endif
 }
 
 void GlobalRemove(void* data, wl_registry*, std::uint32_t name) { static_cast<Impl*>(data)->removeOutput(name); }
@@ -140,8 +146,14 @@ std::unique_ptr<Platform> CreatePlatform(const std::string& startedAs, std::stri
     wl_display_roundtrip(m->display);
     m->watchToplevels();
     wl_display_roundtrip(m->display);
+#if PW_WL_PLASMA
+    if (m->plasmaWindows) wl_display_roundtrip(m->display);  // each window's and desktop's state, asked for at its news
+#endif
     m->recompute();
-    m->screenDirty = m->fullScreenDirty = false;
+    m->screenDirty = false;
+    // A full-screen window there before the start is told at the loop's first turn, as
+    // any later one (the program asks for none while it loads).
+    m->fullScreenDirty = true;
     m->copies.listen();
     posix::WatchTerminationSignals();
     return std::make_unique<WaylandPlatform>(std::move(m));

@@ -1,10 +1,13 @@
 // The outputs (wl_output, xdg_output: logical place and size, scale, name), added and
 // removed live; each output's usable area from a surface the compositor sizes to it
 // (anchored to all four edges, exclusive zone 0, never drawn); the scale k and the
-// program's screen; full-screen toplevels of others (wlr foreign toplevel management).
+// program's screen; full-screen toplevels of others (wlroots' foreign toplevel
+// management, or KDE's window management).
 #include <algorithm>
+#include <string>
 
 #include "platform/wayland/Backend.h"
+#include "platform/wayland/FullScreen.h"
 #include "platform/wayland/WaylandPlatform.h"
 
 namespace pw::wayland {
@@ -94,6 +97,7 @@ void Impl::removeOutput(std::uint32_t global) {
     if (gone->probeLayer) zwlr_layer_surface_v1_destroy(gone->probeLayer);
     if (gone->probe) wl_surface_destroy(gone->probe);
     if (gone->xdg) zxdg_output_v1_destroy(gone->xdg);
+    for (auto& t : foreign) t->on.erase(std::remove(t->on.begin(), t->on.end(), gone->wl), t->on.end());
     wl_output_release(gone->wl);
     // Windows on it go to another output.
     std::vector<WindowId> moved;
@@ -227,6 +231,15 @@ void Impl::deliverChanges() {
         if (fullScreen != before)
             posted.push_back([this] {
                 if (client) client->fullScreenChanged();
+                // After the program's answer (it may have stepped aside), so a test that
+                // reads this has seen what the answer did.
+                if (Tracing()) {
+                    std::string areas;
+                    for (const Rect& r : fullScreen)
+                        areas += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                 std::to_string(r.width()) + "," + std::to_string(r.height());
+                    Trace("fullscreen %zu%s", fullScreen.size(), areas.c_str());
+                }
             });
     }
 }
@@ -252,25 +265,22 @@ void TOutputLeave(void* data, zwlr_foreign_toplevel_handle_v1*, wl_output* o) {
 }
 void TState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* state) {
     auto* t = static_cast<ToplevelBack*>(data)->t;
-    t->pendingFullscreen = false;
+    t->pendingFullscreen = t->pendingMinimized = false;
     const auto* values = static_cast<const std::uint32_t*>(state->data);
     for (std::size_t i = 0; i < state->size / sizeof(std::uint32_t); ++i) {
         if (values[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN) t->pendingFullscreen = true;
+        if (values[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED) t->pendingMinimized = true;
     }
 }
 void TDone(void* data, zwlr_foreign_toplevel_handle_v1*) {
     auto* back = static_cast<ToplevelBack*>(data);
     back->t->fullscreen = back->t->pendingFullscreen;
+    back->t->minimized = back->t->pendingMinimized;
     back->m->fullScreenDirty = true;
 }
-void TClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+void TClosed(void* data, zwlr_foreign_toplevel_handle_v1*) {
     auto* back = static_cast<ToplevelBack*>(data);
-    Impl& m = *back->m;
-    zwlr_foreign_toplevel_handle_v1_destroy(handle);
-    m.foreign.erase(
-        std::remove_if(m.foreign.begin(), m.foreign.end(), [&](const auto& t) { return t.get() == back->t; }),
-        m.foreign.end());
-    m.fullScreenDirty = true;
+    back->m->dropToplevel(back->t);
     delete back;
 }
 void TParent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
@@ -287,23 +297,201 @@ void NewToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_top
 void ManagerFinished(void*, zwlr_foreign_toplevel_manager_v1*) {}
 const zwlr_foreign_toplevel_manager_v1_listener kManager{NewToplevel, ManagerFinished};
 
+#if PW_WL_PLASMA
+// KDE's windows: states come one event at a time (no done), the place as geometry.
+void PState(void* data, org_kde_plasma_window*, std::uint32_t flags) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    back->t->fullscreen = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_FULLSCREEN;
+    back->t->minimized = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED;
+    back->t->allDesktops = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ON_ALL_DESKTOPS;
+    back->m->fullScreenDirty = true;
+}
+void PGeometry(void* data, org_kde_plasma_window*, std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    back->t->geometry = Rect{x, y, x + static_cast<std::int32_t>(w), y + static_cast<std::int32_t>(h)};
+    back->m->fullScreenDirty = true;
+}
+void PUnmapped(void* data, org_kde_plasma_window*) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    back->m->dropToplevel(back->t);
+    delete back;
+}
+void PDesktopEntered(void* data, org_kde_plasma_window*, const char* id) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    auto& on = back->t->desktops;
+    if (std::find(on.begin(), on.end(), id) == on.end()) on.push_back(id);
+    back->m->fullScreenDirty = true;
+}
+void PDesktopLeft(void* data, org_kde_plasma_window*, const char* id) {
+    auto* back = static_cast<ToplevelBack*>(data);
+    auto& on = back->t->desktops;
+    on.erase(std::remove(on.begin(), on.end(), id), on.end());
+    back->m->fullScreenDirty = true;
+}
+void PString(void*, org_kde_plasma_window*, const char*) {}
+void PInt(void*, org_kde_plasma_window*, std::int32_t) {}
+void PUint(void*, org_kde_plasma_window*, std::uint32_t) {}
+void PNone(void*, org_kde_plasma_window*) {}
+void PParent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
+void PMenu(void*, org_kde_plasma_window*, const char*, const char*) {}
+const org_kde_plasma_window_listener kPlasmaWindow{
+    .title_changed = PString,
+    .app_id_changed = PString,
+    .state_changed = PState,
+    .virtual_desktop_changed = PInt,
+    .themed_icon_name_changed = PString,
+    .unmapped = PUnmapped,
+    .initial_state = PNone,
+    .parent_window = PParent,
+    .geometry = PGeometry,
+    .icon_changed = PNone,
+    .pid_changed = PUint,
+    .virtual_desktop_entered = PDesktopEntered,
+    .virtual_desktop_left = PDesktopLeft,
+    .application_menu = PMenu,
+    .activity_entered = PString,
+    .activity_left = PString,
+    .resource_name_changed = PString,
+};
+
+void Plasma(Impl& m, org_kde_plasma_window* window) {
+    auto t = std::make_unique<Impl::Toplevel>();
+    t->plasma = window;
+    org_kde_plasma_window_add_listener(window, &kPlasmaWindow, new ToplevelBack{&m, t.get()});
+    m.foreign.push_back(std::move(t));
+}
+void PlasmaShowDesktop(void*, org_kde_plasma_window_management*, std::uint32_t) {}
+void PlasmaNewWindow(void* data, org_kde_plasma_window_management* manager, std::uint32_t id) {
+    Plasma(*static_cast<Impl*>(data), org_kde_plasma_window_management_get_window(manager, id));
+}
+void PlasmaStacking(void*, org_kde_plasma_window_management*, wl_array*) {}
+void PlasmaStackingUuids(void*, org_kde_plasma_window_management*, const char*) {}
+void PlasmaNewWindowUuid(void* data, org_kde_plasma_window_management* manager, std::uint32_t, const char* uuid) {
+    Plasma(*static_cast<Impl*>(data), org_kde_plasma_window_management_get_window_by_uuid(manager, uuid));
+}
+const org_kde_plasma_window_management_listener kPlasmaManager{
+    .show_desktop_changed = PlasmaShowDesktop,
+    .window = PlasmaNewWindow,
+    .stacking_order_changed = PlasmaStacking,
+    .stacking_order_uuid_changed = PlasmaStackingUuids,
+    .window_with_uuid = PlasmaNewWindowUuid,
+};
+// The interface's version this backend's listeners are made for.
+constexpr std::uint32_t kPlasmaVersion = 16;
+
+// KDE's virtual desktops: which are shown (one, or one per output).
+struct DesktopBack {
+    Impl* m;
+    Impl::Desktop* d;
+};
+void DId(void*, org_kde_plasma_virtual_desktop*, const char*) {}
+void DName(void*, org_kde_plasma_virtual_desktop*, const char*) {}
+void DActivated(void* data, org_kde_plasma_virtual_desktop*) {
+    auto* back = static_cast<DesktopBack*>(data);
+    back->d->active = true;
+    back->m->fullScreenDirty = true;
+}
+void DDeactivated(void* data, org_kde_plasma_virtual_desktop*) {
+    auto* back = static_cast<DesktopBack*>(data);
+    back->d->active = false;
+    back->m->fullScreenDirty = true;
+}
+void DDone(void*, org_kde_plasma_virtual_desktop*) {}
+void DRemoved(void* data, org_kde_plasma_virtual_desktop* desktop) {
+    auto* back = static_cast<DesktopBack*>(data);
+    Impl& m = *back->m;
+    org_kde_plasma_virtual_desktop_destroy(desktop);
+    m.desktops.erase(
+        std::remove_if(m.desktops.begin(), m.desktops.end(), [&](const auto& d) { return d.get() == back->d; }),
+        m.desktops.end());
+    m.fullScreenDirty = true;
+    delete back;
+}
+const org_kde_plasma_virtual_desktop_listener kDesktop{
+    .desktop_id = DId,
+    .name = DName,
+    .activated = DActivated,
+    .deactivated = DDeactivated,
+    .done = DDone,
+    .removed = DRemoved,
+};
+void DesktopCreated(void* data, org_kde_plasma_virtual_desktop_management* manager, const char* id, std::uint32_t) {
+    Impl& m = *static_cast<Impl*>(data);
+    auto d = std::make_unique<Impl::Desktop>();
+    d->id = id;
+    d->desktop = org_kde_plasma_virtual_desktop_management_get_virtual_desktop(manager, id);
+    org_kde_plasma_virtual_desktop_add_listener(d->desktop, &kDesktop, new DesktopBack{&m, d.get()});
+    m.desktops.push_back(std::move(d));
+}
+void DesktopGone(void*, org_kde_plasma_virtual_desktop_management*, const char*) {}  // its own removed comes
+void DesktopsDone(void*, org_kde_plasma_virtual_desktop_management*) {}
+void DesktopRows(void*, org_kde_plasma_virtual_desktop_management*, std::uint32_t) {}
+const org_kde_plasma_virtual_desktop_management_listener kDesktops{
+    .desktop_created = DesktopCreated,
+    .desktop_removed = DesktopGone,
+    .done = DesktopsDone,
+    .rows = DesktopRows,
+};
+#endif
+
 }  // namespace
 
 void Impl::watchToplevels() {
-    if (toplevels) zwlr_foreign_toplevel_manager_v1_add_listener(toplevels, &kManager, this);
+    // wlroots' where offered (it names the outputs), else KDE's.
+    if (toplevelsGlobal.name) {
+        toplevels = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+            wl_registry_bind(registry, toplevelsGlobal.name, &zwlr_foreign_toplevel_manager_v1_interface,
+                             std::min(toplevelsGlobal.version, 3u)));
+        zwlr_foreign_toplevel_manager_v1_add_listener(toplevels, &kManager, this);
+        return;
+    }
+#if PW_WL_PLASMA
+    // A window management older than its geometry could not tell which output a window fills.
+    if (plasmaGlobal.name && plasmaGlobal.version >= ORG_KDE_PLASMA_WINDOW_GEOMETRY_SINCE_VERSION) {
+        plasmaWindows = static_cast<org_kde_plasma_window_management*>(
+            wl_registry_bind(registry, plasmaGlobal.name, &org_kde_plasma_window_management_interface,
+                             std::min(plasmaGlobal.version, kPlasmaVersion)));
+        org_kde_plasma_window_management_add_listener(plasmaWindows, &kPlasmaManager, this);
+        if (plasmaDesktopsGlobal.name) {
+            plasmaDesktops = static_cast<org_kde_plasma_virtual_desktop_management*>(wl_registry_bind(
+                registry, plasmaDesktopsGlobal.name, &org_kde_plasma_virtual_desktop_management_interface,
+                std::min(plasmaDesktopsGlobal.version, 2u)));
+            org_kde_plasma_virtual_desktop_management_add_listener(plasmaDesktops, &kDesktops, this);
+        }
+    }
+#endif
+}
+
+void Impl::dropToplevel(Toplevel* t) {
+    if (t->handle) zwlr_foreign_toplevel_handle_v1_destroy(t->handle);
+#if PW_WL_PLASMA
+    if (t->plasma) org_kde_plasma_window_destroy(t->plasma);
+#endif
+    foreign.erase(std::remove_if(foreign.begin(), foreign.end(), [&](const auto& u) { return u.get() == t; }),
+                  foreign.end());
+    fullScreenDirty = true;
 }
 
 void Impl::refreshFullScreen() {
-    fullScreen.clear();
+    std::vector<Rect> areas;
+    for (const auto& o : outputs) areas.push_back(o->area);
+    std::vector<ForeignWindow> windows;
     for (const auto& t : foreign) {
-        if (!t->fullscreen) continue;
+        ForeignWindow w;
+        w.fullscreen = t->fullscreen, w.minimized = t->minimized, w.geometry = t->geometry;
+        w.desktops = t->desktops, w.allDesktops = t->allDesktops;
         for (wl_output* on : t->on) {
-            for (const auto& o : outputs) {
-                if (o->wl == on && std::find(fullScreen.begin(), fullScreen.end(), o->area) == fullScreen.end())
-                    fullScreen.push_back(o->area);
-            }
+            for (std::size_t i = 0; i < outputs.size(); ++i)
+                if (outputs[i]->wl == on) w.outputs.push_back(static_cast<int>(i));
         }
+        windows.push_back(std::move(w));
     }
+    std::vector<std::string> shown;
+#if PW_WL_PLASMA
+    for (const auto& d : desktops)
+        if (d->active) shown.push_back(d->id);
+#endif
+    fullScreen = FullScreenOutputs(windows, areas, shown);
 }
 
 // --- the seam ------------------------------------------------------------------------------

@@ -116,6 +116,9 @@ struct X11Platform::Impl final : EventPump {
     // relative to the form's device origin.
     struct Win {
         Window xid = 0;
+        // The window that shows the picture and stands at `frame`: `xid`, or while it is
+        // dragged under XWayland a child of it (see spreadForDrag).
+        Window drawn = 0;
         std::string name;
         WindowKind kind = WindowKind::Canvas;
         bool argb = false;  // a 32-bit visual whose pixels outside the shape are transparent
@@ -131,13 +134,15 @@ struct X11Platform::Impl final : EventPump {
         Rect box{};                          // content box of the presented image
         std::vector<std::uint32_t> content;  // its pixels, box rows
         // --- device pixels, as the server has them ---
-        bool mapped = false;     // as we asked the server
-        bool nothing = false;    // a bounding-box window whose shape is empty: kept unmapped
-        int scale = 1;           // the k its device state was made for
-        Rect frame{0, 0, 1, 1};  // the X window, root coordinates
+        bool mapped = false;       // as we asked the server
+        std::uint64_t mapSeq = 0;  // when it was last mapped (mapCount then)
+        bool nothing = false;      // a bounding-box window whose shape is empty: kept unmapped
+        int scale = 1;             // the k its device state was made for
+        Rect frame{0, 0, 1, 1};    // the X window, root coordinates
         Point offset{};
         bool deviceShaped = false;
         bool movePending = false;       // moved to `frame` in our books, not yet on the server
+        bool unmapPending = false;      // showing nothing, unmapped only when the requests go out
         std::vector<Rect> deviceShape;  // X-window-relative
         unsigned long bgPixel = 0;
         bool bgSet = false;
@@ -221,6 +226,8 @@ struct X11Platform::Impl final : EventPump {
     // The flakes' moves of a wake-up, sent together by sendMoves, and the two fences
     // (SYNC) that keep the watch from hearing them; without them moves go out at once.
     std::vector<Win*> pendingMoves;  // Win lives in `windows`, whose nodes do not move
+    std::vector<Win*> pendingUnmaps;
+    void sendUnmaps();
     bool watchFences = false;
     XID watchDeaf = 0, movesDone = 0;
     // The desktop's XSETTINGS owner and its wish for less motion; the screensaver.
@@ -264,6 +271,12 @@ struct X11Platform::Impl final : EventPump {
     void putTile(Win& w, const Rect& area);
     void dropTile(Win& w);
     void putContent(Win& w, int ex, int ey, int ew, int eh);
+    void spreadForDrag(Win& w);
+    void gatherAfterDrag(Win& w);
+    void holdInSpread(Win& w);
+    std::uint64_t mapCount = 0;
+    WindowId spreadWindow = 0;          // the window spread for a drag, if any
+    std::vector<WindowId> spreadHolds;  // our windows inside it meanwhile, in mapping order
     bool foreignWindowRose(const XEvent& e);
 
     // Screen.cpp

@@ -121,12 +121,13 @@ void X11Platform::Impl::noteForeignChange(const XEvent& e) {
 // the watch to be deaf (watchDeaf), the watch for the moves to be made (movesDone).
 // The watch's requests are written first, and nobody waits for a reply.
 void X11Platform::Impl::sendMoves() {
+    sendUnmaps();
     if (pendingMoves.empty()) return;
     XSyncAwaitFence(x.dpy, &watchDeaf, 1);
     XSyncResetFence(x.dpy, watchDeaf);
     for (Win* w : pendingMoves) {
         if (!w->movePending) continue;
-        XMoveWindow(x.dpy, w->xid, w->frame.left, w->frame.top);
+        XMoveWindow(x.dpy, w->drawn, w->frame.left, w->frame.top);
         w->movePending = false;
     }
     pendingMoves.clear();

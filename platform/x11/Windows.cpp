@@ -44,6 +44,8 @@ bool X11Platform::Impl::isOurs(Window w) const {
 // --- stacking -------------------------------------------------------------
 
 void X11Platform::Impl::restack() {
+    // Our windows are not all siblings while one is spread; gatherAfterDrag restacks.
+    if (spreadWindow) return;
     // Top to bottom: the open menus (highest first), then the topmost windows.
     std::vector<Window> order;
     for (auto it = x.popups.rbegin(); it != x.popups.rend(); ++it) order.push_back(*it);
@@ -57,15 +59,39 @@ void X11Platform::Impl::restack() {
 
 void X11Platform::Impl::updateMapping(Win& w) {
     const bool map = w.visible && !w.empty && !w.nothing && w.kind != WindowKind::Hidden;
+    // NOTE(x11): under XWayland a window unmapped and mapped again is a new surface, and
+    // the pointer of a press on the old one is lost: one that shows nothing only for a
+    // moment (resized before it is reshaped, as when an ornament is lifted from it)
+    // stays mapped until the requests go out.
+    if (!map && w.mapped && w.nothing && w.visible && !w.empty && w.kind != WindowKind::Hidden && x.coverScreen) {
+        if (!w.unmapPending) pendingUnmaps.push_back(&w);
+        w.unmapPending = true;
+        return;
+    }
+    w.unmapPending = false;
     if (map == w.mapped) return;
     w.mapped = map;
+    PW_TRACE("%s 0x%lx", map ? "map" : "unmap", w.xid);
     if (map) {
+        if (spreadWindow) holdInSpread(w);
         XMapWindow(x.dpy, w.xid);
+        w.mapSeq = ++mapCount;
         // A newly mapped window lands on top; keep the open menus above it.
         if (!x.popups.empty()) restack();
     } else {
         XUnmapWindow(x.dpy, w.xid);
     }
+}
+
+void X11Platform::Impl::sendUnmaps() {
+    for (Win* w : pendingUnmaps) {
+        if (!w->unmapPending) continue;
+        w->unmapPending = false;
+        w->mapped = false;
+        PW_TRACE("unmap 0x%lx, shown nothing since its last requests", w->xid);
+        XUnmapWindow(x.dpy, w->xid);
+    }
+    pendingUnmaps.clear();
 }
 
 bool X11Platform::Impl::anyTopmostMapped() {
@@ -186,7 +212,7 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
             w.bgPixel = bg;
             w.bgSet = newBackground = true;
             // Until the tile is made (paint follows), and for windows without an image.
-            if (!w.tile) XSetWindowBackground(x.dpy, w.xid, bg);
+            if (!w.tile) XSetWindowBackground(x.dpy, w.drawn, bg);
         }
     }
 
@@ -199,13 +225,13 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
         w.movePending = true;
     } else {
         // A move still waiting goes before whatever else the window is asked now.
-        if (w.movePending && !moved && !resized) XMoveWindow(x.dpy, w.xid, w.frame.left, w.frame.top);
+        if (w.movePending && !moved && !resized) XMoveWindow(x.dpy, w.drawn, w.frame.left, w.frame.top);
         w.movePending = false;
         if (resized) {
-            XMoveResizeWindow(x.dpy, w.xid, frame.left, frame.top, static_cast<unsigned>(frame.width()),
+            XMoveResizeWindow(x.dpy, w.drawn, frame.left, frame.top, static_cast<unsigned>(frame.width()),
                               static_cast<unsigned>(frame.height()));
         } else if (moved) {
-            XMoveWindow(x.dpy, w.xid, frame.left, frame.top);
+            XMoveWindow(x.dpy, w.drawn, frame.left, frame.top);
         }
     }
     w.frame = frame;
@@ -225,7 +251,7 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
     // at once. NOTE(x11): XWayland shows the pixels outside the bounding shape too, and
     // drawing never reaches them: the new image (transparent outside the new shape) goes
     // out while the old shape still holds, so what only the old one held is cleared.
-    if (reshaped) ApplyShape(x.dpy, w.xid, w.shaped, w.deviceShape);
+    if (reshaped) ApplyShape(x.dpy, w.drawn, w.shaped, w.deviceShape);
     w.deviceShaped = w.shaped;
     w.nothing = nothing;
     updateMapping(w);
@@ -303,7 +329,7 @@ void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
 void X11Platform::Impl::paint(Win& w) {
     if (!w.image) {
         dropTile(w);
-        XClearArea(x.dpy, w.xid, 0, 0, 0, 0, False);
+        XClearArea(x.dpy, w.drawn, 0, 0, 0, 0, False);
         return;
     }
     const Rect window{0, 0, w.frame.width(), w.frame.height()};
@@ -335,8 +361,8 @@ void X11Platform::Impl::paint(Win& w) {
                        static_cast<unsigned>(area.height()));
     }
     putTile(w, w.imageRect);
-    XSetWindowBackgroundPixmap(x.dpy, w.xid, w.tile);
-    XClearArea(x.dpy, w.xid, 0, 0, 0, 0, False);
+    XSetWindowBackgroundPixmap(x.dpy, w.drawn, w.tile);
+    XClearArea(x.dpy, w.drawn, 0, 0, 0, 0, False);
 }
 
 // Copies `area` (X-window-relative, inside the image and the tile) of the image into
@@ -376,9 +402,9 @@ void X11Platform::Impl::dropTile(Win& w) {
     w.tile = 0;
     w.tileArea = {};
     if (w.argb) {
-        XSetWindowBackground(x.dpy, w.xid, 0);  // transparent
+        XSetWindowBackground(x.dpy, w.drawn, 0);  // transparent
     } else {
-        XSetWindowBackground(x.dpy, w.xid, w.bgPixel);
+        XSetWindowBackground(x.dpy, w.drawn, w.bgPixel);
     }
 }
 
@@ -386,8 +412,86 @@ void X11Platform::Impl::putContent(Win& w, int ex, int ey, int ew, int eh) {
     if (!w.image) return;
     const Rect r = Intersect({ex, ey, ex + ew, ey + eh}, w.imageRect);
     if (r.empty()) return;
-    XPutImage(x.dpy, w.xid, w.argb ? argbGc : gc, w.image, r.left - w.imageRect.left, r.top - w.imageRect.top, r.left,
+    XPutImage(x.dpy, w.drawn, w.argb ? argbGc : gc, w.image, r.left - w.imageRect.left, r.top - w.imageRect.top, r.left,
               r.top, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+}
+
+// NOTE(x11): sway (1.7) keeps no grab for an override-redirect XWayland surface while a
+// button is held: a step off the dragged window gives the pointer to the surface below
+// it, and XWayland ends the press (a release of every held button) when the pointer
+// enters another of its surfaces. So while a window is dragged under XWayland, that
+// same window covers the screen, transparent, and its picture is a child of it that the
+// drag moves: the pointer never leaves the surface it pressed. sway picks (and shows)
+// the XWayland surfaces mapped last first: our windows mapped after the dragged one (the
+// backdrop behind a lifted ornament) go inside it meanwhile, below the picture, so that
+// the pointer does not enter them. (Another program's XWayland window mapped later still
+// ends the press.)
+void X11Platform::Impl::spreadForDrag(Win& w) {
+    if (spreadWindow || !w.argb || !w.mapped) return;
+    sendMoves();
+    XSetWindowAttributes a{};
+    a.background_pixel = 0;
+    a.border_pixel = 0;
+    a.colormap = argbColormap;
+    const Window child = XCreateWindow(x.dpy, w.xid, w.frame.left, w.frame.top, static_cast<unsigned>(w.frame.width()),
+                                       static_cast<unsigned>(w.frame.height()), 0, 32, InputOutput, argbVisual,
+                                       CWBackPixel | CWBorderPixel | CWColormap, &a);
+    if (w.tile) XSetWindowBackgroundPixmap(x.dpy, child, w.tile);
+    // Clipped to the shape: the picture lies over the windows held below it.
+    ApplyShape(x.dpy, child, w.deviceShaped, w.deviceShape);
+    XShapeCombineMask(x.dpy, w.xid, ShapeBounding, 0, 0, None, ShapeSet);
+    XShapeCombineMask(x.dpy, w.xid, ShapeInput, 0, 0, None, ShapeSet);
+    XSetWindowBackground(x.dpy, w.xid, 0);
+    XMoveResizeWindow(x.dpy, w.xid, 0, 0, static_cast<unsigned>(x.screenWidth()),
+                      static_cast<unsigned>(x.screenHeight()));
+    w.drawn = child;
+    spreadWindow = byXid[w.xid];
+    std::vector<Win*> later;
+    for (auto& [id, o] : windows) {
+        if (&o != &w && o.mapped && o.mapSeq > w.mapSeq) later.push_back(&o);
+    }
+    std::sort(later.begin(), later.end(), [](const Win* p, const Win* q) { return p->mapSeq < q->mapSeq; });
+    for (Win* o : later) holdInSpread(*o);
+    XMapRaised(x.dpy, child);
+    PW_TRACE("spreadForDrag xid 0x%lx picture 0x%lx, %zu held", w.xid, child, spreadHolds.size());
+    XFlush(x.dpy);
+}
+
+// Moves one of our windows inside the spread window, where it keeps its place (the
+// spread window stands at the root's origin), below the picture.
+void X11Platform::Impl::holdInSpread(Win& o) {
+    Win* s = find(spreadWindow);
+    if (!s || &o == s || std::find(spreadHolds.begin(), spreadHolds.end(), byXid[o.xid]) != spreadHolds.end()) return;
+    XReparentWindow(x.dpy, o.xid, s->xid, o.frame.left, o.frame.top);
+    if (s->drawn != s->xid) XRaiseWindow(x.dpy, s->drawn);
+    spreadHolds.push_back(byXid[o.xid]);
+}
+
+void X11Platform::Impl::gatherAfterDrag(Win& w) {
+    if (w.drawn == w.xid) return;
+    sendMoves();
+    XMoveResizeWindow(x.dpy, w.xid, w.frame.left, w.frame.top, static_cast<unsigned>(w.frame.width()),
+                      static_cast<unsigned>(w.frame.height()));
+    ApplyShape(x.dpy, w.xid, w.deviceShaped, w.deviceShape);
+    if (w.tile) {
+        XSetWindowBackgroundPixmap(x.dpy, w.xid, w.tile);
+    } else {
+        XSetWindowBackground(x.dpy, w.xid, 0);
+    }
+    XClearArea(x.dpy, w.xid, 0, 0, 0, 0, False);
+    XDestroyWindow(x.dpy, w.drawn);
+    w.drawn = w.xid;
+    // The held windows are top-level again, mapped after the dragged one as before.
+    for (WindowId id : spreadHolds) {
+        if (Win* o = find(id)) {
+            XReparentWindow(x.dpy, o->xid, x.root, o->frame.left, o->frame.top);
+            if (o->mapped) o->mapSeq = ++mapCount;
+        }
+    }
+    PW_TRACE("gatherAfterDrag xid 0x%lx at %d,%d, %zu held", w.xid, w.frame.left, w.frame.top, spreadHolds.size());
+    spreadHolds.clear();
+    spreadWindow = 0;
+    restack();
 }
 
 // --- windows --------------------------------------------------------------------
@@ -414,7 +518,7 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
                     reinterpret_cast<const unsigned char*>(protocols), 1);
     const WindowId id = m.nextWindow++;
     Impl::Win& w = m.windows[id];
-    w.xid = xid;
+    w.xid = w.drawn = xid;
     w.name = formName;
     w.kind = kind;
     w.argb = argb;
@@ -429,12 +533,16 @@ void X11Platform::destroyWindow(WindowId window) {
     Impl& m = *impl_;
     Impl::Win* w = m.find(window);
     if (!w) return;
+    // Its children are the windows it holds while it is spread.
+    if (window == m.spreadWindow) m.gatherAfterDrag(*w);
+    std::erase(m.spreadHolds, window);
     XDestroyWindow(m.x.dpy, w->xid);
     if (w->tile) XFreePixmap(m.x.dpy, w->tile);
     XContext::DestroyImage(w->image);
     m.byXid.erase(w->xid);
     std::erase(m.topmostOrder, window);
     std::erase(m.pendingMoves, w);
+    std::erase(m.pendingUnmaps, w);
     m.windows.erase(window);
 }
 
@@ -537,7 +645,7 @@ void X11Platform::presentChanged(WindowId window, const Surface& image, const Re
     m.fillImage(*w, device);
     if (w->tile) {
         m.putTile(*w, device);
-        XClearArea(m.x.dpy, w->xid, device.left, device.top, static_cast<unsigned>(device.width()),
+        XClearArea(m.x.dpy, w->drawn, device.left, device.top, static_cast<unsigned>(device.width()),
                    static_cast<unsigned>(device.height()), False);
     } else if (w->mapped) {
         m.putContent(*w, device.left, device.top, device.width(), device.height());
@@ -570,6 +678,8 @@ Point X11Platform::dragWindow(WindowId window) {
     const auto design = [map](int deviceX, int deviceY) { return map.toDesign(Point{deviceX, deviceY}); };
     const int dx = design(rx, ry).x - w->x, dy = design(rx, ry).y - w->y;
     const Window xid = w->xid;
+    // Before the grab's round trip: the pointer may move on at once.
+    if (m.x.coverScreen) m.spreadForDrag(*w);
     // Our own grab replaces the implicit one of the press, so motion reaches us too.
     const bool grabbed = GrabPointerRetrying(m.x.dpy, xid, ButtonReleaseMask | PointerMotionMask, False);
     ++m.modalDepth;
@@ -612,6 +722,7 @@ Point X11Platform::dragWindow(WindowId window) {
     }
     if (grabbed) XUngrabPointer(m.x.dpy, CurrentTime);
     m.sendMoves();
+    if (w) m.gatherAfterDrag(*w);
     XFlush(m.x.dpy);
     m.modalEnded();
     w = m.find(window);

@@ -131,8 +131,12 @@ def check_desktop_entry(root):
     check(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", d["Comment[ja]"]), "Comment[ja] is not Japanese")
     program = d["Exec"].split()[0]
     check(d["TryExec"] == program, f"TryExec={d['TryExec']} is not the program of Exec={d['Exec']}")
-    # A game's program is in /usr/games, which Debian's PATH holds.
-    check(os.access(os.path.join(root, "usr/games", program), os.X_OK), f"Exec={program} is not in usr/games")
+    # A game's program is in /usr/games; named by its full path, which KDE matches
+    # against the running program before it shows it other programs' windows.
+    check(program == "/usr/games/pinewick" and os.access(os.path.join(root, program.lstrip("/")), os.X_OK),
+          f"Exec={program} is not the program in /usr/games")
+    check("org_kde_plasma_window_management" in d.get("X-KDE-Wayland-Interfaces", "").split(","),
+          f"the desktop entry does not ask KDE for its window management: {dict(d)}")
     check(os.path.isfile(os.path.join(root, "usr/share/icons/hicolor/48x48/apps", d["Icon"] + ".png")),
           f"Icon={d['Icon']} is not among the icons")
 

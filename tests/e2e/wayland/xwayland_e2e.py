@@ -119,10 +119,11 @@ class Desktop:
             items[caption] = (int(x) + int(w) // 2, int(y) + int(h) // 2)
         return items
 
-    def open_tree_menu(self):
+    def open_tree_menu(self, menu="mpop"):
+        """The tree's menu (mpop2 while the toolbox is open), by a right press on the tree."""
         at = self.point(self.shape("frmTree"))
         self.input.click(*at, button="right")
-        return at, wait_for("the tree's menu", lambda: self.window("mpop"))
+        return at, wait_for(f"the tree's menu {menu}", lambda: self.window(menu))
 
     def choose(self, menu, caption):
         items = self.menu_items(menu)
@@ -130,6 +131,14 @@ class Desktop:
         self.input.click(*items[caption])
 
     # --- what the output shows ----------------------------------------------------------
+    def tree_shown(self, name):
+        """Whether the output shows the tree where XWayland has it (nine tenths of its shape
+        not the window below)."""
+        tree = self.shape("frmTree")
+        shot = self.sway.screenshot(name)
+        drawn = sum(shot.pixel(x, y) != BELOW for l, t, r, b in tree for x in range(l, r) for y in range(t, b))
+        return drawn > sum((r - l) * (b - t) for l, t, r, b in tree) * 9 // 10
+
     def scene(self):
         """Every rectangle the program shows now (a flake's a little larger: it steps while
         the picture is taken)."""
@@ -146,10 +155,30 @@ class Desktop:
 
     def stray_pixels(self, name):
         """Pixels outside what the program shows (and the pointer) that are not the window
-        below."""
+        below, in two pictures in a row: a flake that the compositor still shows where it
+        was a step ago (behind what XWayland was told, on a loaded machine) is elsewhere
+        in the second one; a window showing more than its shape is not."""
+        found, kept = None, set()
+        for picture in (name, name + "-again"):
+            shot, stray = self._stray_pixels(picture)
+            found = stray if found is None else [p for p in stray if p in kept]
+            kept = set(found)
+            if not found:
+                break
+        return shot, found
+
+    def _stray_pixels(self, name):
+        flakes = {f.id: f for f in self.flakes()}
         before = self.scene() + [self.input.cursor_box() or (0, 0, 0, 0)]
         shot = self.sway.screenshot(name)
         scene = before + self.scene()
+        # A flake steps on while the picture is taken (on a loaded machine, several
+        # times): the way it went between the two looks, when that is a short one.
+        for f in self.flakes():
+            a = flakes.get(f.id)
+            if a and abs(a.x - f.x) + abs(a.y - f.y) <= 40:
+                scene.append((min(a.x, f.x) - 2, min(a.y, f.y) - 2, max(a.x + a.width, f.x + f.width) + 2,
+                              max(a.y + a.height, f.y + f.height) + 2))
         check((shot.width, shot.height) == OUTPUT, f"grim took {shot.width}x{shot.height}")
         stray = []
         for y in range(shot.height):
@@ -221,25 +250,110 @@ def press_beside_the_tree_reaches_the_window_below(d):
     d.below.wait_line(f"the press at {at} beside the tree", lambda l: l == f"press 272 {at[0]} {at[1]}", 10)
 
 
-def dragging_moves_the_tree(d):
+def press_beside_the_tree_window_reaches_the_window_below(d):
+    # The tree's form spans the output; its X window only its shape's box: a press just
+    # outside that box, on every side the output leaves room for, is the window below's.
     tree = d.window("frmTree")
-    at = d.point(d.shape("frmTree"))
-    to = (at[0] - 300, at[1] - 200)
-    d.input.move(*at)
-    d.input.do("down left")
-    # The program has taken up the press when the snow goes (it pauses while the tree moves).
-    wait_for("the drag to begin", lambda: not d.flakes())
-    for k in range(1, 11):
-        d.input.move(at[0] + (to[0] - at[0]) * k // 10, at[1] + (to[1] - at[1]) * k // 10)
-        time.sleep(0.03)
-    d.input.do("up left")
-    # It stays where it was let go, then glides back down to where it rests.
-    want = (tree.x - 300, tree.y)
+    check(tree.width < OUTPUT[0] // 4 and tree.height < OUTPUT[1] // 4,
+          f"the tree's window is {tree.width}x{tree.height}, not its shape's box")
+    l, t, r, b = tree.x, tree.y, tree.x + tree.width, tree.y + tree.height
+    sides = {"left": (l - 24, t, l - 2, b), "right": (r + 2, t, r + 24, b), "above": (l, t - 24, r, t - 2)}
+    for side, strip in sides.items():
+        at = d.point([strip], margin=4)
+        d.below.reader.poll()
+        d.below.reader.lines.clear()
+        d.input.click(*at)
+        d.below.wait_line(f"the press at {at} {side} of the tree's window",
+                          lambda line: line == f"press 272 {at[0]} {at[1]}", 10)
+
+
+def close_a_menu(d):
+    d.open_tree_menu()
+    menu = d.window("mpop")
+    d.input.click(*d.point([(100, 100, 400, 400)], avoid=[(menu.x, menu.y, menu.x + menu.width,
+                                                               menu.y + menu.height)]))
+    wait_for("the menu to close", lambda: not d.window("mpop"), 10)
+
+
+def dragging_moves_the_tree(d):
+    # The first thing done, after a menu, and once more: each drag moves the tree, which
+    # then glides back down to where it rests.
+    for before, dx in ((None, -300), (close_a_menu, 250), (None, -200)):
+        if before:
+            before(d)
+        tree = d.window("frmTree")
+        at = d.point(d.shape("frmTree"))
+        to = (at[0] + dx, at[1] - 200)
+        d.input.move(*at)
+        d.input.do("down left")
+        # The program has taken up the press when the snow goes (it pauses while the
+        # tree moves) and, on XWayland, the tree's window spans the output (the pointer
+        # stays on it).
+        wait_for("the drag to begin", lambda: not d.flakes() and (lambda w: w and (w.width, w.height) == OUTPUT)(
+            d.window("frmTree")))
+        for k in range(1, 11):
+            d.input.move(at[0] + (to[0] - at[0]) * k // 10, at[1] + (to[1] - at[1]) * k // 10)
+            time.sleep(0.03)
+        d.input.do("up left")
+        want = (tree.x + dx, tree.y)
+        try:
+            wait_for("the tree", lambda: (lambda w: w and (w.x, w.y) == want)(d.window("frmTree")), 20)
+        except Failure:
+            w = d.window("frmTree")
+            raise Failure(f"dragged from {at} to {to}, the tree stands at {w and (w.x, w.y)}, not {want}; "
+                          f"the window below logged {d.below.reader.poll()}")
+        check((tree.width, tree.height) == (d.window("frmTree").width, d.window("frmTree").height),
+              f"after the drag the tree's window is not {tree.width}x{tree.height} again")
+        # At rest the program shows the tree anew (a new surface): shown, it takes presses.
+        d.input.move(8, 8)
+        wait_for("the tree shown at rest", lambda: d.tree_shown(f"rest-{dx}"), 10)
+
+
+def setting(d, section, key):
     try:
-        wait_for("the tree", lambda: (lambda w: w and (w.x, w.y) == want)(d.window("frmTree")), 20)
+        ini = open(os.path.join(d.work, "pinewick.ini"), encoding="utf-8", errors="replace").read()
+    except FileNotFoundError:
+        return None
+    body = ini.split(f"[{section}]", 1)[-1].split("\n[", 1)[0] if f"[{section}]" in ini else ""
+    for line in body.splitlines():
+        if line.startswith(key + "="):
+            return line.split("=", 1)[1].strip()
+    return None
+
+
+def dragging_an_ornament_onto_the_tree(d):
+    # The toolbox from the tree's menu (its first item), an ornament dragged from it onto
+    # the tree, the toolbox closed from the menu (which saves): one ornament on the tree.
+    d.open_tree_menu()
+    d.input.key("Down", "Return")
+    wait_for("the toolbox", lambda: d.window("frmBOX"), 10)
+    wait_for("the menu to close", lambda: not d.window("mpop"), 10)
+    d.input.move(8, 8)
+    before = d.sway.screenshot("bare")
+    box = d.shape("frmBOX")
+    pixels = [(x, y) for l, t, r, b in box for x in range(l, r) for y in range(t, b)]
+    counts = {}
+    for x, y in pixels:
+        counts[before.pixel(x, y)] = counts.get(before.pixel(x, y), 0) + 1
+    common = {c for c, n in counts.items() if n > len(pixels) // 20} | {BELOW}
+    inside = set(pixels)
+    ornament = next(((x, y) for x, y in pixels
+                     if all((x + i, y + j) in inside and before.pixel(x + i, y + j) not in common
+                            for i in (-2, 0, 2) for j in (-2, 0, 2))), None)
+    check(ornament, "no ornament seen in the toolbox")
+    tree = d.shape("frmTree")
+    l, t = min(r[0] for r in tree), min(r[1] for r in tree)
+    r, b = max(r[2] for r in tree), max(r[3] for r in tree)
+    d.input.drag(ornament, ((l + r) // 2, (t + b) // 2 + 8), steps=12, pause_ms=30)
+    d.input.move(8, 8)
+    d.open_tree_menu("mpop2")
+    d.choose("mpop2", "道具箱を閉じる")
+    wait_for("the toolbox to close", lambda: not d.window("frmBOX"), 10)
+    on_tree = lambda: sum(setting(d, f"Item{slot}", "INBOX") == "False" for slot in range(1, 33))
+    try:
+        wait_for("one ornament on the tree in the settings file", lambda: on_tree() == 1, 10)
     except Failure:
-        w = d.window("frmTree")
-        raise Failure(f"dragged from {at} to {to}, the tree stands at {w and (w.x, w.y)}, not {want}; "
+        raise Failure(f"dragged from {ornament} onto the tree, {on_tree()} ornaments are on it; "
                       f"the window below logged {d.below.reader.poll()}")
 
 
@@ -248,7 +362,9 @@ CASES = {
     "menu": menu_opens_at_the_pointer_and_its_items_work,
     "menu_closes": press_elsewhere_closes_the_menu,
     "click_through": press_beside_the_tree_reaches_the_window_below,
+    "click_beside": press_beside_the_tree_window_reaches_the_window_below,
     "drag": dragging_moves_the_tree,
+    "ornament": dragging_an_ornament_onto_the_tree,
 }
 
 

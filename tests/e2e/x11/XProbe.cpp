@@ -45,6 +45,53 @@ int Ignore(Display*, XErrorEvent*) { return 0; }
 
 void IgnoreXErrors() { XSetErrorHandler(Ignore); }
 
+namespace {
+
+// One window as the lists show it, its place in root coordinates (its parent at parentX,
+// parentY); false when it is gone.
+bool Describe(Display* dpy, Window id, int stackIndex, bool withShapes, int parentX, int parentY, TopWindow& t) {
+    t.id = id;
+    t.stackIndex = stackIndex;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, t.id, &a)) return false;
+    t.x = parentX + a.x;
+    t.y = parentY + a.y;
+    t.width = a.width;
+    t.height = a.height;
+    t.mapped = a.map_state == IsViewable;
+    t.overrideRedirect = a.override_redirect;
+    t.depth = a.depth;
+    XClassHint hint{};
+    if (XGetClassHint(dpy, t.id, &hint)) {
+        if (hint.res_name) t.name = hint.res_name;
+        if (hint.res_class) t.cls = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    t.title = Utf8Property(dpy, t.id, "_NET_WM_NAME");
+    if (t.title.empty()) t.title = Utf8Property(dpy, t.id, "WM_NAME");
+    if (withShapes) {
+        Bool bounding = False, clip = False;
+        int bx, by, cx, cy;
+        unsigned int bw, bh, cw, ch;
+        XShapeQueryExtents(dpy, t.id, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw, &ch);
+        t.shaped = bounding;
+        if (bounding) {
+            int count = 0, ordering = 0;
+            if (XRectangle* rects = XShapeGetRectangles(dpy, t.id, ShapeBounding, &count, &ordering)) {
+                for (int k = 0; k < count; ++k) {
+                    t.shape.push_back(
+                        {rects[k].x, rects[k].y, rects[k].x + rects[k].width, rects[k].y + rects[k].height});
+                }
+                XFree(rects);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<TopWindow> ListTopWindows(Display* dpy, bool withShapes) {
     std::vector<TopWindow> out;
     Window rootReturn, parent;
@@ -53,44 +100,22 @@ std::vector<TopWindow> ListTopWindows(Display* dpy, bool withShapes) {
     if (!XQueryTree(dpy, DefaultRootWindow(dpy), &rootReturn, &parent, &children, &n)) return out;
     for (unsigned int i = 0; i < n; ++i) {
         TopWindow t;
-        t.id = children[i];
-        t.stackIndex = static_cast<int>(i);
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, t.id, &a)) continue;
-        t.x = a.x;
-        t.y = a.y;
-        t.width = a.width;
-        t.height = a.height;
-        t.mapped = a.map_state == IsViewable;
-        t.overrideRedirect = a.override_redirect;
-        t.depth = a.depth;
-        XClassHint hint{};
-        if (XGetClassHint(dpy, t.id, &hint)) {
-            if (hint.res_name) t.name = hint.res_name;
-            if (hint.res_class) t.cls = hint.res_class;
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-        t.title = Utf8Property(dpy, t.id, "_NET_WM_NAME");
-        if (t.title.empty()) t.title = Utf8Property(dpy, t.id, "WM_NAME");
-        if (withShapes) {
-            Bool bounding = False, clip = False;
-            int bx, by, cx, cy;
-            unsigned int bw, bh, cw, ch;
-            XShapeQueryExtents(dpy, t.id, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw, &ch);
-            t.shaped = bounding;
-            if (bounding) {
-                int count = 0, ordering = 0;
-                if (XRectangle* rects = XShapeGetRectangles(dpy, t.id, ShapeBounding, &count, &ordering)) {
-                    for (int k = 0; k < count; ++k) {
-                        t.shape.push_back(
-                            {rects[k].x, rects[k].y, rects[k].x + rects[k].width, rects[k].y + rects[k].height});
-                    }
-                    XFree(rects);
-                }
+        if (!Describe(dpy, children[i], static_cast<int>(i), withShapes, 0, 0, t)) continue;
+        const TopWindow top = t;
+        out.push_back(std::move(t));
+        // Under XWayland the program's window being dragged holds its other windows for
+        // the drag: they are listed with it, at its place in the stack.
+        Window* inner = nullptr;
+        unsigned int m = 0;
+        if (top.cls != "Pinewick" || !XQueryTree(dpy, top.id, &rootReturn, &parent, &inner, &m)) continue;
+        for (unsigned int j = 0; j < m; ++j) {
+            TopWindow held;
+            if (Describe(dpy, inner[j], top.stackIndex, withShapes, top.x, top.y, held) && !held.name.empty()) {
+                held.mapped = held.mapped && top.mapped;
+                out.push_back(std::move(held));
             }
         }
-        out.push_back(std::move(t));
+        if (inner) XFree(inner);
     }
     if (children) XFree(children);
     return out;
