@@ -24,6 +24,8 @@ rest=(
   dbus
   # a headless Wayland desktop with XWayland, for the X11 program's Wayland test
   sway swaybg xwayland grim
+  # GNOME's compositor, nested in an Xvfb, for the X11 program under its XWayland
+  mutter
   # kwin_wayland, for the native backend's tests under KDE's compositor
   kwin-wayland
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine fonts-liberation

@@ -29,6 +29,7 @@
 #define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -155,6 +156,7 @@ public:
     zxdg_output_manager_v1* xdgOutputs = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     xdg_wm_base* wmBase = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
     // Bound once the outputs are (the compositor names a toplevel's outputs at the bind).
     struct Global {
         std::uint32_t name = 0, version = 0;

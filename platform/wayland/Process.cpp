@@ -43,6 +43,8 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         m.wmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 2));
         xdg_wm_base_add_listener(m.wmBase, &kWmBase, &m);
+    } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
+        m.decorations = static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
         m.toplevelsGlobal = {name, version};
     }

@@ -122,6 +122,10 @@ struct X11Platform::Impl final : EventPump {
         std::string name;
         WindowKind kind = WindowKind::Canvas;
         bool argb = false;  // a 32-bit visual whose pixels outside the shape are transparent
+        // A flake on the 32-bit visual though wholly opaque: mutter draws a shadow around
+        // every opaque override-redirect window, and a flake's would be a grey halo.
+        bool deep = false;
+        bool wide() const { return argb || deep; }  // on the 32-bit visual
         // --- design pixels, as the program set them ---
         int x = 0, y = 0, w = 1, h = 1;
         bool visible = false;  // as the program set it

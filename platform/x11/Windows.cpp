@@ -207,7 +207,7 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
     const bool reshaped = w.shaped != w.deviceShaped || shape != w.deviceShape;
     bool newBackground = false;
     if (newImage && !w.argb) {
-        const unsigned long bg = x.format.pixel(w.background);
+        const unsigned long bg = (w.deep ? argbFormat : x.format).pixel(w.background);
         if (!w.bgSet || bg != w.bgPixel) {
             w.bgPixel = bg;
             w.bgSet = newBackground = true;
@@ -271,8 +271,8 @@ void X11Platform::Impl::buildImage(Win& w) {
         return;
     }
     XImage* image =
-        XCreateImage(x.dpy, w.argb ? argbVisual : x.visual, static_cast<unsigned>(w.argb ? 32 : x.depth), ZPixmap, 0,
-                     nullptr, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
+        XCreateImage(x.dpy, w.wide() ? argbVisual : x.visual, static_cast<unsigned>(w.wide() ? 32 : x.depth), ZPixmap,
+                     0, nullptr, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
     if (!image) return;
     w.pixels.assign(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(r.height()), 0);
     image->data = w.pixels.data();
@@ -289,7 +289,7 @@ void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
     const Rect& r = w.imageRect;
     const Rect a = Intersect(area, r);
     if (!image || a.empty()) return;
-    const PixelFormat& f = w.argb ? argbFormat : x.format;
+    const PixelFormat& f = w.wide() ? argbFormat : x.format;
     const common::DesignPixels in{w.content.data(), w.box, static_cast<std::size_t>(std::max(0, w.box.width()))};
     std::vector<Rect> parts;
     if (w.argb && w.shaped) {
@@ -352,12 +352,12 @@ void X11Platform::Impl::paint(Win& w) {
     if (newTile) {
         if (w.tile) XFreePixmap(x.dpy, w.tile);
         w.tile = XCreatePixmap(x.dpy, w.xid, static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()),
-                               static_cast<unsigned>(w.argb ? 32 : x.depth));
+                               static_cast<unsigned>(w.wide() ? 32 : x.depth));
     }
     w.tileArea = area;
     if (!w.argb && area != w.imageRect) {
-        XSetForeground(x.dpy, gc, w.bgPixel);
-        XFillRectangle(x.dpy, w.tile, gc, 0, 0, static_cast<unsigned>(area.width()),
+        XSetForeground(x.dpy, w.deep ? argbGc : gc, w.bgPixel);
+        XFillRectangle(x.dpy, w.tile, w.deep ? argbGc : gc, 0, 0, static_cast<unsigned>(area.width()),
                        static_cast<unsigned>(area.height()));
     }
     putTile(w, w.imageRect);
@@ -388,7 +388,7 @@ void X11Platform::Impl::putTile(Win& w, const Rect& area) {
             const int band = std::max(1, kPutBandBytes / (xx[2] * 4));
             for (int row = 0; row < yy[2]; row += band) {
                 const int rows = std::min(band, yy[2] - row);
-                XPutImage(x.dpy, w.tile, w.argb ? argbGc : gc, w.image, xx[0] - w.imageRect.left,
+                XPutImage(x.dpy, w.tile, w.wide() ? argbGc : gc, w.image, xx[0] - w.imageRect.left,
                           yy[0] + row - w.imageRect.top, xx[1], yy[1] + row, static_cast<unsigned>(xx[2]),
                           static_cast<unsigned>(rows));
             }
@@ -412,8 +412,8 @@ void X11Platform::Impl::putContent(Win& w, int ex, int ey, int ew, int eh) {
     if (!w.image) return;
     const Rect r = Intersect({ex, ey, ex + ew, ey + eh}, w.imageRect);
     if (r.empty()) return;
-    XPutImage(x.dpy, w.drawn, w.argb ? argbGc : gc, w.image, r.left - w.imageRect.left, r.top - w.imageRect.top, r.left,
-              r.top, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+    XPutImage(x.dpy, w.drawn, w.wide() ? argbGc : gc, w.image, r.left - w.imageRect.left, r.top - w.imageRect.top,
+              r.left, r.top, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
 }
 
 // NOTE(x11): sway (1.7) keeps no grab for an override-redirect XWayland surface while a
@@ -499,16 +499,20 @@ void X11Platform::Impl::gatherAfterDrag(Win& w) {
 WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind) {
     Impl& m = *impl_;
     const bool argb = kind == WindowKind::Canvas && m.argbVisual;
+    // A flake has no picture, only its background pixel: on the 32-bit visual that is all
+    // that changes (its pixel has the alpha bits set).
+    const bool deep = kind == WindowKind::Flake && m.argbVisual;
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = 0;  // on the 32-bit visual: transparent
     attributes.border_pixel = 0;
-    attributes.colormap = argb ? m.argbColormap : m.x.colormap;
+    attributes.colormap = argb || deep ? m.argbColormap : m.x.colormap;
     // No exposures: the server repaints every window from its background (pixel or tile).
     attributes.event_mask = kind == WindowKind::Hidden ? NoEventMask : ButtonPressMask;
-    const Window xid = XCreateWindow(
-        m.x.dpy, m.x.root, 0, 0, 1, 1, 0, argb ? 32 : m.x.depth, InputOutput, argb ? m.argbVisual : m.x.visual,
-        CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    const Window xid =
+        XCreateWindow(m.x.dpy, m.x.root, 0, 0, 1, 1, 0, argb || deep ? 32 : m.x.depth, InputOutput,
+                      argb || deep ? m.argbVisual : m.x.visual,
+                      CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     m.x.setClass(xid, formName);
     // A human title for tools and task lists; the form name stays the WM_CLASS instance.
     m.x.setTitle(xid, formName == "frmBOX" ? "Pinewick \u2014 toolbox" : "Pinewick");
@@ -522,10 +526,11 @@ WindowId X11Platform::createWindow(const std::string& formName, WindowKind kind)
     w.name = formName;
     w.kind = kind;
     w.argb = argb;
+    w.deep = deep;
     w.scale = m.scaleOf(w);
     m.byXid[xid] = id;
     PW_TRACE("createWindow %u %s kind %d xid 0x%lx%s", id, formName.c_str(), static_cast<int>(kind), xid,
-             argb ? " argb" : "");
+             argb ? " argb" : (deep ? " deep" : ""));
     return id;
 }
 
