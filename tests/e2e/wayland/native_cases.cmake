@@ -1,6 +1,7 @@
 # The program on its native Wayland backend (chosen by itself: the compositor offers the
 # layer shell) under sway, headless: each case its own sway (label e2e).
-foreach(case IN ITEMS shows click_through drag menu menu_closes scale2 outputs fullscreen snow copies decorate dock)
+foreach(case IN ITEMS shows click_through drag menu menu_closes scale2 outputs fullscreen snow copies decorate dock
+                     lights)
   add_test(NAME e2e_native_sway_${case}
     COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_CURRENT_SOURCE_DIR}/native_e2e.py ${case}
             --program $<TARGET_FILE:pinewick>

@@ -350,9 +350,56 @@ def snow_falls_on_the_fifteenth(d):
         cursor = d.input.cursor_box() or (0, 0, 0, 0)
         return {(x, y) for y in range(shot.height) for x in range(shot.width)
                 if shot.pixel(x, y) != BELOW and not any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in tree + [cursor])}
-    first = wait_for("flakes", lambda: flake_pixels("snow-1"), 20)
-    second = wait_for("the flakes to move", lambda: (lambda p: p if p and p != first else None)(flake_pixels("snow-2")), 20)
-    check(len(second) < 2000, f"{len(second)} pixels outside the tree are not the window below: more than snow")
+    # Nine flakes on the 15th, each at most 2 x 2 pixels: what is drawn where a flake was
+    # and not taken away again (a trail) makes more, and grows from look to look.
+    most = 9 * 2 * 2
+    seen = wait_for("flakes", lambda: flake_pixels("snow-1"), 20)
+    for look in range(2, 7):
+        now = wait_for("the flakes to move", lambda: (lambda p: p if p and p != seen else None)(
+            flake_pixels(f"snow-{look}")), 20)
+        check(len(now) <= most, f"look {look}: {len(now)} pixels outside the tree are not the window below, more "
+                                f"than nine flakes make")
+        seen = now
+
+
+# The twelve lights of slots 20..31 on the tree, in three rows (offsets in twips), as the
+# benchmarks have them; a light is 6 x 6 pixels.
+LIGHTS_INI = "[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n" + "".join(
+    f"[Item{20 + i}]\r\nINBOX=False\r\nX={(8 + (i % 4) * 7) * TWIPS}\r\nY={(28 + (i // 4) * 11) * TWIPS}\r\n"
+    for i in range(12))
+
+
+def lights_blink_where_they_hang(d):
+    # Each light goes from one look to the other and back (a look seen before shown
+    # again) where it hangs, nothing shows outside the scene meanwhile, and after a drag
+    # (the tree's surface held, then given back) the lights blink so again at its place.
+    def blink(when):
+        x, y, _w, _h = d.place("frmTree")
+        left, top = TREE_X + (x - d.rest[0]), TREE_Y + (y - d.rest[1])
+        centres = [(left + 8 + (i % 4) * 7 + 3, top + 28 + (i // 4) * 11 + 3) for i in range(12)]
+        runs = [[] for _ in centres]  # the colours a light showed, each change once
+        end = time.monotonic() + 30
+        look = 0
+        while not all(len(r) >= 3 for r in runs):
+            check(time.monotonic() < end, f"{when}: lights that did not change and change back in 30 s: "
+                                          f"{[(c, r) for c, r in zip(centres, runs) if len(r) < 3]}")
+            shot, stray = d.stray_pixels(f"lights-{when}-{look}")
+            check(not stray, f"{when}: {len(stray)} pixels outside the scene are not the window below, "
+                             f"first {stray[:5]}")
+            for c, r in zip(centres, runs):
+                if not r or r[-1] != shot.pixel(*c):
+                    r.append(shot.pixel(*c))
+            look += 1
+        return [set(r) for r in runs]
+
+    d.rest = d.place("frmTree")[:2]
+    first = blink("rest")
+    x, y, _w, _h = d.place("frmTree")
+    at = d.point(d.shape("frmTree"))
+    d.input.drag(at, (at[0] - 300, at[1] - 200), steps=10, pause_ms=30)
+    wait_for("the tree to come to rest", lambda: (d.place("frmTree") or ())[:2] == (x - 300, y), 20)
+    again = blink("dragged")
+    check(first == again, f"the lights' looks differ after the drag: {first} {again}")
 
 
 def another_start_wakes_the_running_copy_and_quit_ends_it(d):
@@ -516,6 +563,7 @@ CASES = {
     "shows": only_the_scene_shows,
     "click_through": press_beside_the_tree_reaches_the_window_below,
     "drag": dragging_moves_the_tree,
+    "lights": lights_blink_where_they_hang,
 }
 
 
@@ -541,7 +589,8 @@ def main():
     tray = Tray(a) if a.case == "tray" else None
     try:
         d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1, date="1215" if a.case == "snow" else "1201",
-                    unpluggable=a.case == "outputs", ini="[Options]\r\nTrayIcon=ON\r\n" if tray else None,
+                    unpluggable=a.case == "outputs",
+                    ini="[Options]\r\nTrayIcon=ON\r\n" if tray else LIGHTS_INI if a.case == "lights" else None,
                     env={"DBUS_SESSION_BUS_ADDRESS": tray.address} if tray else None)
     except BaseException:
         if tray:
