@@ -398,12 +398,13 @@ SECTIONS
     *(.text.__cxa_guard_release)
     *(.text.__cxa_thread_atexit)
     *(.text.startup._GLOBAL__sub_I__ZN2pw3x1111X11Platform4Impl4findEj)
-    *(.text.startup._GLOBAL__sub_I__ZN2pw7wayland4Impl10snowDamageERNS0_6OutputERKNS_4RectE)
+    *(.text.startup._GLOBAL__sub_I__ZN2pw7wayland4Impl6snowOfERNS0_6OutputE)
     *(.text.startup._GLOBAL__sub_I_eh_alloc.cc)
     *(.text.startup._GLOBAL__sub_I_memory_resource.cc)
     *(.text.startup._GLOBAL__sub_I_system_error.cc)
     *(.text.startup.main)
     *Scrt1.o(.text)
+    *crtbeginS.o(.text)
   }
 }
 INSERT BEFORE .text;
