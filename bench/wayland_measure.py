@@ -1,9 +1,11 @@
-"""The native Wayland backend beside the X11 one under XWayland, on the same sway
-(headless, pixman): CPU of the program, the compositor and XWayland, the program's
-wake-ups and RSS, with snow (24 December: 20 flakes), side by side in one run.
+"""The native Wayland backend beside the X11 one under XWayland, each on a sway of its
+own (headless, pixman), both at the same time so that whatever else loads the machine
+loads them alike: CPU of the program, the compositor and XWayland, the program's
+wake-ups (voluntary context switches) and RSS, with 12 lights on the tree and snow
+(24 December: 20 flakes), in rounds.
 
-    wayland_measure.py --native build/linux/tests/e2e/wayland/native_pinewick \\
-                       --x11 build/linux/pinewick [--seconds 10]
+    wayland_measure.py --native build/linux/pinewick --x11 build/linux/pinewick \\
+                       [--seconds 10] [--rounds 2]
 """
 import argparse
 import os
@@ -15,13 +17,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e", "wayland"))
 import swaytest  # noqa: E402
 
-TICK = os.sysconf("SC_CLK_TCK")
 
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
+def cpu_ns(pid):
+    """The scheduler's own count of the CPU time (finer than the clock ticks of stat)."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
 
 
 def status(pid, key):
@@ -44,29 +44,43 @@ def pid_of(name, parent_group):
     return None
 
 
-def measure(kind, exe, seconds, work):
-    with swaytest.Sway(os.path.join(work, kind)) as sway:
-        xwayland = pid_of("Xwayland", os.getpgid(sway.sway.pid))
-        program = os.path.join(sway.work, "pinewick")
+def settings():
+    """The twelve lights of slots 20..31 on the tree in three rows, as bench/side_by_side.sh
+    has them (offsets in twips)."""
+    text = "[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n"
+    for i in range(12):
+        text += f"[Item{20 + i}]\r\nINBOX=False\r\nX={(8 + (i % 4) * 7) * 15}\r\nY={(28 + (i // 4) * 11) * 15}\r\n"
+    return text
+
+
+class Run:
+    """One program on a sway of its own."""
+
+    def __init__(self, kind, exe, work, extra_env):
+        self.kind = kind
+        self.sway = swaytest.Sway(os.path.join(work, kind))
+        xwayland = pid_of("Xwayland", os.getpgid(self.sway.sway.pid))
+        folder = os.path.join(self.sway.work, "program")
+        os.makedirs(folder)
+        program = os.path.join(folder, "pinewick")
         shutil.copy(exe, program)
-        env = dict(sway.client_env() if kind == "native" else sway.x_env(), HOME=sway.work,
-                   XDG_CONFIG_HOME=os.path.join(sway.work, "config"))
-        p = subprocess.Popen([program, "1224"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True)
-        sway.children.append(p)
-        time.sleep(3)  # start-up and the first flakes
-        pids = {"program": p.pid, "sway": sway.sway.pid}
-        if xwayland:
-            pids["Xwayland"] = xwayland
+        with open(os.path.join(folder, "pinewick.ini"), "w", newline="") as f:
+            f.write(settings())
+        env = dict(self.sway.client_env() if kind == "native" else self.sway.x_env(), HOME=self.sway.work,
+                   XDG_CONFIG_HOME=os.path.join(self.sway.work, "config"), **extra_env)
+        self.p = subprocess.Popen([program, "1224"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        self.sway.children.append(self.p)
         # sway's own process is the setpriv/env chain's last exec: the same pid.
-        before = {k: cpu_seconds(v) for k, v in pids.items()}
-        wake_before = status(p.pid, "voluntary_ctxt_switches") + status(p.pid, "nonvoluntary_ctxt_switches")
-        time.sleep(seconds)
-        after = {k: cpu_seconds(v) for k, v in pids.items()}
-        wakes = status(p.pid, "voluntary_ctxt_switches") + status(p.pid, "nonvoluntary_ctxt_switches") - wake_before
-        rss = status(p.pid, "VmRSS")
-        used = {k: (after[k] - before[k]) / seconds * 100 for k in pids}
-        return used, wakes / seconds, rss
+        self.pids = {"program": self.p.pid, "sway": self.sway.sway.pid}
+        if xwayland:
+            self.pids["Xwayland"] = xwayland
+
+    def sample(self):
+        return {k: cpu_ns(v) for k, v in self.pids.items()}, status(self.p.pid, "voluntary_ctxt_switches")
+
+    def close(self):
+        self.sway.close()
 
 
 def main():
@@ -74,16 +88,34 @@ def main():
     ap.add_argument("--native", required=True)
     ap.add_argument("--x11", required=True)
     ap.add_argument("--seconds", type=float, default=10)
+    ap.add_argument("--rounds", type=int, default=2)
     ap.add_argument("--work", default="/tmp/pinewick-wayland-measure")
+    ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the native program")
     a = ap.parse_args()
-    rows = [("native Wayland", measure("native", a.native, a.seconds, a.work)),
-            ("X11 on XWayland", measure("x11", a.x11, a.seconds, a.work))]
-    print(f"{'backend':<16} {'program %':>9} {'sway %':>7} {'Xwayland %':>10} {'total %':>8} {'wake-ups/s':>10} "
-          f"{'RSS KiB':>8}")
-    for name, (used, wakes, rss) in rows:
-        total = sum(used.values())
-        print(f"{name:<16} {used['program']:>9.1f} {used['sway']:>7.1f} {used.get('Xwayland', 0):>10.1f} "
-              f"{total:>8.1f} {wakes:>10.0f} {rss:>8}")
+    extra = dict(e.split("=", 1) for e in a.env)
+    print(f"{'round':<5} {'backend':<16} {'program %':>9} {'sway %':>7} {'Xwayland %':>10} {'total %':>8} "
+          f"{'wake-ups/s':>10} {'RSS KiB':>8}")
+    for round_ in range(1, a.rounds + 1):
+        runs = []
+        try:
+            runs = [Run("native", a.native, a.work, extra), Run("x11", a.x11, a.work, {})]
+            time.sleep(3)  # start-up and the first flakes
+            for r in runs:
+                swaytest.check(r.p.poll() is None, f"the {r.kind} program ended at start-up")
+            t0 = time.monotonic()
+            before = [r.sample() for r in runs]
+            time.sleep(a.seconds)
+            after = [r.sample() for r in runs]
+            t = time.monotonic() - t0
+            for r, (c0, w0), (c1, w1) in zip(runs, before, after):
+                used = {k: (c1[k] - c0[k]) / 1e9 / t * 100 for k in c0}
+                name = "native Wayland" if r.kind == "native" else "X11 on XWayland"
+                print(f"{round_:<5} {name:<16} {used['program']:>9.2f} {used['sway']:>7.2f} "
+                      f"{used.get('Xwayland', 0):>10.2f} {sum(used.values()):>8.2f} {(w1 - w0) / t:>10.1f} "
+                      f"{status(r.p.pid, 'VmRSS'):>8}", flush=True)
+        finally:
+            for r in runs:
+                r.close()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 /* The floor for the snow under Wine: a plain Win32 program that does only the window
  * work of pinewick's flakes, the way pinewick does it, and nothing else.
  *
- *   win32_mover [flakes|lights|all] [--region] [--direct] [--count N]
+ *   win32_mover [flakes|lights|all] [--region] [--direct] [--beat] [--count N]
  *
  * flakes (default): N (20) tiny topmost popup windows (1 pixel square, one in five 2),
  *   each stepping on its own 100 ms timer as a flake steps (a pixel down, a wandering
@@ -14,6 +14,9 @@
  * all: both.
  * --region: each flake window gets a window region of its own size as well.
  * --direct: a light is drawn through GetDC instead of invalidated and painted.
+ * --beat: every flake's timer starts on one beat (their first due times one value), so
+ *   that all flakes step in one wake-up; without it each is due 100 ms after its window
+ *   was made, as the windows are made one after another.
  */
 #ifndef UNICODE
 #define UNICODE
@@ -47,7 +50,7 @@ typedef struct {
 static Flake flakes[MAX_FLAKES];
 static int flakeCount = 20;
 static Light lights[LIGHTS];
-static int useFlakes = 1, useLights = 0, useRegion = 0, useDirect = 0;
+static int useFlakes = 1, useLights = 0, useRegion = 0, useDirect = 0, useBeat = 0;
 static HWND host, tree;
 static HDC treeDc;
 static UINT32* treeBits;
@@ -226,6 +229,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmd, int show) {
             useRegion = 1;
         else if (!lstrcmpW(argv[i], L"--direct"))
             useDirect = 1;
+        else if (!lstrcmpW(argv[i], L"--beat"))
+            useBeat = 1;
         else if (!lstrcmpW(argv[i], L"--count") && i + 1 < argc)
             flakeCount = _wtoi(argv[++i]);
     }
@@ -247,12 +252,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmd, int show) {
     host =
         CreateWindowExW(WS_EX_TOOLWINDOW, L"MoverHost", L"MoverHost", WS_POPUP, 0, 0, 0, 0, NULL, NULL, instance, NULL);
     if (useLights) MakeTree();
+    const ULONGLONG beat = GetTickCount64() + 100;
     for (i = 0; useFlakes && i < flakeCount; ++i) {
         Flake* f = &flakes[i];
         SeedFlake(f);
         f->hwnd = Popup(L"MoverFlake", (int)f->x, (int)f->y, f->size, f->size);
         if (useRegion) SetWindowRgn(f->hwnd, CreateRectRgn(0, 0, f->size, f->size), TRUE);
-        f->due = GetTickCount64() + 100;
+        f->due = useBeat ? beat : GetTickCount64() + 100;
     }
     Schedule();
     while (GetMessageW(&msg, NULL, 0, 0) > 0) {

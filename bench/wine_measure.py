@@ -8,6 +8,9 @@ for the same window work (bench/win32_mover.c), each on a Wine session of its ow
   mover all            20 flakes moved as pinewick moves them + 12 lights on a 43x46 window
   mover flakes         the flakes alone
   mover lights         the lights alone
+  lean all, lean lights  the mover doing the same with what pinewick does beside it:
+                       lights drawn through a window DC (--direct), every flake on one
+                       beat (--beat); --cases lean
 
 Per case: CPU (% of one core) of the program, of its wineserver and of the X server,
 the program's wake-ups (voluntary context switches) per second and its start-up time
@@ -21,7 +24,7 @@ counted by name. Logging slows the server, so these runs are not the CPU figures
 
   bench/wine_measure.py [--seconds 30] [--rounds 2] [--build build/windows]
                         [--exe OTHER/pinewick.exe] [--before OLD/pinewick.exe]
-                        [--cases pinewick,mover] [--requests 4]
+                        [--cases pinewick,mover,lean] [--requests 4]
 """
 import argparse
 import collections
@@ -39,13 +42,31 @@ from winetest import WineSession, by_class  # noqa: E402
 TICK = os.sysconf("SC_CLK_TCK")
 
 
-def cpu_ticks(pid):
+def cpu_seconds(pid):
+    """CPU time of the process so far: its threads' run time to the nanosecond
+    (schedstat), where /proc/PID/stat counts in 10 ms ticks, a twentieth of the whole
+    of a case without snow over 20 s. Threads that ended are not in it (Wine's live
+    as long as the process); without schedstat, stat's ticks."""
+    total, found = 0, False
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0.0
+    for t in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{t}/schedstat") as f:
+                total += int(f.read().split()[0])
+                found = True
+        except (OSError, ValueError, IndexError):
+            pass
+    if found:
+        return total / 1e9
     try:
         with open(f"/proc/{pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
     except OSError:
-        return 0
-    return int(fields[11]) + int(fields[12])  # utime + stime
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / TICK  # utime + stime
 
 
 def wakeups(pid):
@@ -119,7 +140,7 @@ def server_requests(s, seconds):
 
 def measure(a, case, seconds):
     program, arg = case
-    work = os.path.join(a.work, f"run_{program}_{arg}")
+    work = os.path.join(a.work, f"run_{program}_{arg}".replace(" ", "_"))
     s = WineSession(a.wine_run, a.prefix, a.probe, work)
     server = None
     try:
@@ -137,7 +158,7 @@ def measure(a, case, seconds):
             image = "win32_mover.exe"
             exe = os.path.join(folder, image)
             shutil.copy(a.mover, exe)
-            shown = "MoverTree" if arg == "lights" else "MoverFlake"
+            shown = "MoverTree" if arg.split()[0] == "lights" else "MoverFlake"
         else:
             image = "pinewick.exe"
             exe = os.path.join(folder, image)
@@ -145,7 +166,7 @@ def measure(a, case, seconds):
             lights_ini(os.path.join(folder, "pinewick.ini"))
             shown = "frmTree"
         started = time.monotonic()
-        s.start(exe, arg)
+        s.start(exe, *arg.split())
         s.wait_for("the first window", lambda: [w for w in by_class(s.windows(image), shown)
                                                 if w["visible"] and (w["region"] or program == "mover")],
                    timeout=60, interval=0.05)
@@ -155,13 +176,13 @@ def measure(a, case, seconds):
             return startup, None, server_requests(s, a.requests)
         groups = {"program": pids_of(s.prefix, image), "wineserver": pids_of(s.prefix, "wineserver"),
                   "X server": [s.xvfb.pid]}
-        before = {k: sum(cpu_ticks(p) for p in v) for k, v in groups.items()}
+        before = {k: sum(cpu_seconds(p) for p in v) for k, v in groups.items()}
         woke = sum(wakeups(p) for p in groups["program"])
         t0 = time.monotonic()
         time.sleep(seconds)
         elapsed = time.monotonic() - t0
-        after = {k: sum(cpu_ticks(p) for p in v) for k, v in groups.items()}
-        usage = {k: 100.0 * (after[k] - before[k]) / TICK / elapsed for k in groups}
+        after = {k: sum(cpu_seconds(p) for p in v) for k, v in groups.items()}
+        usage = {k: 100.0 * (after[k] - before[k]) / elapsed for k in groups}
         usage["wake-ups"] = (sum(wakeups(p) for p in groups["program"]) - woke) / elapsed
         return startup, usage, None
     finally:
@@ -174,12 +195,15 @@ CASES = {
     "pinewick": [("pinewick", "1224"), ("pinewick", "0101")],
     "before": [("before", "1224"), ("before", "0101")],
     "mover": [("mover", "all"), ("mover", "flakes"), ("mover", "lights")],
+    "lean": [("mover", "all --direct --beat"), ("mover", "lights --direct")],
 }
 NAMES = {("pinewick", "1224"): "pinewick 20 flakes", ("pinewick", "0101"): "pinewick no snow",
          ("before", "1224"): "before 20 flakes", ("before", "0101"): "before no snow",
-         ("mover", "all"): "mover all", ("mover", "flakes"): "mover flakes", ("mover", "lights"): "mover lights"}
+         ("mover", "all"): "mover all", ("mover", "flakes"): "mover flakes", ("mover", "lights"): "mover lights",
+         ("mover", "all --direct --beat"): "lean all", ("mover", "lights --direct"): "lean lights"}
 # Each program's case against its floor.
 RATIOS = [(("pinewick", "1224"), ("mover", "all")), (("pinewick", "0101"), ("mover", "lights")),
+          (("pinewick", "1224"), ("mover", "all --direct --beat")), (("pinewick", "0101"), ("mover", "lights --direct")),
           (("before", "1224"), ("mover", "all")), (("before", "0101"), ("mover", "lights"))]
 
 
@@ -190,7 +214,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "windows"))
     ap.add_argument("--exe", help="the pinewick.exe to measure (default: the build's)")
     ap.add_argument("--before", help="another pinewick.exe to measure beside it, as \"before\"")
-    ap.add_argument("--cases", default="pinewick,mover", help="comma-separated: pinewick, before, mover")
+    ap.add_argument("--cases", default="pinewick,mover", help="comma-separated: pinewick, before, mover, lean")
     ap.add_argument("--requests", type=float, default=0,
                     help="instead of CPU: server requests per second over this many seconds")
     a = ap.parse_args()

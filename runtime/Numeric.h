@@ -32,6 +32,10 @@ constexpr bool Whole(double v) { return v > -kWhole && v < kWhole && double(stat
         return static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b);
     return numeric_detail::IntDiv(a, b);
 }
+// cos x within an ulp for |x| < 2^20 pi/2 (about 1.6 million), NaN beyond and for NaN or
+// an infinity: the program's angles are small, and this way it needs no maths library
+// (whose pages each start would map for one function).
+double Cosine(double x);
 // The number at the start of text: blanks skipped, optional sign, digits, optional
 // fraction and exponent; reading stops where the number cannot go on; 0 when none.
 double NumericValue(std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "engine/mod_RGN_UserFunction.h"
 #include "model/Pictures.h"
+#include "runtime/Numeric.h"
 #include "runtime/Random.h"
 
 namespace pw {
@@ -88,7 +89,7 @@ void StepFlake(frmSNOW& flake) {
         flake.xie = float(std::floor(36 * Rnd() + 18));
         flake.xis = flake.xie - std::floor(18 * Rnd());
     }
-    flake.xPos += std::floor(30 * Rnd() + 20) * std::cos(flake.xis);
+    flake.xPos += std::floor(30 * Rnd() + 20) * Cosine(flake.xis);
     flake.yPos += PixelsToTwipsY(1);
 
     if (flake.yPos + h > a.B) {

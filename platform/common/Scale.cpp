@@ -11,6 +11,12 @@ int ScaleForDpi(double dpi) {
     return k > 4 ? 4 : static_cast<int>(k);
 }
 
+int ScaleForFractional(int scale120) {
+    if (scale120 <= 0) return 1;  // a compositor that says nothing useful: the usual display
+    const int k = scale120 / 120 + (scale120 % 120 >= 60 ? 1 : 0);  // no overflow near INT_MAX
+    return k < 1 ? 1 : k > 4 ? 4 : k;
+}
+
 std::vector<Monitor> DesignMonitors(const std::vector<Monitor>& device, const ScreenMap& map) {
     std::vector<Monitor> out;
     out.reserve(device.size());

@@ -16,6 +16,13 @@ namespace pw::common {
 // 2, 240 dpi 3), within 1..4. No number the system reports makes it anything else.
 int ScaleForDpi(double dpi);
 
+// The k for a compositor's preferred fractional scale, in 120ths (Wayland's
+// wp_fractional_scale_v1): the same rule as for a DPI, halves up within 1..4, so that
+// a desktop at 1.5 gets k = 2 on every backend (X11 at 144 dpi too). The compositor
+// shows the buffer at the scale itself; at k at or above the scale it only shrinks,
+// which keeps more of its samples inside one program pixel where it filters.
+int ScaleForFractional(int scale120);
+
 // Between the program's screen coordinates and the system's: program point p is
 // device point p * k + origin; a device point is in the program pixel it falls in.
 struct ScreenMap {

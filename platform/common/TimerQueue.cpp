@@ -32,10 +32,26 @@ void TimerQueue::set(TimerId id, int intervalMs, bool enabled, std::int64_t nowM
     if (!t) return;
     // A timer in its tick is made ready again when the tick ends.
     if (t->enabled && !t->inTick) unready(id, t->due);
-    if (enabled && (!t->enabled || t->interval != intervalMs)) t->due = nowMs + std::max(1, intervalMs);
+    if (enabled && (!t->enabled || t->interval != intervalMs)) {
+        t->due = nowMs + std::max(1, intervalMs);
+        if (options_.alignStarts && !t->enabled) t->due = onBeat(intervalMs, t->due);
+    }
     t->interval = intervalMs;
     t->enabled = enabled;
     if (t->enabled && !t->inTick) makeReady(id, t->due);
+}
+
+std::int64_t TimerQueue::onBeat(int intervalMs, std::int64_t due) const {
+    const std::int64_t step = std::max(1, intervalMs);
+    for (const Entry& e : ready_) {
+        const auto it = timers_.find(e.second);
+        if (it == timers_.end() || it->second.interval != intervalMs) continue;
+        // The peer's tick nearest to `due`: peer + n steps, n rounded half up.
+        const std::int64_t ahead = due - e.first + step / 2;
+        const std::int64_t n = ahead >= 0 ? ahead / step : -((-ahead + step - 1) / step);
+        return e.first + n * step;
+    }
+    return due;
 }
 
 void TimerQueue::destroy(TimerId id) {

@@ -5,8 +5,9 @@
 // earliest wake-up and hands each tick to the program through a callback.
 //
 // The rules every backend keeps:
-//  - enabling a timer or changing its interval starts a fresh interval; setting it as
-//    it is keeps its cadence;
+//  - enabling a timer or changing its interval starts a fresh interval (a start may be
+//    moved onto a running timer's beat, Options::alignStarts); setting it as it is keeps
+//    its cadence;
 //  - each due timer fires once per fireDue call, the earliest first, ties by id; a tick
 //    may yield into the queue again (a nested fireDue fires the others due by then);
 //  - a timer is never entered again while in its own tick;
@@ -33,6 +34,10 @@ public:
         int gridMs = 0;
         // A wake-up fires the timers due this much after it too (0: exactly those due).
         int slackMs = 0;
+        // A timer started (enabled while stopped) with the interval of a running one
+        // takes that one's beat: its first tick comes after half to one and a half
+        // intervals instead of one, and from then on both tick in the same wake-up.
+        bool alignStarts = false;
     };
     using Tick = std::function<void(TimerId)>;
 
@@ -85,6 +90,9 @@ private:
     };
 
     void makeReady(TimerId id, std::int64_t due);
+    // `due`, a start's first due time, moved onto the beat of the earliest running timer
+    // of the same interval (the nearest tick of it, within half an interval).
+    std::int64_t onBeat(int intervalMs, std::int64_t due) const;
     void unready(TimerId id, std::int64_t due);
     Timer* find(TimerId id);
 

@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/BlockScale.h"
 #include "platform/common/Scale.h"
 #include "platform/common/TimerQueue.h"
 #include "platform/os/posix/CopySocket.h"
 #include "platform/os/posix/SettingsSeam.h"
 #include "platform/os/posix/StatusNotifier.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "runtime/Platform.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #if PW_WL_PLASMA
 #include "plasma-virtual-desktop-client-protocol.h"
@@ -29,6 +32,7 @@
 #define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -63,32 +67,96 @@ struct BufferPair {
     void clear() { b[0].drop(), b[1].drop(); }
 };
 
-// The flakes of one output, drawn into one overlay as large as the output (no input):
-// a flake's step costs its own pixels, not a surface's move (which makes a compositor
-// reconfigure every surface of the layer).
+struct Output;
+
+// A surface's fractional-scale add-ons: where the compositor offers them, its buffer is
+// k device pixels a program pixel at buffer scale 1, shown at its logical size by the
+// viewport, and the compositor's preferred scale tells the output's k.
+struct Fraction {
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* scale = nullptr;
+    Output* output = nullptr;
+    int width = 0, height = 0;  // the viewport's destination, logical
+    // A compositor may tell a default before the surface is shown on its output (kwin
+    // says 1 first, then the output's scale once the surface is mapped): only what it
+    // says after the first buffer counts.
+    bool shown = false;
+    void drop() {
+        if (scale) wp_fractional_scale_v1_destroy(scale);
+        if (viewport) wp_viewport_destroy(viewport);
+        scale = nullptr, viewport = nullptr, width = height = 0, shown = false;
+    }
+};
+
+// The flakes of one output: each a small subsurface of one overlay as large as the
+// output (no input, transparent), its picture attached once; a step only moves it, and a
+// tick's moves go out in one commit of the overlay. No buffer changes hands at a step, so
+// the compositor sends nothing back (a buffer drawn at every step is released at every
+// step, a wake-up each), and a move costs the compositor the flake's two places, not a
+// surface's reconfigure (a layer surface a flake made sway reconfigure every surface of
+// the layer at every margin change).
 struct SnowLayer {
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     bool configured = false;
-    // A frame callback is asked for once a second, not at every step (each answer would
-    // be a wake-up of its own): while one stays unanswered past kHidden the output is not
-    // shown and nothing is drawn for it.
+    Fraction fraction;
+    int width = 0, height = 0;  // logical, as configured
+    // Transparent: one pixel shown at the output's size by a viewport, else the size.
+    ShmBuffer clear;
+    bool moved = false;  // flakes' moves not committed yet
+};
+
+// Whether an output is shown, learnt from a frame callback on one of our surfaces there,
+// asked for at most once a second with a commit (not with every commit: each answer
+// would be a wake-up of its own). One left unanswered past kHidden means the output is
+// not shown: nothing is drawn for it until the answer comes.
+struct ShownWatch {
+    static constexpr std::int64_t kAskEvery = 1000, kHidden = 200;  // ms
     wl_callback* frame = nullptr;
-    std::int64_t askedAt = 0, answeredAt = -1000000;
-    int width = 0, height = 0;  // device pixels
-    int scale = 1;
-    BufferPair buffers;
-    std::vector<Rect> stale[2];  // per buffer, device pixels changed since it was drawn
-    std::vector<Rect> damage;    // since the last commit
+    wl_surface* on = nullptr;  // the surface it was asked on
+    std::int64_t askedAt = 0, answeredAt = -kAskEvery;
+    bool hidden(std::int64_t now) const { return frame && now - askedAt > kHidden; }
+    bool due(std::int64_t now) const { return !frame && now - answeredAt >= kAskEvery; }
+    // The surface goes: its callback with it (asked again at the next commit).
+    void forget(wl_surface* s) {
+        if (frame && on == s) wl_callback_destroy(frame), frame = nullptr, on = nullptr;
+    }
+};
+
+class Impl;
+
+// A small part of a window that changes back and forth (a light, lit and unlit): every
+// look its rectangle has had a subsurface of the window's surface with its own buffer,
+// attached once; the look wanted is stacked above the window's surface, the others
+// below it (where its opaque pixels cover them). Showing a look seen before is a change
+// of order, no buffer attached, so the compositor sends nothing back (each new buffer is
+// released at once: a wake-up each).
+struct Look {
+    wl_surface* surface = nullptr;
+    wl_subsurface* sub = nullptr;
+    ShmBuffer buffer;
+    std::vector<std::uint32_t> pixels;  // as painted
+    Look() = default;
+    Look(const Look&) = delete;
+    Look& operator=(const Look&) = delete;
+    ~Look();
+};
+
+struct Patch {
+    Rect rect{};  // window-relative program pixels
+    std::vector<std::unique_ptr<Look>> looks;
+    int shown = -1;
 };
 
 struct Output {
+    Impl* owner = nullptr;
     std::uint32_t global = 0;
     wl_output* wl = nullptr;
     zxdg_output_v1* xdg = nullptr;
     std::string name;
     Rect area{};               // logical, compositor's coordinates
     int scale = 1;             // wl_output.scale
+    int preferred120 = 0;      // the compositor's preferred fractional scale here; 0: not told
     Point position{}, mode{};  // wl_output's own (when there is no xdg_output)
     bool logical = false;      // xdg_output told the logical place and size
     bool seen = false;         // the first done came
@@ -97,6 +165,7 @@ struct Output {
     zwlr_layer_surface_v1* probeLayer = nullptr;
     Rect work{};  // output-relative logical; empty until the first configure
     std::unique_ptr<SnowLayer> snow;
+    ShownWatch shown;
 };
 
 struct WaylandPlatform;
@@ -127,10 +196,11 @@ public:
         Output* output = nullptr;
         bool configured = false;
         int mapK = 0;              // the k its buffer was drawn for
-        Rect damage{};             // device pixels still to send
-        bool frameWanted = false;  // a frame callback is out
-        wl_callback* frame = nullptr;
+        Rect damage{};  // device pixels still to send
         BufferPair buffers;
+        Fraction fraction;
+        std::vector<std::unique_ptr<Patch>> patches;
+        bool recommit = false;  // a patch's state waits for this surface's commit
         Point placed{};         // logical top-left we last asked for
         Point shownAt{};        // logical top-left the compositor has (after a round trip)
         Point sizeAsked{};      // logical size asked of the layer surface
@@ -140,14 +210,21 @@ public:
         // differ in how they report a held pointer over a surface that moves under it.
         WindowId ghost = 0;
         bool noInput = false;  // the ghost
-        // A flake: where it is drawn in its output's snow layer (device pixels).
+        // A flake: a subsurface of its output's snow layer, at flakeAt (logical, from the
+        // output's top-left), showing flakePicture.
         Output* flakeOn = nullptr;
-        Rect flakeRect{};
+        wl_surface* flakeSurface = nullptr;
+        wl_subsurface* flakeSub = nullptr;
+        wp_viewport* flakeViewport = nullptr;
+        ShmBuffer flakePicture;
+        Point flakeAt{}, flakeSize{};
+        std::uint32_t flakeColour = 0;  // of its one pixel, when it is of one colour
     };
 
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     wl_seat* seat = nullptr;
     wl_pointer* pointer = nullptr;
@@ -155,11 +232,14 @@ public:
     zxdg_output_manager_v1* xdgOutputs = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     xdg_wm_base* wmBase = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
     // Bound once the outputs are (the compositor names a toplevel's outputs at the bind).
     struct Global {
         std::uint32_t name = 0, version = 0;
     } toplevelsGlobal, plasmaGlobal, plasmaDesktopsGlobal;
     zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScales = nullptr;
 #if PW_WL_PLASMA
     org_kde_plasma_window_management* plasmaWindows = nullptr;
     // KDE's virtual desktops: a window on none of those shown hides nothing.
@@ -238,6 +318,10 @@ public:
     void roundTrip();
     void runPosted();
     void fireTimers();
+    // Inside the timers' ticks: what they change is drawn once they have all run, before
+    // the loop waits (one commit a surface for the whole wake-up, not one a flake step).
+    bool firingTimers = false;
+    std::int64_t lastLook = 0;  // the last poll of the connection
     int msUntilTimer();
     static std::int64_t nowMs();
 
@@ -247,6 +331,13 @@ public:
     void update(Win& w);  // make, move or remove the layer surface as the window's state asks
     void unmap(Win& w);
     void draw(Win& w);   // send the damage when the compositor is ready for it
+    // The window's pixels of `area` (device pixels of its buffer) into `out`, whose (0,0)
+    // is buffer pixel `at`: transparent outside the shape, opaque inside.
+    void paint(const Win& w, const common::PixelBlock& out, Point at, const Rect& area) const;
+    void drawAll();      // every window's and output's damage not sent yet
+    // Commits `s` on output `o`, with a frame callback when the watch is due for one.
+    void commitOn(Output& o, wl_surface* s);
+    void outputAnswered(Output& o);  // its frame callback came: what was held back is drawn
     void place(Win& w);  // margins for the window's place on its output
     // The part of a window that has a surface: its shape's bounding box (window-relative
     // design pixels), so that a shaped tree on a screen-wide form costs its own pixels only.
@@ -267,17 +358,31 @@ public:
     Point toLogical(Point design) const { return map.toDevice(design); }
     void seatCapabilities(std::uint32_t caps);
 
+    // Patches.cpp
+    // Before `now` replaces the window's picture in `changed`: whether the change can go
+    // to patches (a few small groups of pixels, each inside a patch or room for one);
+    // they are told after the picture is taken (showPatches).
+    bool patchable(Win& w, const Surface& now, const Rect& changed, std::vector<Rect>& groups);
+    void showPatches(Win& w, const std::vector<Rect>& groups);
+    // Patches over `where` (window-relative program pixels) go, their place drawn again in
+    // the window's buffer; an empty `where`: all.
+    void dropPatches(Win& w, const Rect& where = {});
+
     // Flakes.cpp
     void flakeUpdate(Win& w);  // after any change of a flake's place, size, picture or visibility
     void flakeGone(Win& w);
-    void snowDamage(Output& o, const Rect& r);
-    void drawSnow(Output& o);
-    void drawAllSnow() {
-        for (auto& o : outputs) drawSnow(*o);
-    }
-    void dropSnow(Output& o);  // its flakes are drawn again where they are now
+    SnowLayer& snowOf(Output& o);  // made when first needed
+    void drawSnow(Output& o);      // commits the tick's moves
+    void dropSnow(Output& o);      // with its flakes' subsurfaces (made again at their next update)
 
     // Screen.cpp
+    bool fractional() const { return viewporter && fractionalScales; }
+    // The add-ons for a new layer surface on `o` (none where the compositor lacks either).
+    void addFraction(Fraction& f, wl_surface* s, Output& o);
+    // The buffer scale of a surface, or with a viewport its logical size (w x h).
+    void setScaleOf(wl_surface* s, const Fraction& f);
+    void setLogicalSize(Fraction& f, int w, int h);  // with the buffer of that size
+    int kOf(const Output& o) const;  // the output's own k
     void addOutput(std::uint32_t global, std::uint32_t version);
     void removeOutput(std::uint32_t global);
     void outputDone(Output& o);

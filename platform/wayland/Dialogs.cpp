@@ -29,6 +29,7 @@ struct DialogRun {
     wl_surface* surface = nullptr;
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
+    zxdg_toplevel_decoration_v1* decoration = nullptr;
     bool configured = false, done = false;
     int answer = -1;
     int cancel = -1;  // the answer a close or Escape gives
@@ -39,6 +40,7 @@ struct DialogRun {
 
     DialogRun(Impl& impl, int s) : m(impl), scale(s) {}
     ~DialogRun() {
+        if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
         if (toplevel) xdg_toplevel_destroy(toplevel);
         if (xdg) xdg_surface_destroy(xdg);
         if (surface) wl_surface_destroy(surface);
@@ -78,6 +80,10 @@ void TClose(void* data, xdg_toplevel*) {
 void TBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void TCaps(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevel{TConfigure, TClose, TBounds, TCaps};
+void DecorationConfigure(void*, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+    Trace("decoration %s", mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE ? "server" : "client");
+}
+const zxdg_toplevel_decoration_v1_listener kDecoration{DecorationConfigure};
 
 int Run(DialogRun& run, Face& face, const std::string& title) {
     Impl& m = run.m;
@@ -88,6 +94,13 @@ int Run(DialogRun& run, Face& face, const std::string& title) {
     xdg_toplevel_add_listener(run.toplevel, &kToplevel, &run);
     xdg_toplevel_set_title(run.toplevel, title.c_str());
     xdg_toplevel_set_app_id(run.toplevel, "pinewick");
+    // The compositor's frame, as the other systems give a dialog: a title, and a way to
+    // move and close it. Without the request kwin takes the window to draw its own.
+    if (m.decorations) {
+        run.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(m.decorations, run.toplevel);
+        zxdg_toplevel_decoration_v1_add_listener(run.decoration, &kDecoration, &run);
+        zxdg_toplevel_decoration_v1_set_mode(run.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
     xdg_toplevel_set_min_size(run.toplevel, run.width, run.height);
     xdg_toplevel_set_max_size(run.toplevel, run.width, run.height);
     wl_surface_commit(run.surface);

@@ -1,8 +1,9 @@
-// The flakes: not surfaces of their own but rectangles drawn into one overlay layer
-// surface per output (anchored to all four edges, no input, no exclusive zone), each
-// step redrawing and damaging only the rectangles a flake left and entered, sent when
-// the compositor asks for a frame.
+// The flakes: each a small subsurface of one overlay layer surface per output (anchored
+// to all four edges, no input, no exclusive zone, transparent), its picture in a buffer
+// of its own attached when it changes; a step moves the subsurface, and the moves of a
+// tick go out in one commit of the overlay, none while the output is not shown.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/common/BlockScale.h"
 #include "platform/wayland/Backend.h"
@@ -11,45 +12,37 @@ namespace pw::wayland {
 
 namespace {
 
-constexpr std::size_t kMostRects = 64;
-constexpr std::int64_t kAskEvery = 1000, kHidden = 200;  // ms  // more rectangles than this: their bounding box
-
-void Collapse(std::vector<Rect>& rects) {
-    if (rects.size() <= kMostRects) return;
-    Rect all{};
-    for (const Rect& r : rects) all = BoundingUnion(all, r);
-    rects.assign(1, all);
-}
-
 struct SnowBack {
     Impl* m;
     Output* o;
 };
+
+// The clear picture the flakes stand on, at the configured size.
+void Clear(Impl& m, Output& o) {
+    SnowLayer& snow = *o.snow;
+    const bool viewport = snow.fraction.viewport != nullptr;
+    const int w = viewport ? 1 : snow.width, h = viewport ? 1 : snow.height;
+    if (!snow.clear.buffer || snow.clear.width != w || snow.clear.height != h) {
+        if (!snow.clear.make(m.shm, w, h)) return;
+        std::memset(snow.clear.pixels, 0, snow.clear.bytes);
+        wl_surface_attach(snow.surface, snow.clear.buffer, 0, 0);
+        wl_surface_damage_buffer(snow.surface, 0, 0, w, h);
+    }
+    if (viewport) m.setLogicalSize(snow.fraction, snow.width, snow.height);
+    snow.moved = true;
+}
 
 void SnowConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t w, std::uint32_t h) {
     auto* back = static_cast<SnowBack*>(data);
     zwlr_layer_surface_v1_ack_configure(layer, serial);
     SnowLayer& snow = *back->o->snow;
     snow.configured = true;
-    const int dw = static_cast<int>(w) * snow.scale, dh = static_cast<int>(h) * snow.scale;
-    if (dw != snow.width || dh != snow.height) {
-        snow.width = dw, snow.height = dh;
-        const Rect all{0, 0, dw, dh};
-        snow.stale[0].assign(1, all), snow.stale[1].assign(1, all), snow.damage.assign(1, all);
-    }
+    snow.width = static_cast<int>(w), snow.height = static_cast<int>(h);
+    Clear(*back->m, *back->o);
     back->m->drawSnow(*back->o);
 }
 void SnowClosed(void*, zwlr_layer_surface_v1*) {}
 const zwlr_layer_surface_v1_listener kSnow{SnowConfigure, SnowClosed};
-
-void SnowFrame(void* data, wl_callback* callback, std::uint32_t) {
-    auto* back = static_cast<SnowBack*>(data);
-    wl_callback_destroy(callback);
-    back->o->snow->frame = nullptr;
-    back->o->snow->answeredAt = Impl::nowMs();
-    back->m->drawSnow(*back->o);
-}
-const wl_callback_listener kSnowFrame{SnowFrame};
 
 // The listeners' data, one per output that ever had snow (outputs do not move in memory).
 std::vector<std::unique_ptr<SnowBack>> g_backs;
@@ -62,18 +55,29 @@ SnowBack* BackFor(Impl* m, Output* o) {
     return g_backs.back().get();
 }
 
+void NoInput(Impl& m, wl_surface* s) {
+    wl_region* none = wl_compositor_create_region(m.compositor);
+    wl_surface_set_input_region(s, none);
+    wl_region_destroy(none);
+}
+
+// Its subsurface and picture go (the subsurface is unmapped at once).
+void DropFlake(Impl::Win& w) {
+    if (w.flakeViewport) wp_viewport_destroy(w.flakeViewport);
+    w.flakeViewport = nullptr;
+    if (w.flakeSub) wl_subsurface_destroy(w.flakeSub);
+    if (w.flakeSurface) wl_surface_destroy(w.flakeSurface);
+    w.flakePicture.drop();
+    w.flakeSub = nullptr, w.flakeSurface = nullptr, w.flakeOn = nullptr;
+}
+
 }  // namespace
 
-void Impl::snowDamage(Output& o, const Rect& r) {
-    if (r.empty()) return;
+SnowLayer& Impl::snowOf(Output& o) {
     if (!o.snow) {
         auto snow = std::make_unique<SnowLayer>();
-        snow->scale = bufferScale;
         snow->surface = wl_compositor_create_surface(compositor);
-        wl_region* none = wl_compositor_create_region(compositor);
-        wl_surface_set_input_region(snow->surface, none);
-        wl_region_destroy(none);
-        wl_surface_set_buffer_scale(snow->surface, bufferScale);
+        NoInput(*this, snow->surface);
         snow->layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, snow->surface, o.wl,
                                                             ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "pinewick-snow");
         zwlr_layer_surface_v1_add_listener(snow->layer, &kSnow, BackFor(this, &o));
@@ -82,97 +86,109 @@ void Impl::snowDamage(Output& o, const Rect& r) {
                                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
         zwlr_layer_surface_v1_set_exclusive_zone(snow->layer, -1);
         zwlr_layer_surface_v1_set_keyboard_interactivity(snow->layer, 0);
+        addFraction(snow->fraction, snow->surface, o);
+        // Without the fractional add-ons, a viewport of its own shows the one clear pixel.
+        if (!snow->fraction.viewport && viewporter)
+            snow->fraction.viewport = wp_viewporter_get_viewport(viewporter, snow->surface);
         wl_surface_commit(snow->surface);
         o.snow = std::move(snow);
     }
-    SnowLayer& snow = *o.snow;
-    for (auto& list : snow.stale) {
-        list.push_back(r);
-        Collapse(list);
-    }
-    snow.damage.push_back(r);
-    Collapse(snow.damage);
+    return *o.snow;
 }
 
 void Impl::flakeUpdate(Win& w) {
-    const bool want = w.visible && w.w > 0 && w.h > 0 && w.hasImage && !outputs.empty();
-    Output* o = nullptr;
-    Rect r{};
-    if (want) {
-        const Point at = toLogical({w.x, w.y});
-        o = outputFor(Rect{at.x, at.y, at.x + w.w * unit, at.y + w.h * unit});
-        const int s = bufferScale;
-        r = Rect{(at.x - o->area.left) * s, (at.y - o->area.top) * s, (at.x - o->area.left) * s + w.w * k,
-                 (at.y - o->area.top) * s + w.h * k};
+    const bool want = w.visible && w.w > 0 && w.h > 0 && w.hasImage && !outputs.empty() && subcompositor;
+    if (!want) {
+        flakeGone(w);
+        return;
     }
-    Output* before = w.flakeOn;
-    if (before) snowDamage(*before, w.flakeRect);
-    w.flakeOn = o, w.flakeRect = r;
-    if (o) snowDamage(*o, r);
-    // Drawn before the loop waits: all the flakes' steps of a tick in one commit.
+    const Point at = toLogical({w.x, w.y});
+    Output* o = outputFor(Rect{at.x, at.y, at.x + w.w * unit, at.y + w.h * unit});
+    if (w.flakeOn != o) flakeGone(w);
+    SnowLayer& snow = snowOf(*o);
+    const Point rel{at.x - o->area.left, at.y - o->area.top};
+    bool commit = false;
+    if (!w.flakeSurface) {
+        w.flakeSurface = wl_compositor_create_surface(compositor);
+        NoInput(*this, w.flakeSurface);
+        w.flakeSub = wl_subcompositor_get_subsurface(subcompositor, w.flakeSurface, snow.surface);
+        if (viewporter) w.flakeViewport = wp_viewporter_get_viewport(viewporter, w.flakeSurface);
+        w.flakeOn = o;
+        wl_subsurface_set_position(w.flakeSub, rel.x, rel.y);
+        w.flakeAt = rel;
+        w.flakeSize = {};
+        w.flakeColour = 0;
+    }
+    // A flake of one colour (as they are) is one pixel of it, shown at the flake's size by
+    // the viewport: a new size at a reseed is the viewport's, and no buffer is made.
+    const std::uint32_t colour = w.image.pixel(0, 0) | 0xFF000000u;
+    bool uniform = w.flakeViewport != nullptr;
+    for (int y = 0; y < w.h && uniform; ++y)
+        for (int x = 0; x < w.w && uniform; ++x) uniform = (w.image.pixel(x, y) | 0xFF000000u) == colour;
+    const int dw = uniform ? 1 : w.w * k, dh = uniform ? 1 : w.h * k;
+    const bool newLook = uniform ? colour != w.flakeColour : !w.damage.empty();
+    if (newLook || w.flakePicture.width != dw || w.flakePicture.height != dh) {
+        // A new picture in a new buffer: the one shown goes (never drawn into again, so the
+        // compositor may keep showing it until the new one is committed).
+        if (w.flakePicture.make(shm, dw, dh)) {
+            const common::PixelBlock out{w.flakePicture.pixels, dw, dh, static_cast<std::size_t>(dw)};
+            if (uniform)
+                out.row(0)[0] = colour;
+            else
+                common::ScaleArea(out, {0, 0}, Rect{0, 0, dw, dh}, common::ContentOf(w.image), {0, 0}, k,
+                                  w.image.background(), common::PixelForm{0x00FFFFFFu, 0xFF000000u});
+            wl_surface_set_buffer_scale(w.flakeSurface, uniform ? 1 : bufferScale);
+            wl_surface_attach(w.flakeSurface, w.flakePicture.buffer, 0, 0);
+            wl_surface_damage_buffer(w.flakeSurface, 0, 0, dw, dh);
+            w.flakeColour = uniform ? colour : 0;
+            commit = true;
+        }
+    }
+    w.damage = {};
+    const Point size = uniform ? Point{w.w * unit, w.h * unit} : Point{-1, -1};  // -1: no viewport size
+    if (w.flakeViewport && size != w.flakeSize) {
+        wp_viewport_set_destination(w.flakeViewport, size.x, size.y);
+        w.flakeSize = size;
+        commit = true;
+    }
+    if (rel != w.flakeAt) {
+        wl_subsurface_set_position(w.flakeSub, rel.x, rel.y);
+        w.flakeAt = rel;
+        snow.moved = true;
+    }
+    // A move is the overlay's state, taken with its commit (drawSnow); a new picture is
+    // the flake's, and its commit, synchronized, waits for the overlay's as well.
+    if (commit) {
+        wl_surface_commit(w.flakeSurface);
+        snow.moved = true;
+    }
 }
 
 void Impl::flakeGone(Win& w) {
-    Output* before = w.flakeOn;
-    if (!before) return;
-    snowDamage(*before, w.flakeRect);
-    w.flakeOn = nullptr, w.flakeRect = {};
-    // Drawn without it: the window is still in the books until the caller erases it.
-    w.visible = false;
+    if (!w.flakeSurface) return;
+    if (w.flakeOn && w.flakeOn->snow) w.flakeOn->snow->moved = true;
+    DropFlake(w);
 }
 
 void Impl::drawSnow(Output& o) {
     if (!o.snow) return;
     SnowLayer& snow = *o.snow;
-    if (!snow.configured || snow.damage.empty() || snow.width <= 0) return;
-    const std::int64_t now = nowMs();
-    if (snow.frame && now - snow.askedAt > kHidden) return;  // not shown: drawn when it is
-    ShmBuffer* buf = snow.buffers.take(shm, snow.width, snow.height);
-    if (!buf) return;
-    const int index = buf == &snow.buffers.b[0] ? 0 : 1;
-    std::vector<Rect>& stale = snow.stale[index];
-    if (!buf->stale.empty()) stale.assign(1, Rect{0, 0, snow.width, snow.height});  // a new buffer
-    const common::PixelBlock out{buf->pixels, snow.width, snow.height, static_cast<std::size_t>(snow.width)};
-    const common::PixelForm opaque{0x00FFFFFFu, 0xFF000000u};
-    const Rect all{0, 0, snow.width, snow.height};
-    for (const Rect& one : stale) {
-        const Rect r = Intersect(one, all);
-        if (r.empty()) continue;
-        for (int y = r.top; y < r.bottom; ++y) std::fill(out.row(y) + r.left, out.row(y) + r.right, 0u);
-        for (auto& [id, w] : windows) {
-            if (w.flakeOn != &o || !w.visible) continue;
-            const Rect part = Intersect(w.flakeRect, r);
-            if (part.empty()) continue;
-            common::ScaleArea(out, {0, 0}, part, common::ContentOf(w.image), {-w.flakeRect.left, -w.flakeRect.top}, k,
-                              w.image.background(), opaque);
-        }
-    }
-    stale.clear();
-    buf->stale = {};
-    wl_surface_attach(snow.surface, buf->buffer, 0, 0);
-    for (const Rect& one : snow.damage) {
-        const Rect r = Intersect(one, all);
-        if (!r.empty()) wl_surface_damage_buffer(snow.surface, r.left, r.top, r.width(), r.height());
-    }
-    snow.damage.clear();
-    buf->busy = true;
-    if (!snow.frame && now - snow.answeredAt >= kAskEvery) {
-        snow.frame = wl_surface_frame(snow.surface);
-        snow.askedAt = now;
-        wl_callback_add_listener(snow.frame, &kSnowFrame, BackFor(this, &o));
-    }
-    wl_surface_commit(snow.surface);
+    if (!snow.configured || !snow.moved || firingTimers) return;
+    if (o.shown.hidden(nowMs())) return;  // not shown: the moves go out when it is
+    snow.moved = false;
+    commitOn(o, snow.surface);
 }
 
 void Impl::dropSnow(Output& o) {
     if (!o.snow) return;
-    if (o.snow->frame) wl_callback_destroy(o.snow->frame);
+    for (auto& [id, w] : windows) {
+        if (w.flakeOn == &o) DropFlake(w);
+    }
+    o.shown.forget(o.snow->surface);
+    o.snow->fraction.drop();
     zwlr_layer_surface_v1_destroy(o.snow->layer);
     wl_surface_destroy(o.snow->surface);
     o.snow.reset();
-    for (auto& [id, w] : windows) {
-        if (w.flakeOn == &o) w.flakeOn = nullptr, w.flakeRect = {};
-    }
 }
 
 }  // namespace pw::wayland

@@ -63,9 +63,12 @@ std::int64_t Impl::nowMs() {
 int Impl::msUntilTimer() { return timers.msUntilWake(nowMs()); }
 
 void Impl::fireTimers() {
+    const bool outer = !firingTimers;
+    firingTimers = true;
     timers.fireDue(nowMs(), [this](TimerId id) {
         if (client) client->timerTick(id);
     });
+    if (outer) firingTimers = false;
 }
 
 void Impl::roundTrip() {
@@ -76,11 +79,20 @@ void Impl::roundTrip() {
 }
 
 void Impl::dispatchOnce(int timeoutMs) {
-    drawAllSnow();
+    // A tick's own yield (a flake's step ends with one) draws and sends nothing: the whole
+    // wake-up's changes go out in one commit a surface and one write, before a wait (a
+    // write a step woke the compositor 20 times a tick for a flake's move each).
+    const bool yieldInTick = firingTimers && timeoutMs == 0;
+    if (!yieldInTick) {
+        const bool firing = firingTimers;
+        firingTimers = false;
+        drawAll();
+        firingTimers = firing;
+    }
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     // Flush all; a full socket is waited for with the rest.
     bool writable = true;
-    while (wl_display_flush(display) < 0) {
+    while (!yieldInTick && wl_display_flush(display) < 0) {
         if (errno != EAGAIN) break;
         writable = false;
         break;
@@ -92,6 +104,7 @@ void Impl::dispatchOnce(int timeoutMs) {
                      {tray.fd(), POLLIN, 0}};
     if (!posted.empty()) timeoutMs = 0;
     const int n = poll(fds, 4, timeoutMs);
+    lastLook = nowMs();
     if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
         if (wl_display_read_events(display) < 0) {
             std::fprintf(stderr, "pinewick: the Wayland compositor went away.\n");
@@ -160,7 +173,9 @@ void WaylandPlatform::setTimer(TimerId timer, int intervalMs, bool enabled) {
 void WaylandPlatform::doEvents() {
     Impl& m = *impl_;
     if (m.client) m.client->flush();
-    m.dispatchOnce(0);
+    // Inside the timers' ticks the connection is looked at only every few milliseconds:
+    // every flake step yields, and most of those yields find nothing new.
+    if (!m.firingTimers || Impl::nowMs() - m.lastLook >= 10) m.dispatchOnce(0);
     m.fireTimers();
 }
 

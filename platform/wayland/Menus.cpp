@@ -74,6 +74,7 @@ struct MenuRun {
     int scale;  // device pixels per logical unit
     std::vector<std::unique_ptr<Level>> levels;
     bool done = false;
+    bool endedOnOurs = false;  // by a press on a surface of ours outside the menus
     int chosen = -1;
     int pressedItem = -1;
     Level* pressedLevel = nullptr;
@@ -183,6 +184,51 @@ void PopupDone(void* data, xdg_popup*) {
 void PopupRepositioned(void*, xdg_popup*, std::uint32_t) {}
 const xdg_popup_listener kPopup{PopupConfigure, PopupDone, PopupRepositioned};
 
+// The keyboard while a menu is open: the popup's grab brings none to a layer surface that
+// takes none, so a surface of ours of one clear pixel (no input) takes it, and goes with
+// the menu. Its end gives the focus back to the window that had it, as a native menu's
+// does: kwin leaves the focus where it is when a surface only stops taking the keyboard.
+struct KeyboardHolder {
+    Impl& m;
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    BufferPair buffers;
+    bool configured = false;
+
+    KeyboardHolder(Impl& impl, Output* on) : m(impl) {
+        surface = wl_compositor_create_surface(m.compositor);
+        wl_region* none = wl_compositor_create_region(m.compositor);
+        wl_surface_set_input_region(surface, none);
+        wl_region_destroy(none);
+        layer = zwlr_layer_shell_v1_get_layer_surface(m.layerShell, surface, on ? on->wl : nullptr,
+                                                      ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "pinewick-keyboard");
+        static const zwlr_layer_surface_v1_listener listener{
+            [](void* d, zwlr_layer_surface_v1* l, std::uint32_t serial, std::uint32_t, std::uint32_t) {
+                zwlr_layer_surface_v1_ack_configure(l, serial);
+                static_cast<KeyboardHolder*>(d)->configured = true;
+            },
+            [](void*, zwlr_layer_surface_v1*) {}};
+        zwlr_layer_surface_v1_add_listener(layer, &listener, this);
+        zwlr_layer_surface_v1_set_size(layer, 1, 1);
+        zwlr_layer_surface_v1_set_anchor(layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+        zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        wl_surface_commit(surface);
+        m.roundTrip();
+        if (!configured) return;
+        Canvas clear;
+        clear.resize(1, 1, 0u);
+        Present(m, surface, buffers, clear, 1);
+        m.roundTrip();
+    }
+    ~KeyboardHolder() {
+        if (layer) zwlr_layer_surface_v1_destroy(layer);
+        if (surface) wl_surface_destroy(surface);
+        buffers.clear();
+        wl_display_flush(m.display);
+    }
+};
+
 bool MenuRun::open(const std::vector<MenuItemModel>& items, Rect anchor, zwlr_layer_surface_v1* layerParent,
                    xdg_surface* xdgParent, bool submenu, Point parentAt) {
     auto l = std::make_unique<Level>();
@@ -234,14 +280,8 @@ int WaylandPlatform::popupMenu(WindowId owner, const MenuModel& menu, Point at) 
     const Point p = m.toLogical(at);
     const Rect anchor{p.x - parent->shownAt.x, p.y - parent->shownAt.y, p.x - parent->shownAt.x + 1,
                       p.y - parent->shownAt.y + 1};
-    // The popup's grab brings no keyboard to a surface that takes none, and keeps the focus
-    // where it is: the parent takes the keyboard first, while the menu is open, as a native
-    // menu holds it.
     const WindowId parentId = parent->id;
-    zwlr_layer_surface_v1_set_keyboard_interactivity(parent->layer,
-                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-    wl_surface_commit(parent->surface);
-    m.roundTrip();
+    auto keyboard = std::make_unique<KeyboardHolder>(m, parent->output);
     parent = m.find(parentId);
     if (!parent || !parent->layer) return -1;
     run.open(menu.items, anchor, parent->layer, nullptr, false, parent->shownAt);
@@ -283,7 +323,7 @@ int WaylandPlatform::popupMenu(WindowId owner, const MenuModel& menu, Point at) 
         if (!l) {
             // A press on a surface of ours outside the menus (the grab gives the
             // others' to the compositor, which ends the grab): close, as a native menu does.
-            if (down) run.done = true;
+            if (down) run.done = run.endedOnOurs = true;
             return;
         }
         const int item = ItemAt(l->layout, *l->items, m.pointerLocal);
@@ -331,10 +371,10 @@ int WaylandPlatform::popupMenu(WindowId owner, const MenuModel& menu, Point at) 
     }
     m.onMotion = nullptr, m.onLeave = nullptr, m.onButton = nullptr, m.onKey = nullptr;
     run.closeFrom(0);
-    if (Impl::Win* p = m.find(parentId); p && p->layer) {
-        zwlr_layer_surface_v1_set_keyboard_interactivity(p->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-        wl_surface_commit(p->surface);
-    }
+    keyboard.reset();
+    // kwin gives the keyboard to the surface of ours that was pressed (the tree), which
+    // takes none: one more holder, gone at once, hands it back to the window that had it.
+    if (run.endedOnOurs) KeyboardHolder{m, nullptr};
     Trace("menu closed %d", run.chosen);
     wl_display_flush(m.display);
     --m.modalDepth;

@@ -26,6 +26,8 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     };
     if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
         m.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+        m.subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         m.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !m.seat) {
@@ -43,6 +45,13 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         m.wmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 2));
         xdg_wm_base_add_listener(m.wmBase, &kWmBase, &m);
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        m.viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        m.fractionalScales =
+            static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
+        m.decorations = static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
         m.toplevelsGlobal = {name, version};
     }

@@ -77,10 +77,50 @@ void ProbeConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t seri
 void ProbeClosed(void*, zwlr_layer_surface_v1*) {}
 const zwlr_layer_surface_v1_listener kProbe{ProbeConfigure, ProbeClosed};
 
+// --- fractional scale ---------------------------------------------------------------------
+
+void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+    const Fraction& f = *static_cast<Fraction*>(data);
+    if (!f.shown || !f.output) return;
+    Output& o = *f.output;
+    const int s = scale > 100000 ? 100000 : static_cast<int>(scale);
+    if (s != o.preferred120) {
+        o.preferred120 = s;
+        if (o.owner) o.owner->screenDirty = true;
+    }
+}
+const wp_fractional_scale_v1_listener kFraction{PreferredScale};
+
 }  // namespace
+
+void Impl::addFraction(Fraction& f, wl_surface* s, Output& o) {
+    f.drop();
+    if (!fractional()) return;
+    f.output = &o;
+    f.viewport = wp_viewporter_get_viewport(viewporter, s);
+    f.scale = wp_fractional_scale_manager_v1_get_fractional_scale(fractionalScales, s);
+    wp_fractional_scale_v1_add_listener(f.scale, &kFraction, &f);
+}
+
+void Impl::setScaleOf(wl_surface* s, const Fraction& f) {
+    // With a viewport the buffer scale stays 1, as the protocol asks.
+    if (!f.viewport) wl_surface_set_buffer_scale(s, bufferScale);
+}
+
+void Impl::setLogicalSize(Fraction& f, int w, int h) {
+    f.shown = true;  // a buffer goes with it
+    if (!f.viewport || w <= 0 || h <= 0 || (w == f.width && h == f.height)) return;
+    wp_viewport_set_destination(f.viewport, w, h);
+    f.width = w, f.height = h;
+}
+
+int Impl::kOf(const Output& o) const {
+    return o.preferred120 > 0 ? common::ScaleForFractional(o.preferred120) : o.scale;
+}
 
 void Impl::addOutput(std::uint32_t global, std::uint32_t version) {
     auto o = std::make_unique<Output>();
+    o->owner = this;
     o->global = global;
     o->wl = static_cast<wl_output*>(wl_registry_bind(registry, global, &wl_output_interface, std::min(version, 4u)));
     auto* back = new OutputBack{this, o.get()};  // lives as long as the output: freed in removeOutput
@@ -94,6 +134,8 @@ void Impl::removeOutput(std::uint32_t global) {
     Output* gone = it->get();
     auto* back = static_cast<OutputBack*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(gone->wl)));
     dropSnow(*gone);
+    if (gone->shown.frame) wl_callback_destroy(gone->shown.frame);
+    gone->shown.frame = nullptr;
     if (gone->probeLayer) zwlr_layer_surface_v1_destroy(gone->probeLayer);
     if (gone->probe) wl_surface_destroy(gone->probe);
     if (gone->xdg) zxdg_output_v1_destroy(gone->xdg);
@@ -187,7 +229,7 @@ static Rect WorkOf(const Output& o) {
 
 void Impl::recompute() {
     Output* p = primary();
-    const int outputScale = p ? p->scale : 1;
+    const int outputScale = p ? kOf(*p) : 1;
     const int newK = requestedScale > 0 ? requestedScale : outputScale;
     // Program pixels are whole logical units, and buffers k device pixels a program
     // pixel: k below the output's scale is shown soft, as the user asked for it.
@@ -200,7 +242,7 @@ void Impl::recompute() {
     const common::ScreenMap newMap{common::GridOrigin(all, workBottom, newUnit), newUnit};
     const bool rescaled = newK != k || newUnit != unit || newBufferScale != bufferScale;
     k = newK, unit = newUnit, bufferScale = newBufferScale, map = newMap;
-    if (Tracing()) Trace("scale %d %d %d", k, unit, bufferScale);
+    if (Tracing()) Trace("scale %d %d %d %d", k, unit, bufferScale, p ? p->preferred120 : 0);
     if (rescaled) {
         for (auto& o : outputs) dropSnow(*o);
         for (auto& [id, w] : windows) {

@@ -1,8 +1,8 @@
 // The program's windows as layer surfaces on the overlay layer: no keyboard, no
 // exclusive zone, anchored top-left on their output with margins for their place, the
 // input region exactly their shape; pictures in wl_shm buffers k times the program's
-// pixels (buffer scale k / unit), redrawn and damaged only where they changed, sent
-// when the output asks for a frame. The pointer, and the modal move.
+// pixels (buffer scale k / unit), redrawn and damaged only where they changed; nothing
+// drawn for an output that is not shown. The pointer, and the modal move.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@ namespace pw::wayland {
 
 namespace {
 
+// A draw held up by two busy buffers is made before the loop next waits.
 void BufferRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
 const wl_buffer_listener kBuffer{BufferRelease};
 
@@ -95,15 +96,14 @@ void LayerClosed(void* data, zwlr_layer_surface_v1* layer) {
     });
 }
 
-void FrameDone(void* data, wl_callback* callback, std::uint32_t);
-const wl_callback_listener kFrame{FrameDone};
-
-void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
-    auto* w = static_cast<Impl::Win*>(data);  // unmap destroys a frame callback still out
+void OutputFrame(void* data, wl_callback* callback, std::uint32_t) {
+    auto* o = static_cast<Output*>(data);  // the output's watch destroys a callback still out
     wl_callback_destroy(callback);
-    w->frame = nullptr;
-    w->owner->draw(*w);
+    o->shown.frame = nullptr, o->shown.on = nullptr;
+    o->shown.answeredAt = Impl::nowMs();
+    if (o->owner) o->owner->outputAnswered(*o);
 }
+const wl_callback_listener kOutputFrame{OutputFrame};
 
 // The place the compositor has once it has handled a move: a round trip after it.
 struct Moved {
@@ -139,9 +139,33 @@ Impl::Win* Impl::bySurface(wl_surface* s) {
     return nullptr;
 }
 
+void Impl::commitOn(Output& o, wl_surface* s) {
+    const std::int64_t now = nowMs();
+    if (o.shown.due(now)) {
+        o.shown.frame = wl_surface_frame(s);
+        o.shown.on = s;
+        o.shown.askedAt = now;
+        wl_callback_add_listener(o.shown.frame, &kOutputFrame, &o);
+    }
+    wl_surface_commit(s);
+}
+
+void Impl::outputAnswered(Output& o) {
+    for (auto& [id, w] : windows) {
+        if (w.output == &o) draw(w);
+    }
+    drawSnow(o);
+}
+
+void Impl::drawAll() {
+    for (auto& [id, w] : windows) draw(w);
+    for (auto& o : outputs) drawSnow(*o);
+}
+
 void Impl::unmap(Win& w) {
-    if (w.frame) wl_callback_destroy(w.frame);
-    w.frame = nullptr;
+    if (w.output) w.output->shown.forget(w.surface);
+    w.patches.clear();
+    w.fraction.drop();
     if (w.layer) zwlr_layer_surface_v1_destroy(w.layer);
     if (w.surface) {
         if (pointerSurface == w.surface) pointerSurface = nullptr;
@@ -166,6 +190,7 @@ Rect Impl::toBuffer(const Win& w, const Rect& r) const {
 }
 
 void Impl::allChanged(Win& w) {
+    w.patches.clear();
     const Rect box = boxOf(w);
     w.damage = Rect{0, 0, box.width() * k, box.height() * k};
     w.buffers.changed(w.damage);
@@ -187,9 +212,11 @@ void Impl::startGhost(Win& w) {
     g.noInput = true, g.dragging = true, g.visible = true;
     update(g);
     // The held surface shows nothing from now on; it keeps its place, size and input.
+    w.patches.clear();
     const Rect box = boxOf(w);
     if (ShmBuffer* clear = w.buffers.take(shm, box.width() * k, box.height() * k)) {
         std::memset(clear->pixels, 0, clear->bytes);
+        setLogicalSize(w.fraction, box.width() * unit, box.height() * unit);
         wl_surface_attach(w.surface, clear->buffer, 0, 0);
         wl_surface_damage_buffer(w.surface, 0, 0, clear->width, clear->height);
         clear->busy = true;
@@ -286,7 +313,8 @@ void Impl::update(Win& w) {
         zwlr_layer_surface_v1_set_anchor(w.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
         zwlr_layer_surface_v1_set_exclusive_zone(w.layer, -1);
         zwlr_layer_surface_v1_set_keyboard_interactivity(w.layer, 0);
-        wl_surface_set_buffer_scale(w.surface, bufferScale);
+        addFraction(w.fraction, w.surface, *o);
+        setScaleOf(w.surface, w.fraction);
         w.sizeAsked = {};
         w.placed = {};
         w.shownAt = at;
@@ -294,7 +322,7 @@ void Impl::update(Win& w) {
         setInputRegion(w);
     }
     if (w.mapK != k) {
-        wl_surface_set_buffer_scale(w.surface, bufferScale);
+        setScaleOf(w.surface, w.fraction);
         setInputRegion(w);
         w.mapK = k;
     }
@@ -303,41 +331,52 @@ void Impl::update(Win& w) {
 
 void Impl::draw(Win& w) {
     if (w.kind == WindowKind::Flake) return;  // drawn with its output's snow
-    if (!w.layer || !w.configured || w.frame || !w.hasImage) return;
+    if (!w.layer || !w.configured || !w.hasImage || firingTimers) return;
     if (w.ghost) {
         if (Win* g = find(w.ghost)) draw(*g);
+        return;
+    }
+    if ((w.damage.empty() && !w.recommit) || w.output->shown.hidden(nowMs())) return;  // nothing new, or not shown
+    if (w.damage.empty()) {
+        // Only its patches changed: their state goes out with this commit, no buffer.
+        w.recommit = false;
+        commitOn(*w.output, w.surface);
         return;
     }
     const Rect box = boxOf(w);
     const int dw = box.width() * k, dh = box.height() * k;
     ShmBuffer* buf = w.buffers.take(shm, dw, dh);
-    if (!buf) return;  // both held: drawn when one comes back (or at the next frame)
-    if (buf->stale.empty() && w.damage.empty()) return;
+    if (!buf) return;  // both held: drawn when one comes back
     const Rect area = Intersect(buf->stale, Rect{0, 0, dw, dh});
-    const common::PixelBlock out{buf->pixels, dw, dh, static_cast<std::size_t>(dw)};
-    const common::DesignPixels in = common::ContentOf(w.image);
-    // Outside the shape transparent, inside opaque: each shape rectangle's part of the area.
-    for (int y = area.top; y < area.bottom; ++y) std::fill(out.row(y) + area.left, out.row(y) + area.right, 0u);
-    const common::PixelForm opaque{0x00FFFFFFu, 0xFF000000u};
-    auto paint = [&](const Rect& designRect) {
-        const Rect part = Intersect(toBuffer(w, designRect), area);
-        if (!part.empty())
-            common::ScaleArea(out, {0, 0}, part, in, {box.left * k, box.top * k}, k, w.image.background(), opaque);
-    };
-    if (w.shaped) {
-        for (const Rect& r : w.shape) paint(r);
-    } else {
-        paint(Rect{0, 0, w.w, w.h});
-    }
+    paint(w, common::PixelBlock{buf->pixels, dw, dh, static_cast<std::size_t>(dw)}, {0, 0}, area);
     const Rect damage = Intersect(BoundingUnion(w.damage, area), Rect{0, 0, dw, dh});
+    setLogicalSize(w.fraction, box.width() * unit, box.height() * unit);
     wl_surface_attach(w.surface, buf->buffer, 0, 0);
     wl_surface_damage_buffer(w.surface, damage.left, damage.top, damage.width(), damage.height());
     buf->busy = true;
     buf->stale = {};
     w.damage = {};
-    w.frame = wl_surface_frame(w.surface);
-    wl_callback_add_listener(w.frame, &kFrame, &w);
-    wl_surface_commit(w.surface);
+    w.recommit = false;
+    commitOn(*w.output, w.surface);
+}
+
+void Impl::paint(const Win& w, const common::PixelBlock& out, Point at, const Rect& area) const {
+    // Outside the shape transparent, inside opaque: each shape rectangle's part of the area.
+    for (int y = area.top; y < area.bottom; ++y)
+        std::fill(out.row(y - at.y) + (area.left - at.x), out.row(y - at.y) + (area.right - at.x), 0u);
+    const Rect box = boxOf(w);
+    const common::DesignPixels in = common::ContentOf(w.image);
+    const common::PixelForm opaque{0x00FFFFFFu, 0xFF000000u};
+    auto one = [&](const Rect& designRect) {
+        const Rect part = Intersect(toBuffer(w, designRect), area);
+        if (!part.empty())
+            common::ScaleArea(out, at, part, in, {box.left * k, box.top * k}, k, w.image.background(), opaque);
+    };
+    if (w.shaped) {
+        for (const Rect& r : w.shape) one(r);
+    } else {
+        one(Rect{0, 0, w.w, w.h});
+    }
 }
 
 // --- the seam -------------------------------------------------------------------------
@@ -427,7 +466,15 @@ void WaylandPlatform::presentChanged(WindowId window, const Surface& image, cons
         w->image = image;
         m.allChanged(*w);
     } else {
+        std::vector<Rect> groups;
+        if (m.patchable(*w, image, changed, groups)) {
+            w->image.takeChanges(image, changed);
+            m.showPatches(*w, groups);
+            m.draw(*w);
+            return;
+        }
         w->image.takeChanges(image, changed);
+        m.dropPatches(*w, changed);
         const Rect box = Impl::boxOf(*w);
         device = Intersect(m.toBuffer(*w, changed), Rect{0, 0, box.width() * m.k, box.height() * m.k});
         w->damage = BoundingUnion(w->damage, device);

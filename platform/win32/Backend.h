@@ -289,8 +289,9 @@ private:
     std::set<std::wstring> classes_;
     std::map<WindowId, Win> windows_;
     std::map<HWND, WindowId> byHandle_;
-    // Due on GetTickCount64; those due within the slack tick in the same wake-up.
-    common::TimerQueue timers_{common::TimerQueue::Options{0, kTimerSlackMs}};
+    // Due on GetTickCount64; those due within the slack tick in the same wake-up, and
+    // timers of one interval (the flakes') started one after another share a beat.
+    common::TimerQueue timers_{common::TimerQueue::Options{0, kTimerSlackMs, true}};
     WindowId nextWindow_ = 1;
     int scaleChoice_ = 0;  // 0: follow the display's DPI
     int k_ = 1;            // device pixels per design pixel, each way

@@ -218,7 +218,10 @@ void Win32Platform::doEvents() {
 void Win32Platform::run() {
     MSG msg;
     for (;;) {
-        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) flush();
+        // Before every wait, not only before those on an empty queue: a flush with
+        // nothing to hand over costs nothing, while asking whether the queue is empty
+        // is a server round trip under Wine (and a yield), once per wake-up.
+        flush();
         if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

@@ -278,8 +278,18 @@ void Win32Platform::patch(Win& w, const Surface& image, const Rect& r) {
     if (r.empty()) return;
     common::PatchBlocks(Blocks(w.image), common::ContentOf(image), r, k_);
     const RECT d = device(r);
+    const RECT c = device(w.content);
+    // Drawn into the window at once, on the same tick, as a full present is shown. Not
+    // through a paint: under Wine that is eight server round trips (invalidate, update
+    // region, caret, visible region) where a window DC costs none, and both reach the
+    // screen at the same moment (Wine flushes a window's pixels when its thread waits).
+    if (HDC dc = GetDC(w.hwnd)) {
+        BitBlt(dc, d.left, d.top, d.right - d.left, d.bottom - d.top, w.image.dc, d.left - c.left, d.top - c.top,
+               SRCCOPY);
+        ReleaseDC(w.hwnd, dc);
+        return;
+    }
     InvalidateRect(w.hwnd, &d, FALSE);
-    // Shown on the same tick, as a full present is.
     UpdateWindow(w.hwnd);
 }
 
@@ -326,7 +336,9 @@ void Win32Platform::rescale(int k, Point origin) {
         placeWindow(w);
         if (!scaled) continue;
         if (w.shaped) applyShape(w);
+        // Shown at the new scale now: a changed rectangle that follows is drawn alone.
         InvalidateRect(w.hwnd, nullptr, FALSE);
+        UpdateWindow(w.hwnd);
     }
 }
 

@@ -150,14 +150,12 @@ struct X11Platform::Impl final : EventPump {
         std::vector<Rect> deviceShape;  // X-window-relative
         unsigned long bgPixel = 0;
         bool bgSet = false;
-        Rect imageRect{};  // where `image` lies, X-window-relative
+        Rect imageRect{};  // where the device image lies, X-window-relative (empty: none)
         // The picture on the server, as the window's background: the server repaints
         // from it by itself, so no expose needs us. It covers `tileArea` (what the
         // window can show) and repeats from the window's origin.
         Pixmap tile = 0;
         Rect tileArea{};
-        std::vector<char> pixels;
-        XImage* image = nullptr;
     };
 
     XContext x;
@@ -224,6 +222,9 @@ struct X11Platform::Impl final : EventPump {
     Clock::time_point lastLook{};        // doEvents' last look at the connection
     Display* watch = nullptr;            // the root's substructure, see checkWatch
     bool watchWanted = false;            // until the loop first waits (openWatch)
+    // The desktop's client windows as last asked, until an event is read: the start asks
+    // twice (the work area, then full-screen windows) with nothing between.
+    std::optional<std::vector<Window>> clientsAsked;
     Clock::time_point lastWatch{};
     Clock::time_point lastStackCheck{};
     std::vector<Window> knownChildren;  // the root's children at the last look
@@ -240,6 +241,11 @@ struct X11Platform::Impl final : EventPump {
     bool hasSaver = false;
     int saverEvent = 0;
     bool saverOn = false;
+    // The screensaver is first asked once the scene has gone out: two round trips less
+    // before the tree shows (the scene is told if it started behind the screensaver).
+    bool saverWanted = false;
+    bool shownAny = false;         // a window was mapped
+    std::vector<char> bandPixels;  // putPixels' band
     std::unique_ptr<Font> uiFont;
     std::vector<std::unique_ptr<Font>> retiredFonts;
 
@@ -270,7 +276,7 @@ struct X11Platform::Impl final : EventPump {
     static common::ScreenMap windowMap(const Win& w) { return {Point{-w.offset.x, -w.offset.y}, w.scale}; }
     void layout(Win& w, bool newImage);
     void buildImage(Win& w);
-    void fillImage(Win& w, const Rect& area);
+    void putPixels(Win& w, Drawable target, const Rect& area, Point to);
     void paint(Win& w);
     void putTile(Win& w, const Rect& area);
     void dropTile(Win& w);
@@ -284,7 +290,7 @@ struct X11Platform::Impl final : EventPump {
     bool foreignWindowRose(const XEvent& e);
 
     // Screen.cpp
-    void readDpi();
+    void readDpi(bool atConnection = false);
     int automaticScale() const;
     bool applyScale();
     bool applyScale(const std::vector<Monitor>& monitors);

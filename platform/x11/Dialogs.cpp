@@ -19,6 +19,15 @@ constexpr std::uint32_t kFace = 0xF0F0F0, kWindow = 0xFFFFFF, kText = 0x000000, 
                         kButtonBorder = 0xADADAD, kHotFace = 0xE5F1FB, kAccent = 0x0078D7, kPressedFace = 0xCCE4F7,
                         kPressedBorder = 0x005499, kShadow = 0xA0A0A0;
 
+// To the nearest whole number, halves away from zero (as lround, without the maths
+// library), for |v| < 2^31.
+int RoundAway(double v) {
+    const double a = v < 0 ? -v : v;
+    int r = static_cast<int>(a);
+    if (a - r >= 0.5) ++r;  // exact: a and its whole part share the exponent range
+    return v < 0 ? -r : r;
+}
+
 struct Button {
     Rect r;
     std::string text;
@@ -360,7 +369,7 @@ public:
     }
 
 private:
-    int px(int twips) const { return static_cast<int>(std::lround(twips * pixelsPerTwip_)); }
+    int px(int twips) const { return RoundAway(twips * pixelsPerTwip_); }
     // Whole multiples only, so that the picture stays crisp; as large as its box allows.
     static int ImageScale(const Rect& box, const Surface& image) {
         return std::max(1, std::min(box.width() / image.width(), box.height() / image.height()));
@@ -444,7 +453,7 @@ private:
 
     void paintLine(const DialogControl& c) {
         const int x1 = px(c.x), y1 = px(c.y), x2 = px(c.x + c.width), y2 = px(c.y + c.height);
-        const int lw = std::max(1, static_cast<int>(std::lround(c.lineWidthPixels * x_.dpi / 96.0)));
+        const int lw = std::max(1, RoundAway(c.lineWidthPixels * x_.dpi / 96.0));
         const std::uint32_t rgb = c.colour == kDefaultColour ? kShadow : c.colour;
         Colour own(x_, rgb);
         if (y1 == y2) {

@@ -145,6 +145,7 @@ void X11Platform::Impl::sendMoves() {
 // there at the last look may have been made and mapped while the watch was deaf: it is
 // watched from now on, and the work areas and full-screen windows are read again.
 bool X11Platform::Impl::lookAtChildren() {
+    clientsAsked.reset();  // what it may find, the next look at the clients sees too
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
     unsigned int n = 0;
@@ -199,6 +200,7 @@ void X11Platform::Impl::checkWatch(bool force, std::optional<Clock::time_point> 
         pending = XEventsQueued(watch, QueuedAfterReading);
     }
     bool rose = false;
+    if (pending > 0) clientsAsked.reset();
     while (pending-- > 0) {
         XEvent e;
         XNextEvent(watch, &e);
@@ -291,6 +293,7 @@ bool X11Platform::Impl::processEvents(const std::function<bool(XEvent&)>* filter
     // lock: every yield of every flake step asks.
     int pending = readable ? XEventsQueued(x.dpy, QueuedAfterReading) : XQLength(x.dpy);
     const bool any = pending > 0;
+    if (any) clientsAsked.reset();  // whatever happened since, the next look asks again
     while (pending-- > 0) {
         XEvent e;
         XNextEvent(x.dpy, &e);
@@ -334,6 +337,11 @@ void X11Platform::Impl::pumpOnce(const std::function<bool(XEvent&)>& filter, int
     if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
     sendMoves();
     if (watchWanted) openWatch();
+    if (saverWanted) {
+        saverWanted = false;
+        watchScreenSaver();
+        if (saverOn && client) client->sessionHiddenChanged();
+    }
     XFlush(x.dpy);
     const bool readable = waitForActivity(timeout);
     lastLook = Clock::now();  // the yields of the ticks that follow need not look again

@@ -109,12 +109,12 @@ void X11Platform::Impl::open(const std::string& startedAs) {
     // costs as much as the scene's own first showing.
     watchWanted = !EnvFlag("PINEWICK_X11_NO_WATCH");
     XSelectInput(x.dpy, x.root, StructureNotifyMask | PropertyChangeMask);
-    readDpi();
+    readDpi(true);
     applyScale();
     refreshScreen();
     screenChangePending = false;
     followXSettingsOwner();
-    watchScreenSaver();
+    saverWanted = true;  // pumpOnce
     posix::WatchTerminationSignals();
 }
 
@@ -196,7 +196,6 @@ X11Platform::X11Platform(const std::string& startedAs) : impl_(std::make_unique<
 
 X11Platform::~X11Platform() {
     if (impl_->x.dpy) {
-        for (auto& [id, w] : impl_->windows) XContext::DestroyImage(w.image);
         // The connection's end frees what the server holds, not Xlib's own GC records.
         if (impl_->gc) XFreeGC(impl_->x.dpy, impl_->gc);
         if (impl_->argbGc) XFreeGC(impl_->x.dpy, impl_->argbGc);

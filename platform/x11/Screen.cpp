@@ -19,17 +19,24 @@
 namespace pw::x11 {
 
 // The resources' Xft.dpi, which sets the size of text and, unless the user chose one, the scale.
-void X11Platform::Impl::readDpi() {
+void X11Platform::Impl::readDpi(bool atConnection) {
     x.dpi = 96.0;
     resourceDpi = 0;
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(x.dpy, x.root, x.atoms.resourceManager, 0, 1 << 20, False, XA_STRING, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        XrmDatabase db = XrmGetStringDatabase(reinterpret_cast<const char*>(data));
+    // Xlib read the first screen's resources when it connected: at start that text
+    // serves, a round trip sooner; a change is read from the property.
+    const char* text = nullptr;
+    if (atConnection && x.screen == 0) {
+        text = XResourceManagerString(x.dpy);
+    } else if (XGetWindowProperty(x.dpy, x.root, x.atoms.resourceManager, 0, 1 << 20, False, XA_STRING, &type, &format,
+                                  &count, &after, &data) == Success) {
+        text = reinterpret_cast<const char*>(data);
+    }
+    if (text) {
+        XrmDatabase db = XrmGetStringDatabase(text);
         char* resourceType = nullptr;
         XrmValue value;
         if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &resourceType, &value) && value.addr) {
@@ -74,6 +81,7 @@ bool X11Platform::Impl::applyScale(const std::vector<Monitor>& monitors) {
 // The foreign windows a window manager manages (_NET_CLIENT_LIST), else the root's
 // children; never ours.
 std::vector<Window> X11Platform::Impl::clientWindows() {
+    if (clientsAsked) return *clientsAsked;
     std::vector<Window> out;
     Atom type = None;
     int format = 0;
@@ -94,6 +102,7 @@ std::vector<Window> X11Platform::Impl::clientWindows() {
         if (children) XFree(children);
     }
     std::erase_if(out, [&](Window w) { return isOurs(w); });
+    clientsAsked = out;
     return out;
 }
 

@@ -76,6 +76,10 @@ void X11Platform::Impl::updateMapping(Win& w) {
         if (spreadWindow) holdInSpread(w);
         XMapWindow(x.dpy, w.xid);
         w.mapSeq = ++mapCount;
+        // The first window shown (the tree) goes out at once, not with the rest of the
+        // start (the snow, the hidden toolbox) at the loop's first wait.
+        if (!shownAny) XFlush(x.dpy);
+        shownAny = true;
         // A newly mapped window lands on top; keep the open menus above it.
         if (!x.popups.empty()) restack();
     } else {
@@ -257,69 +261,72 @@ void X11Platform::Impl::layout(Win& w, bool newImage) {
     updateMapping(w);
 }
 
-// The device image of what the window shows, nearest-neighbour scaled: on a 32-bit
-// visual the whole window, transparent outside the shape; otherwise the content box
-// (the server paints the background around it).
+// Where the device image of what the window shows lies: on a 32-bit visual the whole
+// window, transparent outside the shape; otherwise the content box (the server paints
+// the background around it). Its pixels are made as they go to the server (putPixels),
+// a band at a time: the program keeps the design pixels only.
 void X11Platform::Impl::buildImage(Win& w) {
-    XContext::DestroyImage(w.image);
-    w.image = nullptr;
-    w.imageRect = {};
     const Rect window{0, 0, w.frame.width(), w.frame.height()};
     const Rect r = w.argb ? window : Intersect(windowMap(w).toDevice(w.box), window);
-    if (!w.hasImage || r.empty()) {
-        w.pixels.clear();
-        return;
-    }
-    XImage* image =
-        XCreateImage(x.dpy, w.wide() ? argbVisual : x.visual, static_cast<unsigned>(w.wide() ? 32 : x.depth), ZPixmap,
-                     0, nullptr, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
-    if (!image) return;
-    w.pixels.assign(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(r.height()), 0);
-    image->data = w.pixels.data();
-    w.image = image;
-    w.imageRect = r;
-    fillImage(w, r);
+    w.imageRect = w.hasImage ? r : Rect{};
 }
 
-// Computes the pixels of `area` (X-window-relative, inside the image) from the design
-// content: each design pixel a k x k block; on a 32-bit visual only inside the shape
-// (the rest stays transparent).
-void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
-    XImage* image = w.image;
-    const Rect& r = w.imageRect;
-    const Rect a = Intersect(area, r);
-    if (!image || a.empty()) return;
+// Sends `area` (X-window-relative, inside the image) of the device image to `to` in
+// `target`: each design pixel a k x k block; on a 32-bit visual only inside the shape
+// (the rest transparent). In bands of at most 8 KB: Xlib copies a part of an image that
+// does not fit in its output buffer into a scratch buffer it keeps for good.
+constexpr int kPutBandBytes = 8192;
+
+void X11Platform::Impl::putPixels(Win& w, Drawable target, const Rect& area, Point to) {
+    const Rect a = Intersect(area, w.imageRect);
+    if (a.empty()) return;
     const PixelFormat& f = w.wide() ? argbFormat : x.format;
     const common::DesignPixels in{w.content.data(), w.box, static_cast<std::size_t>(std::max(0, w.box.width()))};
+    const int rowsPerBand = std::max(1, kPutBandBytes / (a.width() * 4));
     std::vector<Rect> parts;
-    if (w.argb && w.shaped) {
-        for (const Rect& shown : w.deviceShape) {
-            if (const Rect part = Intersect(shown, a); !part.empty()) parts.push_back(part);
-        }
-    } else {
-        parts.push_back(a);
-    }
-    if (f.direct) {
-        // The server's own layout: 32 bits per pixel in host order, 0x00RRGGBB plus alpha.
-        const common::PixelBlock out{reinterpret_cast<std::uint32_t*>(image->data), image->width, image->height,
-                                     static_cast<std::size_t>(image->bytes_per_line) / 4};
-        const common::PixelForm form{0xFFFFFF, static_cast<std::uint32_t>(f.alpha)};
-        for (const Rect& part : parts) {
-            common::ScaleArea(out, Point{r.left, r.top}, part, in, w.offset, w.scale, w.background, form);
-        }
-        return;
-    }
-    // Other visuals: each pixel through the visual's format.
     std::vector<std::uint32_t> line;
-    for (const Rect& part : parts) {
-        line.resize(static_cast<std::size_t>(part.width()));
-        for (int py = part.top; py < part.bottom; ++py) {
-            common::ScaleRow(line.data(), in, py, part.left, part.right, w.offset, w.scale, w.background,
-                             common::PixelForm{0xFFFFFF, 0});
-            for (int px = part.left; px < part.right; ++px) {
-                XPutPixel(image, px - r.left, py - r.top, f.pixel(line[static_cast<std::size_t>(px - part.left)]));
+    for (int top = a.top; top < a.bottom; top += rowsPerBand) {
+        const Rect band{a.left, top, a.right, std::min(a.bottom, top + rowsPerBand)};
+        XImage* image = XCreateImage(x.dpy, w.wide() ? argbVisual : x.visual,
+                                     static_cast<unsigned>(w.wide() ? 32 : x.depth), ZPixmap, 0, nullptr,
+                                     static_cast<unsigned>(band.width()), static_cast<unsigned>(band.height()), 32, 0);
+        if (!image) return;
+        bandPixels.assign(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(band.height()), 0);
+        image->data = bandPixels.data();
+        parts.clear();
+        if (w.argb && w.shaped) {
+            for (const Rect& shown : w.deviceShape) {
+                if (const Rect part = Intersect(shown, band); !part.empty()) parts.push_back(part);
+            }
+        } else {
+            parts.push_back(band);
+        }
+        if (f.direct) {
+            // The server's own layout: 32 bits per pixel in host order, 0x00RRGGBB plus alpha.
+            const common::PixelBlock out{reinterpret_cast<std::uint32_t*>(image->data), image->width, image->height,
+                                         static_cast<std::size_t>(image->bytes_per_line) / 4};
+            const common::PixelForm form{0xFFFFFF, static_cast<std::uint32_t>(f.alpha)};
+            for (const Rect& part : parts) {
+                common::ScaleArea(out, Point{band.left, band.top}, part, in, w.offset, w.scale, w.background, form);
+            }
+        } else {
+            // Other visuals: each pixel through the visual's format.
+            for (const Rect& part : parts) {
+                line.resize(static_cast<std::size_t>(part.width()));
+                for (int py = part.top; py < part.bottom; ++py) {
+                    common::ScaleRow(line.data(), in, py, part.left, part.right, w.offset, w.scale, w.background,
+                                     common::PixelForm{0xFFFFFF, 0});
+                    for (int px = part.left; px < part.right; ++px) {
+                        XPutPixel(image, px - band.left, py - band.top,
+                                  f.pixel(line[static_cast<std::size_t>(px - part.left)]));
+                    }
+                }
             }
         }
+        XPutImage(x.dpy, target, w.wide() ? argbGc : gc, image, 0, 0, to.x + (band.left - a.left),
+                  to.y + (band.top - a.top), static_cast<unsigned>(band.width()), static_cast<unsigned>(band.height()));
+        image->data = nullptr;  // bandPixels stays for the next band
+        XDestroyImage(image);
     }
 }
 
@@ -327,7 +334,7 @@ void X11Platform::Impl::fillImage(Win& w, const Rect& area) {
 // the image goes in, and the window is repainted from it. A window without an image
 // shows its background pixel alone.
 void X11Platform::Impl::paint(Win& w) {
-    if (!w.image) {
+    if (w.imageRect.empty()) {
         dropTile(w);
         XClearArea(x.dpy, w.drawn, 0, 0, 0, 0, False);
         return;
@@ -365,14 +372,12 @@ void X11Platform::Impl::paint(Win& w) {
     XClearArea(x.dpy, w.drawn, 0, 0, 0, 0, False);
 }
 
-// Copies `area` (X-window-relative, inside the image and the tile) of the image into
+// Puts `area` (X-window-relative, inside the image and the tile) of the image into
 // the tile, where the window's origin-aligned repetition of the tile shows it: in up
 // to four pieces when the area straddles the tile's edges.
-constexpr int kPutBandBytes = 8192;
-
 void X11Platform::Impl::putTile(Win& w, const Rect& area) {
     const Rect a = Intersect(Intersect(area, w.imageRect), w.tileArea);
-    if (!w.image || !w.tile || a.empty()) return;
+    if (!w.tile || a.empty()) return;
     const int p = w.tileArea.width(), q = w.tileArea.height();
     const auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
     const int sx = wrap(a.left, p), sy = wrap(a.top, q);
@@ -382,16 +387,7 @@ void X11Platform::Impl::putTile(Win& w, const Rect& area) {
     for (const auto& yy : ys) {
         for (const auto& xx : xs) {
             if (xx[2] <= 0 || yy[2] <= 0) continue;
-            // In bands of at most 8 KB: Xlib copies a part of an image that does not fit
-            // in its output buffer into a scratch buffer it keeps for good, as large as
-            // the largest part ever put (a whole picture's 50 KB).
-            const int band = std::max(1, kPutBandBytes / (xx[2] * 4));
-            for (int row = 0; row < yy[2]; row += band) {
-                const int rows = std::min(band, yy[2] - row);
-                XPutImage(x.dpy, w.tile, w.wide() ? argbGc : gc, w.image, xx[0] - w.imageRect.left,
-                          yy[0] + row - w.imageRect.top, xx[1], yy[1] + row, static_cast<unsigned>(xx[2]),
-                          static_cast<unsigned>(rows));
-            }
+            putPixels(w, w.tile, Rect{xx[0], yy[0], xx[0] + xx[2], yy[0] + yy[2]}, Point{xx[1], yy[1]});
         }
     }
 }
@@ -409,11 +405,8 @@ void X11Platform::Impl::dropTile(Win& w) {
 }
 
 void X11Platform::Impl::putContent(Win& w, int ex, int ey, int ew, int eh) {
-    if (!w.image) return;
     const Rect r = Intersect({ex, ey, ex + ew, ey + eh}, w.imageRect);
-    if (r.empty()) return;
-    XPutImage(x.dpy, w.drawn, w.wide() ? argbGc : gc, w.image, r.left - w.imageRect.left, r.top - w.imageRect.top,
-              r.left, r.top, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+    putPixels(w, w.drawn, r, Point{r.left, r.top});
 }
 
 // NOTE(x11): sway (1.7) keeps no grab for an override-redirect XWayland surface while a
@@ -543,7 +536,6 @@ void X11Platform::destroyWindow(WindowId window) {
     std::erase(m.spreadHolds, window);
     XDestroyWindow(m.x.dpy, w->xid);
     if (w->tile) XFreePixmap(m.x.dpy, w->tile);
-    XContext::DestroyImage(w->image);
     m.byXid.erase(w->xid);
     std::erase(m.topmostOrder, window);
     std::erase(m.pendingMoves, w);
@@ -633,7 +625,7 @@ void X11Platform::presentChanged(WindowId window, const Surface& image, const Re
     if (!w) return;
     const Rect box = image.content();
     // The kept image is patched where it changed; anything else is a new image.
-    if (!w->image || !w->hasImage || box != w->box || image.background() != w->background) {
+    if (w->imageRect.empty() || !w->hasImage || box != w->box || image.background() != w->background) {
         presentImage(window, image);
         return;
     }
@@ -647,7 +639,6 @@ void X11Platform::presentChanged(WindowId window, const Surface& image, const Re
                     static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t));
     }
     const Rect device = Intersect(Impl::windowMap(*w).toDevice(r), w->imageRect);
-    m.fillImage(*w, device);
     if (w->tile) {
         m.putTile(*w, device);
         XClearArea(m.x.dpy, w->drawn, device.left, device.top, static_cast<unsigned>(device.width()),

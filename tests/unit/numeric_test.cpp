@@ -5,7 +5,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -14,6 +16,7 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = std::numbers::pi;
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
     const struct {
@@ -259,6 +262,83 @@ TEST(NumericRule, DoesNotDependOnTheLocale) {
         }
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+#ifdef __GLIBC__
+constexpr bool kGlibc = true;
+#else
+constexpr bool kGlibc = false;
+#endif
+
+// Ulps between a result and the C library's, at the C library's value.
+double UlpsFrom(double got, double want) {
+    const double a = std::fabs(want);
+    return std::fabs(got - want) / (std::nextafter(a, kInf) - a);
+}
+
+TEST(Cosine, ExactWhereTheValueIsAndNaNOutsideItsRange) {
+    const struct {
+        double in;
+        double out;
+    } cases[] = {
+        {0.0, 1.0},       {-0.0, 1.0}, {1e-300, 1.0}, {-0x1p-28, 1.0},
+        {0x1p-1074, 1.0}, {kPi, -1.0}, {-kPi, -1.0},  {2 * kPi, 1.0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pw::Cosine(c.in), c.out) << c.in;
+    for (const double in : {1647099.0, -1647099.0, 1e300, kInf, -kInf, kNaN})
+        EXPECT_TRUE(std::isnan(pw::Cosine(in))) << in;
+}
+
+TEST(Cosine, WithinAnUlpOfTheCLibrarysInEveryQuadrant) {
+    // The flakes' angles are floats from 1 to about 60: a float in 97 over that range,
+    // and near each multiple of pi/2 (where the reduction cancels most bits) every
+    // float, and the doubles nearest them; then doubles across the whole range.
+    double worst = 0;
+    long differing = 0, compared = 0;
+    const auto compare = [&](double x) {
+        const double got = pw::Cosine(x), want = std::cos(x);
+        const double ulps = UlpsFrom(got, want);
+        bool close = ulps <= 1.0;
+#ifndef __GLIBC__
+        // Other C libraries (MinGW's) are some ulps off themselves right next to the zeros
+        // of cos: there the two agree to 2^-60.
+        close = close || (std::fabs(want) < 1e-3 && std::fabs(got - want) <= 0x1p-60);
+#endif
+        if (close) worst = std::max(worst, std::min(ulps, 1.0));
+        differing += got != want;
+        ++compared;
+        if (!close) ADD_FAILURE() << "cos(" << x << ") = " << got << ", the C library's " << want;
+    };
+    const auto floatOf = [](std::uint32_t bits) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    };
+    for (std::uint32_t bits = 0x3a800000; bits < 0x42800000; bits += 97) compare(floatOf(bits));  // 2^-10 to 64
+    for (int k = 1; k <= 40; ++k) {
+        float f = static_cast<float>(k * kPi / 2);
+        for (int i = 0; i < 2000; ++i) f = std::nextafter(f, 0.0f);
+        for (int i = 0; i < 4000; ++i, f = std::nextafter(f, 1000.0f)) compare(f);
+    }
+    // The doubles nearest n pi/2, where cos x is about as small as x's last bit: all three
+    // pieces of pi/2 count there (against glibc, whose cos is right there too).
+    for (int n = 1; n <= (kGlibc ? 4000 : 0); ++n) {
+        const double x = static_cast<double>(n * 1.57079632679489661923132169163975144L);
+        compare(x);
+        compare(-x);
+        compare(std::nextafter(x, 0.0));
+    }
+    for (const double edge : {1647098.0, -1647098.0, 1647098.999, kPi / 4, std::nextafter(kPi / 4, 1.0)})
+        if (kGlibc || std::fabs(edge) < 64) compare(edge);
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = double(seed >> 11) / 9007199254740992.0;  // [0, 1)
+        compare((unit * 2 - 1) * (kGlibc ? 1647098.0 : 64.0));        // others' cos goes astray far out
+        compare(unit * 2 * kPi);
+    }
+    EXPECT_LE(worst, 1.0);
+    RecordProperty("differing", std::to_string(differing) + " of " + std::to_string(compared));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-"""Pinewick on its native Wayland backend under sway, driven only through the compositor.
+"""Pinewick on its native Wayland backend under sway or kwin, driven only through the compositor.
 
-Input comes from wlinput (the compositor's own virtual pointer and keyboard), the window
-below the program is a native window (wlclient, filling the output, logging its presses),
-pictures come from grim. Where the program's surfaces are is what the program traces
-(PINEWICK_WAYLAND_TRACE) after each round trip; the pictures and the presses check it.
+Under sway input comes from wlinput (the compositor's own virtual pointer and keyboard)
+and pictures from grim; under kwin (nested in an Xvfb, kwintest.py) from the Xvfb's
+input, which kwin takes as its own, and pictures of its window. The window below the
+program is a native window (wlclient, filling the output, logging its presses). Where
+the program's surfaces are is what the program traces (PINEWICK_WAYLAND_TRACE) after
+each round trip; the pictures and the presses check it.
 
-    native_e2e.py CASE --program pinewick --wlinput W --wlclient C --work DIR
+    native_e2e.py CASE --program pinewick --wlinput W --wlclient C --work DIR [--compositor kwin]
 """
 import argparse
 import os
@@ -16,6 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kwintest  # noqa: E402
 import swaytest  # noqa: E402
 from swaytest import Failure, check, wait_for  # noqa: E402
 
@@ -26,23 +29,28 @@ TREE_X, TREE_Y = OUTPUT[0] - TREE_W - 180, OUTPUT[1] - TREE_H
 
 
 class Desktop:
-    """sway with the native window below, our input, and the program on its native backend."""
+    """The compositor with the native window below, our input, and the program on its native backend."""
 
     def __init__(self, a, name, date="1201", scale=1, outputs=((1280, 720),), unpluggable=False, ini=None,
                  env=None):
         self.a = a
         work = os.path.join(swaytest.work_folder(a.work), name)
-        self.sway = swaytest.Sway(work, outputs=outputs, scale=scale, unpluggable=unpluggable, xwayland=False)
+        kwin = a.compositor == "kwin"
+        # `sway` is the compositor, sway's or kwin's (the same methods).
+        self.sway = (kwintest.KWin(work, outputs=outputs, scale=scale) if kwin else
+                     swaytest.Sway(work, outputs=outputs, scale=scale, unpluggable=unpluggable, xwayland=False))
         self.work = work
         self.places, self.shapes, self.menus, self.items = {}, {}, [], {}
         self.closed = []
+        self.decorations = []
         self.scale = None
         self.messages = []
         try:
             self.input = self.sway.input(a.wlinput)
             self.input.move(8, 8)
-            self.below = self.sway.client(a.wlclient, "--color", f"{BELOW:06x}", "--app-id", "below")
-            w, h = outputs[0][0] // 1, outputs[0][1] // 1
+            # sway tiles it over the output; kwin places a window of the output's size there.
+            size = ["--size", f"{outputs[0][0] // scale}x{outputs[0][1] // scale}"] if kwin else []
+            self.below = self.sway.client(a.wlclient, "--color", f"{BELOW:06x}", "--app-id", "below", *size)
             self.below.wait_line("the native window to fill the output", lambda l: l.startswith("shown "))
             self.program_path = os.path.join(work, "pinewick")
             shutil.copy(a.program, self.program_path)
@@ -79,6 +87,8 @@ class Desktop:
                 self.places[f[1]] = tuple(int(v) for v in f[2:6])
             elif f[0] == "copy":
                 self.messages.append(f[1])
+            elif f[0] == "decoration":
+                self.decorations.append(f[1])
             elif f[0] == "scale":
                 self.scale = tuple(int(v) for v in f[1:4])
             elif f[0] == "hidden":
@@ -148,13 +158,25 @@ def only_the_scene_shows(d):
     for name, prepare in (("at-rest", None), ("menu-open", d.open_tree_menu)):
         if prepare:
             prepare()
-        shot, stray = d.stray_pixels(name)
-        check((shot.width, shot.height) == OUTPUT, f"grim took {shot.width}x{shot.height}")
+        # Looked at once the tree and the open menu are drawn: a compositor may show a
+        # commit a frame later (kwin's window on the Xvfb does).
+        scene = d.shape("frmTree") + [(x, y, x + w, y + h) for x, y, w, h in d.menus]
+        area = sum((r - l) * (b - t) for l, t, r, b in scene)
+        looks = []
+
+        def drawn():
+            shot, stray = d.stray_pixels(name)
+            looks.append((shot, stray, sum(shot.pixel(x, y) != BELOW for l, t, r, b in scene
+                                           for x in range(l, r) for y in range(t, b))))
+            return looks[-1][2] > area * 9 // 10
+        try:
+            wait_for(f"{name}: the scene drawn", drawn, 10)
+        except Failure:
+            pass  # what the last look saw is told below
+        shot, stray, shown = looks[-1]
+        check((shot.width, shot.height) == OUTPUT, f"the picture is {shot.width}x{shot.height}")
         check(not stray, f"{name}: {len(stray)} pixels outside the scene are not the window below, first {stray[:5]}")
-        tree = d.shape("frmTree")
-        drawn = sum(shot.pixel(x, y) != BELOW for l, t, r, b in tree for x in range(l, r) for y in range(t, b))
-        area = sum((r - l) * (b - t) for l, t, r, b in tree)
-        check(drawn > area * 9 // 10, f"{name}: only {drawn} of the tree's {area} pixels show it")
+        check(shown > area * 9 // 10, f"{name}: only {shown} of the scene's {area} pixels show it")
 
 
 def press_beside_the_tree_reaches_the_window_below(d):
@@ -185,16 +207,21 @@ def dragging_moves_the_tree(d):
     check(not d.below.presses(), f"the window below heard the drag: {d.below.presses()}")
 
 
-def menu_opens_at_the_pointer_and_its_items_work(d):
-    at, menu = d.open_tree_menu()
+def check_at_the_pointer(at, menu):
     # A corner at the pointer's pixel: below-right of it, or flipped where it does not fit.
     check(menu[0] in (at[0], at[0] + 1 - menu[2]) and menu[1] in (at[1], at[1] + 1 - menu[3]),
           f"the menu {menu} has no corner at the pointer {at}")
+
+
+def menu_opens_at_the_pointer_and_its_items_work(d):
+    check_at_the_pointer(*d.open_tree_menu())
     # バージョン情報: the version dialog (a window of its own), closed from the keyboard.
     check("バージョン情報" in d.items, f"no バージョン情報 in the menu: {sorted(d.items)}")
     d.input.click(*d.items["バージョン情報"])
     wait_for("the menu to close", lambda: d.read() or d.closed)
     wait_for("the version dialog", lambda: [v for v in d.sway.views() if v.get("app_id") == "pinewick"])
+    # In the compositor's frame (a title, a way to move and close it), as dialogs are elsewhere.
+    wait_for("the compositor to frame the dialog", lambda: d.read() or "server" in d.decorations, 10)
     d.input.key("Return")
     wait_for("the version dialog to close", lambda: not [v for v in d.sway.views() if v.get("app_id") == "pinewick"])
     # 終了: the program ends and its settings file holds where the tree stands.
@@ -212,8 +239,15 @@ def menu_opens_at_the_pointer_and_its_items_work(d):
 
 
 def press_elsewhere_closes_the_menu(d):
+    # However the menu closes, the keyboard goes back to the window that had it, as after
+    # a native menu: a key typed then reaches the window below.
+    def typing_reaches_the_window_below(where):
+        d.input.key("a")
+        d.below.wait_line(f"the key typed after the menu closed ({where})", lambda l: l == "key 30", 10)
+
     for where in ("below", "tree", "Escape"):
-        _at, menu = d.open_tree_menu()
+        at, menu = d.open_tree_menu()
+        check_at_the_pointer(at, menu)
         closed = len(d.closed)
         d.below.reader.poll()
         d.below.reader.lines.clear()
@@ -222,6 +256,7 @@ def press_elsewhere_closes_the_menu(d):
             d.input.key("Escape")
             wait_for("Escape to close the menu", lambda: d.read() or len(d.closed) > closed, 10)
             check(d.closed[-1] == -1, f"Escape chose {d.closed[-1]}")
+            typing_reaches_the_window_below(where)
             continue
         if where == "below":
             x, y, w, h = d.place("frmTree")
@@ -234,6 +269,7 @@ def press_elsewhere_closes_the_menu(d):
         except Failure:
             raise Failure(f"a press at {at} ({where}) left the menu open; the window below logged {d.below.reader.poll()}")
         check(d.closed[-1] == -1, f"a press at {at} chose {d.closed[-1]}")
+        typing_reaches_the_window_below(where)
 
 
 def scale_two_gives_crisp_blocks(d):
@@ -314,9 +350,56 @@ def snow_falls_on_the_fifteenth(d):
         cursor = d.input.cursor_box() or (0, 0, 0, 0)
         return {(x, y) for y in range(shot.height) for x in range(shot.width)
                 if shot.pixel(x, y) != BELOW and not any(r[0] <= x < r[2] and r[1] <= y < r[3] for r in tree + [cursor])}
-    first = wait_for("flakes", lambda: flake_pixels("snow-1"), 20)
-    second = wait_for("the flakes to move", lambda: (lambda p: p if p and p != first else None)(flake_pixels("snow-2")), 20)
-    check(len(second) < 2000, f"{len(second)} pixels outside the tree are not the window below: more than snow")
+    # Nine flakes on the 15th, each at most 2 x 2 pixels: what is drawn where a flake was
+    # and not taken away again (a trail) makes more, and grows from look to look.
+    most = 9 * 2 * 2
+    seen = wait_for("flakes", lambda: flake_pixels("snow-1"), 20)
+    for look in range(2, 7):
+        now = wait_for("the flakes to move", lambda: (lambda p: p if p and p != seen else None)(
+            flake_pixels(f"snow-{look}")), 20)
+        check(len(now) <= most, f"look {look}: {len(now)} pixels outside the tree are not the window below, more "
+                                f"than nine flakes make")
+        seen = now
+
+
+# The twelve lights of slots 20..31 on the tree, in three rows (offsets in twips), as the
+# benchmarks have them; a light is 6 x 6 pixels.
+LIGHTS_INI = "[ItemTree]\r\nTYPE=Tree\r\nFREE=OFF\r\n" + "".join(
+    f"[Item{20 + i}]\r\nINBOX=False\r\nX={(8 + (i % 4) * 7) * TWIPS}\r\nY={(28 + (i // 4) * 11) * TWIPS}\r\n"
+    for i in range(12))
+
+
+def lights_blink_where_they_hang(d):
+    # Each light goes from one look to the other and back (a look seen before shown
+    # again) where it hangs, nothing shows outside the scene meanwhile, and after a drag
+    # (the tree's surface held, then given back) the lights blink so again at its place.
+    def blink(when):
+        x, y, _w, _h = d.place("frmTree")
+        left, top = TREE_X + (x - d.rest[0]), TREE_Y + (y - d.rest[1])
+        centres = [(left + 8 + (i % 4) * 7 + 3, top + 28 + (i // 4) * 11 + 3) for i in range(12)]
+        runs = [[] for _ in centres]  # the colours a light showed, each change once
+        end = time.monotonic() + 30
+        look = 0
+        while not all(len(r) >= 3 for r in runs):
+            check(time.monotonic() < end, f"{when}: lights that did not change and change back in 30 s: "
+                                          f"{[(c, r) for c, r in zip(centres, runs) if len(r) < 3]}")
+            shot, stray = d.stray_pixels(f"lights-{when}-{look}")
+            check(not stray, f"{when}: {len(stray)} pixels outside the scene are not the window below, "
+                             f"first {stray[:5]}")
+            for c, r in zip(centres, runs):
+                if not r or r[-1] != shot.pixel(*c):
+                    r.append(shot.pixel(*c))
+            look += 1
+        return [set(r) for r in runs]
+
+    d.rest = d.place("frmTree")[:2]
+    first = blink("rest")
+    x, y, _w, _h = d.place("frmTree")
+    at = d.point(d.shape("frmTree"))
+    d.input.drag(at, (at[0] - 300, at[1] - 200), steps=10, pause_ms=30)
+    wait_for("the tree to come to rest", lambda: (d.place("frmTree") or ())[:2] == (x - 300, y), 20)
+    again = blink("dragged")
+    check(first == again, f"the lights' looks differ after the drag: {first} {again}")
 
 
 def another_start_wakes_the_running_copy_and_quit_ends_it(d):
@@ -480,6 +563,7 @@ CASES = {
     "shows": only_the_scene_shows,
     "click_through": press_beside_the_tree_reaches_the_window_below,
     "drag": dragging_moves_the_tree,
+    "lights": lights_blink_where_they_hang,
 }
 
 
@@ -490,10 +574,14 @@ def main():
     ap.add_argument("--wlinput", required=True)
     ap.add_argument("--wlclient", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--compositor", choices=("sway", "kwin"), default="sway")
     ap.add_argument("--dbus-daemon", help="for the tray case")
     ap.add_argument("--sni-desktop", help="for the tray case")
     a = ap.parse_args()
-    missing = [t for t in swaytest.missing_tools() if t not in ("Xwayland", "xhost")]
+    if a.compositor == "kwin":
+        missing = kwintest.missing_tools()
+    else:
+        missing = [t for t in swaytest.missing_tools() if t not in ("Xwayland", "xhost")]
     if missing:
         print("skipped: not installed:", " ".join(missing), "(make deps)")
         return swaytest.MISSING
@@ -501,7 +589,8 @@ def main():
     tray = Tray(a) if a.case == "tray" else None
     try:
         d = Desktop(a, a.case, scale=2 if a.case == "scale2" else 1, date="1215" if a.case == "snow" else "1201",
-                    unpluggable=a.case == "outputs", ini="[Options]\r\nTrayIcon=ON\r\n" if tray else None,
+                    unpluggable=a.case == "outputs",
+                    ini="[Options]\r\nTrayIcon=ON\r\n" if tray else LIGHTS_INI if a.case == "lights" else None,
                     env={"DBUS_SESSION_BUS_ADDRESS": tray.address} if tray else None)
     except BaseException:
         if tray:

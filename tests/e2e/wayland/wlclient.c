@@ -7,6 +7,8 @@
 //   press BUTTON X Y             a button went down (evdev code), where the pointer is
 //   release BUTTON X Y
 //   leave
+//   keyboard enter | keyboard leave   the keyboard's focus came or went
+//   key CODE                     a key went down (evdev code) while it had the focus
 //
 //   wlclient [--size WxH] [--color RRGGBB] [--fullscreen] [--app-id ID] [--title TITLE]
 //   wlclient --panel HEIGHT [--color RRGGBB]
@@ -43,6 +45,7 @@ static struct xdg_toplevel* toplevel;
 static struct zwlr_layer_shell_v1* layer_shell;
 static struct zwlr_layer_surface_v1* layer_surface;
 static struct wl_pointer* pointer;
+static struct wl_keyboard* keyboard;
 static struct wl_buffer* buffer;
 static int32_t width = 320, height = 240, buffer_w, buffer_h;
 static int32_t pending_w, pending_h;
@@ -204,8 +207,57 @@ static const struct wl_pointer_listener pointer_listener = {.enter = pointer_ent
                                                             .button = pointer_button,
                                                             .axis = pointer_axis};
 
+static void key_map(void* d, struct wl_keyboard* k, uint32_t format, int fd, uint32_t size) {
+    (void)d;
+    (void)k;
+    (void)format;
+    (void)size;
+    close(fd);
+}
+static void key_enter(void* d, struct wl_keyboard* k, uint32_t serial, struct wl_surface* s, struct wl_array* keys) {
+    (void)d;
+    (void)k;
+    (void)serial;
+    (void)s;
+    (void)keys;
+    say("keyboard enter");
+}
+static void key_leave(void* d, struct wl_keyboard* k, uint32_t serial, struct wl_surface* s) {
+    (void)d;
+    (void)k;
+    (void)serial;
+    (void)s;
+    say("keyboard leave");
+}
+static void key_key(void* d, struct wl_keyboard* k, uint32_t serial, uint32_t time, uint32_t key, uint32_t state) {
+    (void)d;
+    (void)k;
+    (void)serial;
+    (void)time;
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) say("key %u", key);
+}
+static void key_modifiers(void* d, struct wl_keyboard* k, uint32_t serial, uint32_t depressed, uint32_t latched,
+                          uint32_t locked, uint32_t group) {
+    (void)d;
+    (void)k;
+    (void)serial;
+    (void)depressed;
+    (void)latched;
+    (void)locked;
+    (void)group;
+}
+static const struct wl_keyboard_listener keyboard_listener = {
+    .keymap = key_map, .enter = key_enter, .leave = key_leave, .key = key_key, .modifiers = key_modifiers};
+
 static void seat_capabilities(void* d, struct wl_seat* s, uint32_t caps) {
     (void)d;
+    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
+        keyboard = wl_seat_get_keyboard(s);
+        wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
+    } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && keyboard) {
+        wl_keyboard_destroy(keyboard);
+        keyboard = NULL;
+    }
     // The seat gains its pointer only when a (virtual) pointer device exists.
     if ((caps & WL_SEAT_CAPABILITY_POINTER) && !pointer) {
         pointer = wl_seat_get_pointer(s);

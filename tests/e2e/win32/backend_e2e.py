@@ -87,9 +87,21 @@ def main():
         check(moved, "the flake moves")
 
         # Pixels: the image inside its content box, the background colour outside it,
-        # and nothing of the window outside its shape.
-        demo_screen = ppm_pixels(s.screenshot("demo"))
+        # and nothing of the window outside its shape; a changed rectangle drawn where
+        # it lies in the content box.
+        out.wait(s, 0, "patched")
+
+        def patched_screen():
+            pixels = ppm_pixels(s.screenshot("demo"))
+            return pixels if pixels(165, 125) == 0xFFFF00 else None
+
+        demo_screen = s.wait_for("the changed rectangle on the screen", patched_screen)
         for (x, y), want, what in [((150, 120), 0xFF0000, "image, upper bar"),
+                                   ((160, 120), 0xFFFF00, "changed rectangle, its top-left"),
+                                   ((169, 129), 0xFFFF00, "changed rectangle, its bottom-right"),
+                                   ((159, 125), 0xFF0000, "image left of the changed rectangle"),
+                                   ((170, 125), 0xFF0000, "image right of the changed rectangle"),
+                                   ((165, 130), 0xFF0000, "image below the changed rectangle"),
                                    ((200, 200), 0x00C000, "image, stem"),
                                    ((105, 120), 0x0000FF, "background colour left of the content box"),
                                    ((295, 140), 0x0000FF, "background colour right of the content box"),

@@ -3,6 +3,8 @@
 // one line per event, on standard output.
 //   a T-shaped canvas "frmDemo" at (100, 100), 200 x 150, blue outside its picture;
 //   a 4 x 4 white flake "frmSNOW" that moves 2 pixels right on every 100 ms tick;
+//   300 ms after the start the canvas's square (60, 20)-(70, 30) turns yellow, handed
+//   over as a changed rectangle ("patched");
 //   right press: the pop-up menu (check marks, a submenu, separators); left press:
 //   the caption drag; middle press: the Yes/No question.
 //   Menu ids: 1 question, 2..4 check items, 5 the program's version dialog, 6 exit.
@@ -33,10 +35,10 @@ public:
         const Rect t[] = {{0, 0, 200, 50}, {50, 50, 150, 150}};
         shape_ = Region::fromRects(t);
         std::printf("shape %d\n", p_.setWindowShape(canvas_, &shape_) ? 1 : 0);
-        Surface image(200, 150, 0x0000FF);
+        image_ = Surface(200, 150, 0x0000FF);
         for (int y = 0; y < 150; ++y)
-            for (int x = 20; x < 180; ++x) image.setPixel(x, y, y < 50 ? 0xFF0000 : 0x00C000);
-        p_.presentImage(canvas_, image);
+            for (int x = 20; x < 180; ++x) image_.setPixel(x, y, y < 50 ? 0xFF0000 : 0x00C000);
+        p_.presentImage(canvas_, image_);
         p_.makeTopmost(canvas_);
         flake_ = p_.createWindow("frmSNOW", WindowKind::Flake);
         p_.setWindowRect(flake_, 10, 10, 4, 4);
@@ -45,6 +47,8 @@ public:
         p_.makeTopmost(flake_);
         timer_ = p_.createTimer();
         p_.setTimer(timer_, 100, true);
+        patchTimer_ = p_.createTimer();
+        p_.setTimer(patchTimer_, 300, true);
         hidden_ = p_.createWindow("frmHidden", WindowKind::Hidden);
         p_.setWindowVisible(hidden_, true);  // a hidden-kind window is never shown
         p_.makeTopmost(hidden_);
@@ -69,7 +73,17 @@ public:
         std::fflush(stdout);
     }
 
-    void timerTick(TimerId) override {
+    void timerTick(TimerId timer) override {
+        if (timer == patchTimer_) {
+            p_.setTimer(patchTimer_, 300, false);
+            // Inside the content box, which starts 20 pixels in from the window's left.
+            for (int y = 20; y < 30; ++y)
+                for (int x = 60; x < 70; ++x) image_.setPixel(x, y, 0xFFFF00);
+            p_.presentChanged(canvas_, image_, Rect{60, 20, 70, 30});
+            std::printf("patched\n");
+            std::fflush(stdout);
+            return;
+        }
         ++ticks_;
         if (inTick_) std::printf("reentered\n");  // must never happen
         inTick_ = true;
@@ -183,9 +197,10 @@ private:
     Platform& p_;
     const std::string args_;
     Region shape_;
+    Surface image_;
     WindowId canvas_ = 0, flake_ = 0, menuOwner_ = 0, hidden_ = 0, backdrop_ = 0;
     int top_ = 100;
-    TimerId timer_ = 0;
+    TimerId timer_ = 0, patchTimer_ = 0;
     int ticks_ = 0, flakeX_ = 10, flushes_ = 0;
     bool inTick_ = false, free_ = true, wreath_ = false;
 };

@@ -236,6 +236,17 @@ TEST_F(ConsiderateOnX11, WhileTheSceneCannotBeSeenNothingMovesAndTheProgramSleep
     std::cout << "\n";
 }
 
+// Started while the screensaver runs (it is asked only once the tree has gone out):
+// nothing moves until the screensaver ends, then the scene lives.
+TEST_F(ConsiderateOnX11, StartedBehindTheScreensaverTheSceneWaitsForItsEnd) {
+    ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "activate"}));
+    start();
+    ASSERT_TRUE(waitMapped("frmTree"));
+    expectStill("started behind the screensaver");
+    ASSERT_TRUE(RunOnDisplay(name_, {"xset", "s", "reset"}));
+    expectLiving("the screensaver ended");
+}
+
 // The window that covers the screen below an open menu (made on XWayland, here by the
 // switch: input-only, as where there is no 32-bit visual): a press on it, anywhere
 // outside the menus, closes them, and it goes with them every way they close.

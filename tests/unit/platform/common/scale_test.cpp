@@ -57,6 +57,38 @@ TEST(CommonScale, FollowsTheDpiInWholeStepsHalvesUp) {
     }
 }
 
+// A compositor's fractional scale (120ths): halves up within 1..4, as the DPI rule does
+// for the same desktop scale.
+TEST(CommonScale, FractionalScaleGivesTheKOfTheSameDesktopScaleByDpi) {
+    const struct {
+        int scale120;
+        int k;
+    } cases[] = {
+        {120, 1},  // 1
+        {150, 1},  // 1.25: shown a little larger than drawn
+        {179, 1},
+        {180, 2},  // 1.5
+        {210, 2},  // 1.75
+        {240, 2},  // 2
+        {270, 2},  // 2.25
+        {299, 2},
+        {300, 3},  // 2.5
+        {360, 3},
+        {420, 4},  // 3.5
+        {480, 4},
+        {600, 4},  // 5: no k above 4
+        {std::numeric_limits<int>::max(), 4},
+        {90, 1},  // 0.75: never below 1
+        {1, 1},
+        {0, 1},  // says nothing: the usual display
+        {-120, 1},
+        {std::numeric_limits<int>::min(), 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ScaleForFractional(c.scale120), c.k) << c.scale120 << "/120";
+    for (int s = 1; s <= 1000; ++s)
+        ASSERT_EQ(ScaleForFractional(s), ScaleForDpi(s * 96 / 120.0)) << s << "/120 and " << s * 96 / 120.0 << " dpi";
+}
+
 // Virtual screens whose top-left is the primary monitor's, or left of it, above it, or
 // both; and X11's screen, whose origin is only moved down for the grid.
 constexpr Point kOrigins[] = {{0, 0}, {-1920, 0}, {0, -1080}, {-1280, -200}, {0, 1}, {0, 2}};

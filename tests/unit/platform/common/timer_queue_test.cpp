@@ -137,6 +137,69 @@ TEST(CommonTimerQueue, TheGridAndTheSlack) {
     EXPECT_EQ(nested.due(2), 105);
 }
 
+// A start on the beat of a running timer of the same interval (the option the Win32
+// backend runs with, so that flakes started one after another step in one wake-up).
+TEST(CommonTimerQueue, AStartTakesTheBeatOfARunningTimerOfItsInterval) {
+    const struct {
+        const char* name;
+        bool align;
+        std::vector<Step> steps;
+        TimerId id;
+        std::optional<std::int64_t> due;  // of timer `id` afterwards
+        std::string log;
+    } cases[] = {
+        {"no other timer: one interval", true, {SetAt(30, 2, 100)}, 2, 130, ""},
+        {"the running one's tick before",
+         true,
+         {SetAt(0, 1, 100), SetAt(30, 2, 100), FireAt(100)},
+         2,
+         200,
+         "1@100 2@100 "},
+        {"the running one's tick after", true, {SetAt(0, 1, 100), SetAt(60, 2, 100)}, 2, 200, ""},
+        {"just under half an interval: the tick before", true, {SetAt(0, 1, 100), SetAt(49, 2, 100)}, 2, 100, ""},
+        {"half an interval: the tick after", true, {SetAt(0, 1, 100), SetAt(50, 2, 100)}, 2, 200, ""},
+        {"a running one late: still its beat", true, {SetAt(0, 1, 100), SetAt(130, 2, 100)}, 2, 200, ""},
+        {"another interval keeps its own", true, {SetAt(0, 1, 100), SetAt(30, 2, 90)}, 2, 120, ""},
+        {"a stopped one gives no beat",
+         true,
+         {SetAt(0, 1, 100), SetAt(10, 1, 100, false), SetAt(30, 2, 100)},
+         2,
+         130,
+         ""},
+        {"stopped and started again: the others' beat",
+         true,
+         {SetAt(0, 1, 100), SetAt(0, 2, 100), SetAt(10, 2, 100, false), SetAt(30, 2, 100)},
+         2,
+         100,
+         ""},
+        {"a running timer given a new interval starts afresh",
+         true,
+         {SetAt(0, 1, 100), SetAt(0, 2, 50), SetAt(30, 2, 100)},
+         2,
+         130,
+         ""},
+        {"two beats: the earliest due one's",
+         true,
+         {SetAt(0, 1, 100), SetAt(0, 2, 50), SetAt(40, 2, 100), SetAt(70, 3, 100)},
+         3,
+         200,
+         ""},
+        {"without the option: one interval",
+         false,
+         {SetAt(0, 1, 100), SetAt(30, 2, 100), FireAt(100)},
+         2,
+         130,
+         "1@100 "},
+    };
+    for (const auto& c : cases) {
+        TimerQueue q({.alignStarts = c.align});
+        for (int i = 0; i < 4; ++i) q.create();
+        const Played run = Play(q, c.steps);
+        EXPECT_EQ(q.due(c.id), c.due) << c.name;
+        EXPECT_EQ(run.log, c.log) << c.name;
+    }
+}
+
 // Ticks that yield into the queue, stop, set, make or destroy timers.
 TEST(CommonTimerQueue, WhatATickDoesToTheQueue) {
     struct Case {
