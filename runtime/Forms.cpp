@@ -63,6 +63,7 @@ void Timer::SetEnabled(bool enabled) {
 
 void Timer::Batch(int ticks) {
     asked_ = std::max(1, ticks);
+    batches_ = batches_ || asked_ > 1;
     if (firing_ || asked_ == batch_) return;  // fire() re-arms once the batch has run
     CatchUp();
     batch_ = asked_;
@@ -86,15 +87,33 @@ void Timer::CatchUp() {
 
 void Timer::fire() {
     if (!enabled_ || !Tick) return;
-    // The platform timer waits anew from now; only a batch's catching up needs to know
-    // when (a new batch is armed afresh), so a timer of single ticks reads no clock.
-    if (armedBatch_ > 1) armedAt_ = Runtime::get().platform().monotonicMs();
+    // A timer that runs batches keeps the times of its ticks: the platform may wake late
+    // (on its grid), and a batch armed afresh after this one counts from when this one
+    // was due, not from now, or every new batch would start that much later. A timer
+    // of single ticks keeps its cadence in the platform and reads no clock.
+    const std::uint64_t wasDue = due_;
+    const std::uint64_t step = std::uint64_t(std::max(armedWait_, 1));
+    due_ = wasDue + step;
+    std::uint64_t firedAt = 0;
+    const auto lateness = [&] {
+        // As the platform does: a timer more than a tick late drops what it missed.
+        return firedAt >= wasDue && firedAt - wasDue < std::uint64_t(interval_) ? int(firedAt - wasDue) : 0;
+    };
+    if (batches_) {
+        firedAt = Runtime::get().platform().monotonicMs();
+        if (due_ <= firedAt) due_ = firedAt + step;
+        armedAt_ = firedAt - std::uint64_t(lateness());
+    }
     const int count = batch_ - caught_;
     batch_ = 1;
     caught_ = 0;
     runTicks(count);
     batch_ = enabled_ ? asked_ : 1;
-    if (batch_ != armedBatch_) sync();
+    // Armed short to make up for a late wake-up, it waits whole batches again from now.
+    if (batch_ != armedBatch_ || (batches_ && armedWait_ != interval_ * batch_)) {
+        if (!firedAt) firedAt = Runtime::get().platform().monotonicMs();  // its first batch
+        sync(lateness());
+    }
 }
 
 void Timer::runTicks(int count) {
@@ -114,16 +133,23 @@ void Timer::detach() {
     id_ = 0;
 }
 
-void Timer::sync() {
+void Timer::sync(int late) {
     if (!owner_.IsLoaded() || !Runtime::get().installed()) return;
     Platform& p = Runtime::get().platform();
     if (id_ == 0) {
         id_ = p.createTimer();
         Runtime::get().timerCreated(this);
     }
-    armedAt_ = p.monotonicMs();
+    const int wait = interval_ * batch_;
+    late = std::clamp(late, 0, std::max(0, wait - 1));
+    const bool on = enabled_ && interval_ > 0;
+    armedAt_ = p.monotonicMs() - std::uint64_t(late);
     armedBatch_ = batch_;
-    p.setTimer(id_, interval_ * batch_, enabled_ && interval_ > 0);
+    due_ = armedAt_ + std::uint64_t(std::max(wait, 0));
+    // Set as it was, the platform timer would keep its cadence instead of waiting anew.
+    if (late > 0 && on && wait - late == armedWait_) p.setTimer(id_, armedWait_, false);
+    armedWait_ = wait - late;
+    p.setTimer(id_, armedWait_, on);
 }
 
 // --- Form ----------------------------------------------------------------------

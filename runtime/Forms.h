@@ -90,7 +90,7 @@ public:
     TimerId id() const { return id_; }
 
 private:
-    void sync();
+    void sync(int late = 0);  // arms the platform timer, `late` ms after this batch was due
     void runTicks(int count);
     Form& owner_;
     int interval_ = 0;
@@ -102,6 +102,9 @@ private:
     int asked_ = 1;       // what the ticks now running asked for
     bool firing_ = false;
     std::uint64_t armedAt_ = 0;  // when the platform timer last started its wait
+    std::uint64_t due_ = 0;      // when it is due next, for a timer that batches
+    int armedWait_ = 0;          // the wait the platform timer was last given
+    bool batches_ = false;       // has asked for a batch
 };
 
 class MenuItem {

@@ -85,6 +85,56 @@ TEST(TimerBatch, CatchingUpKeepsTheBatchsTime) {
     EXPECT_EQ(t.ticks.size(), 9u);
 }
 
+// A platform that wakes late (X11 wakes on a 20 ms grid) must not slow batches down:
+// a batch armed after a late wake-up counts from when the last one was due, so the
+// ticks keep one interval each, all told, whatever the batches and the lateness.
+TEST(TimerBatch, LateWakeUpsDoNotSlowTheTicks) {
+    const struct {
+        const char* what;
+        int late;                // ms each wake-up comes after its due time; -G: at the next G ms grid line
+        std::vector<int> sizes;  // batches asked in turn
+    } cases[] = {
+        {"on time, batches changing", 0, {3, 5, 2, 7}},
+        {"7 ms late, batches changing", 7, {3, 5, 2, 7}},
+        {"19 ms late, batches changing", 19, {4, 1, 6}},
+        {"13 ms late, one size", 13, {5}},
+        {"late, single ticks between batches", 11, {1, 4, 1, 1, 3}},
+        {"late, a batch whose shortened wait equals the last one", 20, {2, 3}},
+        {"on a 20 ms grid, one size", -20, {5}},
+        {"on a 20 ms grid, batches changing", -20, {3, 5, 2, 7, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ticking t;
+        std::size_t next = 0;
+        t.timer.Tick = [&] {
+            t.ticks.push_back(t.sim->now());
+            t.timer.Batch(c.sizes[next++ % c.sizes.size()]);
+        };
+        const int grid = c.late < 0 ? -c.late : 0;
+        if (grid) {  // the timer's ticks off the grid lines: every wake-up is late
+            t.timer.SetEnabled(false);
+            t.sim->sleep(7);
+            t.timer.SetEnabled(true);
+        }
+        const std::uint64_t start = t.sim->now();
+        t.sim->advance(20);  // the first tick, on time
+        std::uint64_t lastDue = start + 20;
+        while (t.sim->now() < 4000) {
+            const std::uint64_t due = t.sim->nextWake();
+            ASSERT_GT(due, 0u);
+            const std::uint64_t wake = grid ? (due + grid - 1) / grid * grid + 1 : due + std::uint64_t(c.late);
+            t.sim->sleep(int(wake - t.sim->now()));  // the wake-up comes late
+            t.sim->advance(0);
+            lastDue = due;
+        }
+        // Every 20 ms tick from the first one to the last wake-up's due time has run:
+        // the due times themselves keep to the ticks' own.
+        EXPECT_EQ((lastDue - start) % 20, 0u) << "due at " << lastDue;
+        EXPECT_EQ(t.ticks.size(), (lastDue - start - 20) / 20 + 1) << "at " << t.sim->now() << " ms";
+    }
+}
+
 // A yield (DoEvents) inside a timer's tick shows what the tick drew, but leaves the other
 // ticks due at this wake-up to the loop that fired it: they run after it, not inside it,
 // however many there are. Outside a tick (a press handler, a glide's wait) a yield
