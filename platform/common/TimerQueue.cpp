@@ -77,7 +77,10 @@ std::size_t TimerQueue::fireDue(std::int64_t nowMs, const Tick& tick) {
         const TimerId id = batch_[i];
         Timer* t = find(id);
         // Fired by a nested call (a tick that yielded) already, or no longer due.
-        if (!t || !t->enabled || t->inTick || t->due > limit || t->firedIn > call) continue;
+        // Only a timer slower than the slack may fire early: a faster one would run ahead
+        // of its interval.
+        const std::int64_t until = t && t->step() > options_.slackMs ? limit : nowMs;
+        if (!t || !t->enabled || t->inTick || t->due > until || t->firedIn > call) continue;
         unready(id, t->due);
         // Keep the cadence; an overdue timer fires once and counts its next interval from now.
         t->due += t->step();

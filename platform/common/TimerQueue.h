@@ -32,7 +32,8 @@ public:
         // Wake-ups on this grid (0: none): timers due close together share one
         // wake-up, each at most one step late.
         int gridMs = 0;
-        // A wake-up fires the timers due this much after it too (0: exactly those due).
+        // A wake-up fires the timers due this much after it too (0: exactly those due),
+        // those with a longer interval than this only.
         int slackMs = 0;
         // A timer started (enabled while stopped) with the interval of a running one
         // takes that one's beat: its first tick comes after half to one and a half

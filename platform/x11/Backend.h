@@ -172,8 +172,10 @@ struct X11Platform::Impl final : EventPump {
     std::vector<Rect> layoutShape;  // layout's buffer
     // Timers fire on a 20 ms grid, so that the tree's and the flakes' timers share
     // wake-ups (as the coarse system timer does on Windows); a timer is at most one
-    // grid step late. The queue counts microseconds (kTimerUnitsPerMs), on timerNow.
-    common::TimerQueue timers{{.gridMs = 20 * kTimerUnitsPerMs}};
+    // grid step late, and one due within a step after a wake-up fires in it (early by
+    // at most a step, its cadence kept), so that the lights' changes ride on the
+    // flakes' wake-ups. The queue counts microseconds (kTimerUnitsPerMs), on timerNow.
+    common::TimerQueue timers{{.gridMs = 20 * kTimerUnitsPerMs, .slackMs = 20 * kTimerUnitsPerMs}};
     std::int64_t lastTimerNow = 0;
     // Clock in the queue's units, and never the same twice: a timer fired after another
     // in one wake-up (a tick that yields fires the next) counts its next interval from

@@ -115,6 +115,16 @@ TEST(CommonTimerQueue, TheGridAndTheSlack) {
             Play(q, {SetAt(0, 1, 50), SetAt(0, 2, 57), SetAt(0, 3, 58), SetAt(0, 4, 3, false), FireAt(50)});
         EXPECT_EQ(run.log, c.log) << "slack " << c.slack;
     }
+    // A timer no slower than the slack fires only when due: early, it would run ahead of
+    // its interval.
+    for (const int interval : {8, 9}) {
+        TimerQueue q({.slackMs = 8});
+        const TimerId t = q.create();
+        q.set(t, interval, true, 0);
+        int fired = 0;
+        q.fireDue(1, [&](TimerId) { ++fired; });
+        EXPECT_EQ(fired, interval > 8 ? 1 : 0) << "interval " << interval;
+    }
     // A timer due again within the slack: still once a call.
     TimerQueue fast({.slackMs = 8});
     const TimerId id = fast.create();
