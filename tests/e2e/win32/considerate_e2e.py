@@ -205,7 +205,9 @@ def tray_case(a):
               f"the menu opens at the pointer {icon}: {menu['rect']}")
         _menus, places = s.menu_captions("tray_menu", ["飾り付け", "オプション", "バージョン情報", "終了"])
         s.click(*places["バージョン情報"])
-        s.wait_for("the version dialog", lambda: [w for w in p.windows("#32770") if w["visible"]])
+        # Keys reach the dialog only once it is active (a loaded machine shows it first).
+        s.wait_for("the version dialog, active", lambda: [w for w in p.windows("#32770") if w["visible"] and w["active"]],
+                   60)
         s.xdotool("key", "Escape")
         s.wait_for("the dialog to close", lambda: not [w for w in p.windows("#32770") if w["visible"]])
 
