@@ -256,7 +256,9 @@ public:
     std::vector<std::unique_ptr<Output>> outputs;
     std::map<WindowId, Win> windows;
     WindowId nextWindow = 1;
-    common::TimerQueue timers{common::TimerQueue::Options{.gridMs = 20}};
+    // A 20 ms grid and as much slack, as on X11: the lights' changes share the flakes'
+    // wake-ups, each at most a step early or late, its cadence kept.
+    common::TimerQueue timers{common::TimerQueue::Options{.gridMs = 20, .slackMs = 20}};
     // Calls to the program that events asked for, made after dispatching (never from
     // inside a listener, so a modal loop never runs inside libwayland's dispatch).
     std::deque<std::function<void()>> posted;
