@@ -65,7 +65,10 @@ public:
     }
 
 private:
-    static std::int64_t Area(const Rect& r) { return std::int64_t(r.width()) * r.height(); }
+    // In 64 bits: a box of two patches far apart may be wider than an int32 holds.
+    static std::int64_t Area(const Rect& r) {
+        return (std::int64_t(r.right) - r.left) * (std::int64_t(r.bottom) - r.top);
+    }
     std::array<Rect, kMax> rects_{};
     std::size_t count_ = 0;
 };

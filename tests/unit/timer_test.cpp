@@ -202,6 +202,7 @@ TEST(TimerYield, AYieldInATickShowsItsImageAndLeavesTheOtherDueTicksToTheLoop) {
     EXPECT_EQ(log.front(), "press");
     EXPECT_EQ(log[1], "tick 0");
     EXPECT_EQ(log.back(), "press done");
+    for (const auto& t : timers) form.unregisterTimer(t.get());  // they go before the form
 }
 
 }  // namespace
