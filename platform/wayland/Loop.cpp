@@ -151,18 +151,9 @@ bool WaylandPlatform::showTrayIcon(bool shown, const Surface& icon) {
         s.tray.hide();
         return true;
     }
-    posix::StatusNotifier::Callbacks cb;
-    cb.activate = [&s](int, int) {
-        s.posted.push_back([&s] {
-            if (s.client) s.client->trayActivated();
-        });
-    };
-    cb.menu = [&s] { return s.client ? s.client->trayMenu() : MenuModel{}; };
-    cb.chosen = [&s](int id) {
-        s.posted.push_back([&s, id] {
-            if (s.client) s.client->trayMenuChosen(id);
-        });
-    };
+    // Clicks are handled after the dispatch: a choice may take the icon away.
+    auto cb = posix::StatusNotifier::ForClient(
+        s.client, [&s](std::function<void()> call) { s.posted.push_back(std::move(call)); });
     return s.tray.show(std::move(cb), {posix::TrayPixmapOf(icon)});
 }
 

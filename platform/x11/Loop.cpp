@@ -56,14 +56,7 @@ bool X11Platform::showTrayIcon(bool shown, const Surface& icon) {
         s.tray.hide();
         return true;
     }
-    posix::StatusNotifier::Callbacks cb;
-    cb.activate = [&s](int, int) {
-        if (s.client) s.client->trayActivated();
-    };
-    cb.menu = [&s] { return s.client ? s.client->trayMenu() : MenuModel{}; };
-    cb.chosen = [&s](int id) {
-        if (s.client) s.client->trayMenuChosen(id);
-    };
+    auto cb = posix::StatusNotifier::ForClient(s.client);
     return s.tray.show(std::move(cb), {posix::TrayPixmapOf(icon)});
 }
 

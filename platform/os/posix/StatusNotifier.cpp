@@ -1038,4 +1038,28 @@ void StatusNotifier::dispatch() { impl_->dispatch(); }
 
 bool StatusNotifier::shown() const { return impl_->conn && impl_->watcher && impl_->registered; }
 
+StatusNotifier::Callbacks StatusNotifier::ForClient(PlatformClient* const& client,
+                                                    std::function<void(std::function<void()>)> later) {
+    const auto run = [later](std::function<void()> call) {
+        if (later) {
+            later(std::move(call));
+        } else {
+            call();
+        }
+    };
+    Callbacks cb;
+    cb.activate = [&client, run](int, int) {
+        run([&client] {
+            if (client) client->trayActivated();
+        });
+    };
+    cb.menu = [&client] { return client ? client->trayMenu() : MenuModel{}; };
+    cb.chosen = [&client, run](int id) {
+        run([&client, id] {
+            if (client) client->trayMenuChosen(id);
+        });
+    };
+    return cb;
+}
+
 }  // namespace pw::posix

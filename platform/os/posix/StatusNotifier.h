@@ -54,6 +54,11 @@ public:
     // A watcher has the icon (registered, and the watcher still there).
     bool shown() const;
 
+    // Callbacks that hand the clicks and the menu to whichever client is set then (none:
+    // nothing happens). `later` defers a click to where the backend may call into the
+    // program (none: at once); the menu is always asked for at once.
+    static Callbacks ForClient(PlatformClient* const& client, std::function<void(std::function<void()>)> later = {});
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
