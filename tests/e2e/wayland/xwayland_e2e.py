@@ -95,7 +95,14 @@ class Desktop:
 
     def point(self, inside, avoid=(), margin=8):
         """A point in the rectangles `inside`, not in `avoid`, at least `margin` pixels from
-        every flake; nearest the middle of `inside` first."""
+        every flake; nearest the middle of `inside` first. The flakes move on: when they
+        leave no such point, a later look may."""
+        try:
+            return wait_for("a point away from the flakes", lambda: self._point(inside, avoid, margin), 10)
+        except Failure:
+            raise Failure("no point away from the flakes")
+
+    def _point(self, inside, avoid, margin):
         flakes = self.flakes()
         left = min(r[0] for r in inside)
         top = min(r[1] for r in inside)
@@ -110,7 +117,7 @@ class Desktop:
             if all(x < f.x - margin or x >= f.x + f.width + margin or y < f.y - margin or
                    y >= f.y + f.height + margin for f in flakes):
                 return x, y
-        raise Failure("no point away from the flakes")
+        return None
 
     def menu_items(self, menu):
         items = {}
@@ -291,6 +298,12 @@ def dragging_moves_the_tree(d):
         # stays on it).
         wait_for("the drag to begin", lambda: not d.flakes() and (lambda w: w and (w.width, w.height) == OUTPUT)(
             d.window("frmTree")))
+        # That is XWayland's window; sway has the spread surface only once XWayland has
+        # committed it, which may wait for a frame of the output's: two pictures make
+        # sway draw two frames (a loaded machine moved the pointer onto the window below
+        # before that, and the drag ended after a step).
+        d.sway.screenshot(f"spread-{dx}-1")
+        d.sway.screenshot(f"spread-{dx}-2")
         for k in range(1, 11):
             d.input.move(at[0] + (to[0] - at[0]) * k // 10, at[1] + (to[1] - at[1]) * k // 10)
             time.sleep(0.03)
