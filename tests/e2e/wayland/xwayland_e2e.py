@@ -357,7 +357,19 @@ def dragging_an_ornament_onto_the_tree(d):
     tree = d.shape("frmTree")
     l, t = min(r[0] for r in tree), min(r[1] for r in tree)
     r, b = max(r[2] for r in tree), max(r[3] for r in tree)
-    d.input.drag(ornament, ((l + r) // 2, (t + b) // 2 + 8), steps=12, pause_ms=30)
+    to = ((l + r) // 2, (t + b) // 2 + 8)
+    d.input.move(*ornament)
+    d.input.do("down left")
+    # As for the tree: the lifted ornament's window spans the output on XWayland, and
+    # sway has that surface after two frames of its own.
+    wait_for("the ornament's window to span the output",
+             lambda: any(w.mapped and (w.width, w.height) == OUTPUT for w in d.windows()))
+    d.sway.screenshot("spread-1")
+    d.sway.screenshot("spread-2")
+    for k in range(1, 13):
+        d.input.move(ornament[0] + (to[0] - ornament[0]) * k // 12, ornament[1] + (to[1] - ornament[1]) * k // 12)
+        time.sleep(0.03)
+    d.input.do("up left")
     d.input.move(8, 8)
     d.open_tree_menu("mpop2")
     d.choose("mpop2", "道具箱を閉じる")
